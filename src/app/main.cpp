@@ -1,0 +1,10 @@
+#include <QApplication>
+#include "app/MainFrame.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    CMainFrame frame;
+    frame.show();
+    return app.exec();
+}
