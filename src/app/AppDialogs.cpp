@@ -1,6 +1,6 @@
 #include "app/AppDialogs.h"
-#include "app/AppSettings.h"
-#include "app/StringTable.h"
+#include "config/AppSettings.h"
+#include "config/StringTable.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>

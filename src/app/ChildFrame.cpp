@@ -1,10 +1,10 @@
 #include "app/ChildFrame.h"
 #include "app/AppDialogs.h"
-#include "app/AppSettings.h"
-#include "app/CommandIds.h"
+#include "config/AppSettings.h"
+#include "config/CommandIds.h"
 #include "app/DocumentIo.h"
 #include "app/MainFrame.h"
-#include "app/StringTable.h"
+#include "config/StringTable.h"
 #include "editor/TextView.h"
 #include "platform/FileInfo.h"
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "app/DocumentIo.h"
 #include "app/AppDialogs.h"
-#include "app/AppSettings.h"
+#include "config/AppSettings.h"
 #include "config/LanguageConfig.h"
 #include "editor/HexView.h"
 #include "editor/TextView.h"

@@ -1,5 +1,5 @@
 #include "app/Menus.h"
-#include "app/CommandIds.h"
+#include "config/CommandIds.h"
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>

@@ -1,6 +1,6 @@
 #include "app/UpdateCheck.h"
 
-#include "app/AppSettings.h"
+#include "config/AppSettings.h"
 #include "platform/Paths.h"
 
 #include <QDateTime>

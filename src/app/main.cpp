@@ -5,8 +5,8 @@
 #include <QIcon>
 #include <cstdio>
 #include <cstring>
-#include "app/AppSettings.h"
-#include "app/CharClassTable.h"
+#include "config/AppSettings.h"
+#include "config/CharClassTable.h"
 #include "app/MainFrame.h"
 #include "config/LanguageConfig.h"
 #include "platform/SingleInstance.h"

@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/AppSettings.h"
+#include "config/AppSettings.h"
 #include "editor/FilePropertyDialog.h"
 #include "editor/GoToLineDialog.h"
 #include "editor/ViewHooks.h"

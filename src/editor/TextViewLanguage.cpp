@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/AppSettings.h"
+#include "config/AppSettings.h"
 #include "config/LanguageConfig.h"
 #include "config/StyleSpec.h"
 

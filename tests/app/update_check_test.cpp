@@ -1,5 +1,5 @@
 // When the editor starts the updater: the day rules and "LastUpdate".
-#include "app/AppSettings.h"
+#include "config/AppSettings.h"
 #include "app/UpdateCheck.h"
 
 #include <QFile>

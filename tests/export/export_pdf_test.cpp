@@ -1,5 +1,5 @@
 #include <QRegularExpression>
-#include "ExportFixture.h"
+#include "export_fixture.h"
 
 namespace {
 

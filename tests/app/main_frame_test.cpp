@@ -22,9 +22,9 @@
 #include <deque>
 #include <sys/stat.h>
 #include "app/AppDialogs.h"
-#include "app/AppSettings.h"
+#include "config/AppSettings.h"
 #include "app/ChildFrame.h"
-#include "app/CommandIds.h"
+#include "config/CommandIds.h"
 #include "app/DocumentIo.h"
 #include "app/MainFrame.h"
 #include "editor/TextView.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/AppSettings.h"
+#include "config/AppSettings.h"
 #include "config/LanguageConfig.h"
 #include "config/StyleSpec.h"
 #include "editor/TextView.h"

@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
-#include "ExportFixture.h"
+#include "export_fixture.h"
 #include "export/ExportCommands.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The updater end to end against a real HTTP server on 127.0.0.1: the check
 // before the dialog, the messages in normal and silent mode, and the Update
 // dialog with its download.
-#include "TestServer.h"
+#include "test_server_fixture.h"
 #include "Updater.h"
 
 #include <QComboBox>

@@ -1,5 +1,5 @@
 // Character classes of every byte value, used by whole-word tests.
-#include "app/CharClassTable.h"
+#include "config/CharClassTable.h"
 
 CharClassTable::CharClassTable()
 {

@@ -1,4 +1,4 @@
-#include "app/AppSettings.h"
+#include "config/AppSettings.h"
 
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
@@ -55,6 +55,29 @@ AppSettings::AppSettings(const QString& directory)
     Load();
 }
 
+AppSettings::AppSettings(InMemory) : inMemory(true)
+{
+    Load();
+}
+
+AppSettings& Settings()
+{
+    if (g_settings)
+        return *g_settings;
+    static AppSettings defaults{AppSettings::InMemory{}};
+    return defaults;
+}
+
+ScopedSettings::ScopedSettings(AppSettings& settings) : previous(g_settings)
+{
+    g_settings = &settings;
+}
+
+ScopedSettings::~ScopedSettings()
+{
+    g_settings = previous;
+}
+
 AppSettings::~AppSettings()
 {
     delete ini;
@@ -62,8 +85,10 @@ AppSettings::~AppSettings()
 
 void AppSettings::Load()
 {
-    settingsPath = programDirectory + QStringLiteral("/scrivlet.ini");
-    ini = new IniFile(settingsPath);
+    if (!inMemory) {
+        settingsPath = programDirectory + QStringLiteral("/scrivlet.ini");
+        ini = new IniFile(settingsPath);
+    }
 
     editorMask = uint32_t(ReadInt(kEditor, QStringLiteral("EditorMask"), 0));
 
@@ -126,37 +151,41 @@ void AppSettings::Load()
 
 QString AppSettings::ReadString(const QString& section, const QString& key, const QString& def) const
 {
-    return ini->ReadString(section, key, def, IniFile::kMaxString);
+    return ini ? ini->ReadString(section, key, def, IniFile::kMaxString) : def;
 }
 
 int AppSettings::ReadInt(const QString& section, const QString& key, int def) const
 {
-    return ini->ReadInt(section, key, def);
+    return ini ? ini->ReadInt(section, key, def) : def;
 }
 
 bool AppSettings::WriteString(const QString& section, const QString& key, const QString& value)
 {
-    return ini->WriteString(section, key, value);
+    return ini && ini->WriteString(section, key, value);
 }
 
 bool AppSettings::WriteInt(const QString& section, const QString& key, int value)
 {
-    return ini->WriteInt(section, key, value);
+    return ini && ini->WriteInt(section, key, value);
 }
 
 bool AppSettings::ReadSection(const QString& section, QStringList& lines) const
 {
+    if (!ini) {
+        lines.clear();
+        return false;
+    }
     return ini->ReadSection(section, lines);
 }
 
 bool AppSettings::WriteSection(const QString& section, const QStringList& lines)
 {
-    return ini->WriteSection(section, lines);
+    return ini && ini->WriteSection(section, lines);
 }
 
 bool AppSettings::DeleteKey(const QString& section, const QString& key)
 {
-    return ini->DeleteKey(section, key);
+    return ini && ini->DeleteKey(section, key);
 }
 
 QString AppSettings::Directory(DirectoryKind kind) const

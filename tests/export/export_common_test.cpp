@@ -1,5 +1,5 @@
 #include <QFileInfo>
-#include "ExportFixture.h"
+#include "export_fixture.h"
 #include "platform/CodePage.h"
 
 TEST_F(ExportTest, StyleLookupLayersTheLexerStyleOverTheCommonOne)

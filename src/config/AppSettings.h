@@ -54,6 +54,9 @@ public:
     // found by the platform layer unless given (tests pass their own).
     AppSettings();
     explicit AppSettings(const QString& programDirectory);
+    // Defaults only, no file: reads give the defaults, writes do nothing.
+    struct InMemory {};
+    explicit AppSettings(InMemory);
     ~AppSettings();
     AppSettings(const AppSettings&) = delete;
     AppSettings& operator=(const AppSettings&) = delete;
@@ -126,7 +129,27 @@ private:
     void Load();
     void SeedFromDefaults();
     IniFile* ini = nullptr;
+    bool inMemory = false;
 };
 
-// The process-wide instance, created first at start-up and deleted last.
+// The process-wide settings. Never null: before the program installs its
+// instance (and in tests that install none) this is an in-memory object with
+// every default, whose writes go nowhere.
+AppSettings& Settings();
+
+// Installs `settings` as the process-wide instance for its lifetime and puts
+// the previous one back afterwards. main() and tests use it.
+class ScopedSettings {
+public:
+    explicit ScopedSettings(AppSettings& settings);
+    ~ScopedSettings();
+    ScopedSettings(const ScopedSettings&) = delete;
+    ScopedSettings& operator=(const ScopedSettings&) = delete;
+
+private:
+    AppSettings* previous;
+};
+
+// The installed instance or null (for code that must know whether the real
+// settings are loaded). Prefer Settings().
 extern AppSettings* g_settings;

@@ -1,4 +1,4 @@
-#include "ExportFixture.h"
+#include "export_fixture.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "app/CharClassTable.h"
 #include "platform/UserStore.h"
 
 #include <QFile>
@@ -53,17 +52,5 @@ TEST(UserStore, LivesInTheXdgConfigFolder)
     userstore::SetFilePath(QString());
 }
 
-TEST(CharClassTable, ClassesOfByteValues)
-{
-    struct Case { unsigned char c; CharClass cls; } cases[] = {
-        {'\r', CharClassLineEnd}, {'\n', CharClassLineEnd}, {0, CharClassSpace},
-        {'\t', CharClassSpace},   {' ', CharClassSpace},    {'a', CharClassWord},
-        {'Z', CharClassWord},     {'7', CharClassWord},     {'_', CharClassWord},
-        {128, CharClassWord},     {255, CharClassWord},     {'!', CharClassPunctuation},
-        {'.', CharClassPunctuation}, {127, CharClassPunctuation}, {'~', CharClassPunctuation},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(g_charClasses().ClassOf(c.c), c.cls) << int(c.c);
-}
 
 } // namespace

@@ -1,0 +1,101 @@
+#pragma once
+// What a feature module may ask of the main frame. A module receives the
+// host in its constructor (see Modules.cpp) and keeps it for its lifetime;
+// the host outlives every module. Modules include this header, the events,
+// the registry and the document-window interface, never the frame's own
+// headers.
+//
+// Everything here is called on the interface thread.
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QVector>
+#include <functional>
+#include "app/CommandRegistry.h"
+#include "app/DocumentEvents.h"
+#include "app/DocumentWindow.h"
+#include "app/Menus.h"
+
+class AppSettings;
+class CTextView;
+class OptionPage;
+class QMenu;
+class QWidget;
+
+// How OpenFile treats the file's encoding: the Open dialog's list values.
+enum class OpenRequest : int {
+    Ansi = 0,
+    Utf8 = 1,
+    Utf16LE = 2,
+    Utf16BE = 3,
+    Utf8NoMark = 4,
+    Detect = 5,
+    Hex = 6,
+};
+
+// The menus a module may fill. Items a module adds carry command ids it
+// registered.
+enum class HostMenu { File, Recent, Edit, View, Search, Document, Tool, Language, Window, Help };
+
+class FrameHost {
+public:
+    virtual ~FrameHost() = default;
+
+    // The main window: parent for a module's dialogs and message boxes.
+    virtual QWidget* Window() = 0;
+
+    // ---- documents --------------------------------------------------------
+    virtual DocumentWindow* ActiveDocument() const = 0;
+    // The active document's text view; null without one or for a hex view.
+    virtual CTextView* ActiveTextView() const = 0;
+    // Open document windows in tab order.
+    virtual QList<DocumentWindow*> Documents() const = 0;
+    // Opens a file, or brings forward the window that already shows it (same
+    // file: same device and inode). byUser: announce it for the recent-files
+    // list (fileOpenedByUser); false for session restores. Null when the
+    // file cannot be opened; the user was told why.
+    virtual DocumentWindow* OpenFile(const QString& path, OpenRequest request = OpenRequest::Detect,
+                                     bool byUser = true) = 0;
+    // A new untitled text document, made active.
+    virtual DocumentWindow* NewDocument() = 0;
+
+    // ---- panes, status, menus --------------------------------------------
+    // Puts a module's widget into pane PaneFile..PaneFind2 (command ids of
+    // the View menu); the frame owns it from then on.
+    virtual void SetPaneWidget(int paneCommand, QWidget* widget) = 0;
+    // Shows and brings forward a pane; fromKey false: a click on the pane
+    // that is already visible and active hides its group.
+    virtual void ShowPane(int paneCommand, bool fromKey) = 0;
+    virtual QWidget* PaneWidget(int paneCommand) const = 0;
+    // Text of status-bar part 0.
+    virtual void SetStatusText(const QString& text) = 0;
+    virtual QMenu* Menu(HostMenu which) const = 0;
+    // The shortcut table in use, and its replacement (menus show the keys).
+    virtual const QVector<KeyBinding>& KeyTable() const = 0;
+    virtual void SetKeyTable(const QVector<KeyBinding>& table) = 0;
+    // Routes a command exactly like a menu click (frame, registry, document).
+    virtual bool RunCommand(int id) = 0;
+
+    // Fonts made at start-up: the GUI font (file and template panes) and the
+    // 9-point fixed-width font of the result panes.
+    virtual QFont GuiFont() const = 0;
+    virtual QFont ResultPaneFont() const = 0;
+
+    // ---- attachment points -------------------------------------------------
+    virtual CommandRegistry& Commands() = 0;
+    virtual DocumentEvents& Events() = 0;
+
+    // Questions with exactly one answer; each is set once, by one module.
+    // The File pane's current folder (Save As start folder with its option).
+    virtual void SetFilePaneFolderProvider(std::function<QString()> provider) = 0;
+    // Window layout (pane groups, placement) save and restore.
+    virtual void SetLayoutPersistence(std::function<void()> save, std::function<void()> restore) = 0;
+    // Session write (at exit, before documents close) and restore (start-up).
+    virtual void SetSessionPersistence(std::function<void()> save, std::function<void()> restore) = 0;
+
+    // Option pages: a module adds a factory for each page it owns; the
+    // options dialog creates the pages in `order` when it opens.
+    using OptionPageFactory = std::function<OptionPage*(QWidget* parent)>;
+    virtual void AddOptionPage(int order, OptionPageFactory factory) = 0;
+    virtual QList<QPair<int, OptionPageFactory>> OptionPages() const = 0;
+};

@@ -1,0 +1,12 @@
+#include "app/Modules.h"
+
+#include "app/FrameHost.h"
+
+// Feature modules, in the order they attach. A module's constructor takes
+// (FrameHost&, QObject* parent), registers its commands, fills its pane and
+// connects to the document events.
+void CreateModules(FrameHost& host, QObject* owner)
+{
+    (void)host;
+    (void)owner;
+}
