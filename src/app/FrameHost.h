@@ -22,17 +22,6 @@ class OptionPage;
 class QMenu;
 class QWidget;
 
-// How OpenFile treats the file's encoding: the Open dialog's list values.
-enum class OpenRequest : int {
-    Ansi = 0,
-    Utf8 = 1,
-    Utf16LE = 2,
-    Utf16BE = 3,
-    Utf8NoMark = 4,
-    Detect = 5,
-    Hex = 6,
-};
-
 // The menus a module may fill. Items a module adds carry command ids it
 // registered.
 enum class HostMenu { File, Recent, Edit, View, Search, Document, Tool, Language, Window, Help };
@@ -50,11 +39,11 @@ public:
     virtual CTextView* ActiveTextView() const = 0;
     // Open document windows in tab order.
     virtual QList<DocumentWindow*> Documents() const = 0;
-    // Opens a file, or brings forward the window that already shows it (same
+    // Opens a file (request: an encoding, EncodingDetect or EncodingHex), or brings forward the window that already shows it (same
     // file: same device and inode). byUser: announce it for the recent-files
     // list (fileOpenedByUser); false for session restores. Null when the
     // file cannot be opened; the user was told why.
-    virtual DocumentWindow* OpenFile(const QString& path, OpenRequest request = OpenRequest::Detect,
+    virtual DocumentWindow* OpenFile(const QString& path, TextEncoding request = EncodingDetect,
                                      bool byUser = true) = 0;
     // A new untitled text document, made active.
     virtual DocumentWindow* NewDocument() = 0;

@@ -138,24 +138,24 @@ QIcon SaveAllIcon()
 
 struct IconDef { int id; const char* theme; QStyle::StandardPixmap fallback; };
 const IconDef kIcons[] = {
-    {100, "document-new", QStyle::SP_FileIcon},
-    {101, "document-open", QStyle::SP_DialogOpenButton},
-    {106, "document-save", QStyle::SP_DialogSaveButton},
-    {200, "edit-undo", QStyle::SP_ArrowBack},
-    {201, "edit-redo", QStyle::SP_ArrowForward},
-    {202, "edit-cut", QStyle::SP_CustomBase},
-    {203, "edit-copy", QStyle::SP_CustomBase},
-    {204, "edit-paste", QStyle::SP_CustomBase},
-    {205, "edit-delete", QStyle::SP_DialogDiscardButton},
-    {400, "edit-find", QStyle::SP_FileDialogContentsView},
-    {401, "edit-find-replace", QStyle::SP_CustomBase},
-    {406, "system-search", QStyle::SP_DirIcon},
-    {338, "preferences-desktop-font", QStyle::SP_CustomBase},
-    {311, "zoom-in", QStyle::SP_CustomBase},
-    {312, "zoom-out", QStyle::SP_CustomBase},
-    {687, "preferences-system", QStyle::SP_CustomBase},
-    {304, "view-fullscreen", QStyle::SP_TitleBarMaxButton},
-    {820, "help-browser", QStyle::SP_DialogHelpButton},
+    {cmd::FileNew, "document-new", QStyle::SP_FileIcon},
+    {cmd::FileOpen, "document-open", QStyle::SP_DialogOpenButton},
+    {cmd::FileSave, "document-save", QStyle::SP_DialogSaveButton},
+    {cmd::EditUndo, "edit-undo", QStyle::SP_ArrowBack},
+    {cmd::EditRedo, "edit-redo", QStyle::SP_ArrowForward},
+    {cmd::EditCut, "edit-cut", QStyle::SP_CustomBase},
+    {cmd::EditCopy, "edit-copy", QStyle::SP_CustomBase},
+    {cmd::EditPaste, "edit-paste", QStyle::SP_CustomBase},
+    {cmd::EditDelete, "edit-delete", QStyle::SP_DialogDiscardButton},
+    {cmd::SearchFind, "edit-find", QStyle::SP_FileDialogContentsView},
+    {cmd::SearchReplace, "edit-find-replace", QStyle::SP_CustomBase},
+    {cmd::SearchFindInFiles, "system-search", QStyle::SP_DirIcon},
+    {cmd::SetFont, "preferences-desktop-font", QStyle::SP_CustomBase},
+    {cmd::ViewZoomIn, "zoom-in", QStyle::SP_CustomBase},
+    {cmd::ViewZoomOut, "zoom-out", QStyle::SP_CustomBase},
+    {cmd::Options, "preferences-system", QStyle::SP_CustomBase},
+    {cmd::ViewFullScreen, "view-fullscreen", QStyle::SP_TitleBarMaxButton},
+    {cmd::HelpContents, "help-browser", QStyle::SP_DialogHelpButton},
 };
 
 } // namespace
@@ -331,25 +331,25 @@ QIcon CMainFrame::CommandIcon(int id) const
         break;
     }
     switch (id) {
-    case 108: return SaveAllIcon();
-    case 202: return GlyphIcon(QStringLiteral("✂"), QColor(60, 60, 60), false);
-    case 203: return GlyphIcon(QStringLiteral("⧉"), QColor(60, 60, 60), false);
-    case 204: return GlyphIcon(QStringLiteral("P"), QColor(150, 110, 40), true);
-    case 401: return GlyphIcon(QStringLiteral("R"), QColor(40, 110, 170), true);
-    case 338: return GlyphIcon(QStringLiteral("A"), QColor(40, 40, 40), false);
-    case 311: return GlyphIcon(QStringLiteral("+"), QColor(40, 110, 170), true);
-    case 312: return GlyphIcon(QStringLiteral("−"), QColor(40, 110, 170), true);
-    case 306: return GlyphIcon(QStringLiteral("↵"), QColor(40, 120, 60), true);
-    case 309: return GlyphIcon(QStringLiteral("¶"), QColor(40, 40, 40), false);
-    case 804: return GlyphIcon(QStringLiteral("F"), QColor(200, 150, 30), true);
-    case 805: return GlyphIcon(QStringLiteral("T"), QColor(60, 150, 70), true);
-    case 806: return GlyphIcon(QStringLiteral("S"), QColor(120, 80, 170), true);
-    case 807: return GlyphIcon(QStringLiteral(">"), QColor(60, 60, 60), true);
-    case 808: return GlyphIcon(QStringLiteral("1"), QColor(40, 110, 170), true);
-    case 809: return GlyphIcon(QStringLiteral("2"), QColor(40, 110, 170), true);
-    case 687: return GlyphIcon(QStringLiteral("⚙"), QColor(80, 80, 80), false);
-    case 304: return GlyphIcon(QStringLiteral("⛶"), QColor(60, 60, 60), false);
-    case 820: return GlyphIcon(QStringLiteral("?"), QColor(40, 110, 170), true);
+    case cmd::FileSaveAll: return SaveAllIcon();
+    case cmd::EditCut: return GlyphIcon(QStringLiteral("✂"), QColor(60, 60, 60), false);
+    case cmd::EditCopy: return GlyphIcon(QStringLiteral("⧉"), QColor(60, 60, 60), false);
+    case cmd::EditPaste: return GlyphIcon(QStringLiteral("P"), QColor(150, 110, 40), true);
+    case cmd::SearchReplace: return GlyphIcon(QStringLiteral("R"), QColor(40, 110, 170), true);
+    case cmd::SetFont: return GlyphIcon(QStringLiteral("A"), QColor(40, 40, 40), false);
+    case cmd::ViewZoomIn: return GlyphIcon(QStringLiteral("+"), QColor(40, 110, 170), true);
+    case cmd::ViewZoomOut: return GlyphIcon(QStringLiteral("−"), QColor(40, 110, 170), true);
+    case cmd::ViewWordWrap: return GlyphIcon(QStringLiteral("↵"), QColor(40, 120, 60), true);
+    case cmd::ViewLineEnds: return GlyphIcon(QStringLiteral("¶"), QColor(40, 40, 40), false);
+    case cmd::PaneFile: return GlyphIcon(QStringLiteral("F"), QColor(200, 150, 30), true);
+    case cmd::PaneTemplate: return GlyphIcon(QStringLiteral("T"), QColor(60, 150, 70), true);
+    case cmd::PaneSymbol: return GlyphIcon(QStringLiteral("S"), QColor(120, 80, 170), true);
+    case cmd::PaneCommand: return GlyphIcon(QStringLiteral(">"), QColor(60, 60, 60), true);
+    case cmd::PaneFind1: return GlyphIcon(QStringLiteral("1"), QColor(40, 110, 170), true);
+    case cmd::PaneFind2: return GlyphIcon(QStringLiteral("2"), QColor(40, 110, 170), true);
+    case cmd::Options: return GlyphIcon(QStringLiteral("⚙"), QColor(80, 80, 80), false);
+    case cmd::ViewFullScreen: return GlyphIcon(QStringLiteral("⛶"), QColor(60, 60, 60), false);
+    case cmd::HelpContents: return GlyphIcon(QStringLiteral("?"), QColor(40, 110, 170), true);
     default: return QIcon();
     }
 }
@@ -363,8 +363,8 @@ QAction* CMainFrame::MakeAction(int id, const QString& text)
     a->setData(id);
     a->setStatusTip(CommandHelpText(id));
     a->setShortcutContext(Qt::WidgetShortcut);   // keys run through the key table
-    static const int checkable[] = {300, 301, 302, 303, 304, 305, 306, 307, 308, 309, 310, 500, 501, 502, 503,
-                                    504, 505, 509, 682, 700, 802, 804, 805, 806, 807, 808, 809};
+    static const int checkable[] = {cmd::ViewMenuBar, cmd::ViewToolBar, cmd::ViewStatusBar, cmd::ViewHideTitle, cmd::ViewFullScreen, cmd::ViewSyntaxHighlight, cmd::ViewWordWrap, cmd::ViewLineNumbers, cmd::ViewWhiteSpace, cmd::ViewLineEnds, cmd::ViewIndentGuides, cmd::UseTabs, cmd::EncodingAnsi, cmd::EncodingUtf16BE, cmd::EncodingUtf16LE,
+                                    cmd::EncodingUtf8Bom, cmd::EncodingUtf8, cmd::ReadOnly, cmd::MonitorClipboard, cmd::LanguageHex, cmd::AlwaysOnTop, cmd::PaneFile, cmd::PaneTemplate, cmd::PaneSymbol, cmd::PaneCommand, cmd::PaneFind1, cmd::PaneFind2};
     for (int c : checkable)
         if (c == id)
             a->setCheckable(true);
@@ -382,8 +382,8 @@ void CMainFrame::BuildToolbar()
     toolBar->setIconSize(QSize(16, 16));
     toolBar->setMovable(false);
     toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    const int layout[] = {100, 101, 106, 108, 0, 200, 201, 0, 202, 203, 204, 205, 0, 400, 401, 406, 0,
-                          338, 311, 312, 0, 306, 309, 0, 804, 805, 806, 807, 808, 809, 0, 687, 304, 820};
+    const int layout[] = {cmd::FileNew, cmd::FileOpen, cmd::FileSave, cmd::FileSaveAll, 0, cmd::EditUndo, cmd::EditRedo, 0, cmd::EditCut, cmd::EditCopy, cmd::EditPaste, cmd::EditDelete, 0, cmd::SearchFind, cmd::SearchReplace, cmd::SearchFindInFiles, 0,
+                          cmd::SetFont, cmd::ViewZoomIn, cmd::ViewZoomOut, 0, cmd::ViewWordWrap, cmd::ViewLineEnds, 0, cmd::PaneFile, cmd::PaneTemplate, cmd::PaneSymbol, cmd::PaneCommand, cmd::PaneFind1, cmd::PaneFind2, 0, cmd::Options, cmd::ViewFullScreen, cmd::HelpContents};
     for (int id : layout) {
         if (!id) {
             toolBar->addSeparator();
@@ -452,8 +452,8 @@ void CMainFrame::BuildPaneGroups()
 {
     struct Pane { int command; int title; };
     const Pane panes[2][3] = {
-        {{804, str::PaneFile}, {805, str::PaneTemplate}, {806, str::PaneSymbol}},
-        {{807, str::PaneCommand}, {808, str::PaneFind1}, {809, str::PaneFind2}},
+        {{cmd::PaneFile, str::PaneFile}, {cmd::PaneTemplate, str::PaneTemplate}, {cmd::PaneSymbol, str::PaneSymbol}},
+        {{cmd::PaneCommand, str::PaneCommand}, {cmd::PaneFind1, str::PaneFind1}, {cmd::PaneFind2, str::PaneFind2}},
     };
     const char* names[2] = {"mainPaneGroup", "findPaneGroup"};
     for (int g = 0; g < 2; ++g) {
@@ -853,7 +853,7 @@ void CMainFrame::OnChildClosed(CChildFrame* child)
 
 void CMainFrame::SetDocumentButtons(bool enabled)
 {
-    for (int id : {108, 311, 312, 400, 401, 306, 309})
+    for (int id : {cmd::FileSaveAll, cmd::ViewZoomIn, cmd::ViewZoomOut, cmd::SearchFind, cmd::SearchReplace, cmd::ViewWordWrap, cmd::ViewLineEnds})
         if (QAction* a = actions.value(id))
             a->setEnabled(enabled);
 }
@@ -1219,12 +1219,12 @@ QWidget* CMainFrame::PaneWidget(int paneCommand) const
 bool CMainFrame::IsFeatureCommand(int id)
 {
     switch (id) {
-    case 110: case 111:                      // sessions
-    case 223: case 224:                      // templates
-    case 225: case 226: case 227:            // comments
-    case 228: case 229: case 230:            // typing aids
-    case 400: case 401: case 402: case 403: case 404: case 405: case 406:   // find
-    case 408:                                // symbols
+    case cmd::SessionLoad: case cmd::SessionSave:                      // sessions
+    case cmd::InsertTemplate: case cmd::AddTemplate:                      // templates
+    case cmd::BlockComment: case cmd::BoxComment: case cmd::StreamComment:            // comments
+    case cmd::ShowCalltip: case cmd::AutoComplete: case cmd::CompleteWord:            // typing aids
+    case cmd::SearchFind: case cmd::SearchReplace: case cmd::SearchFindNext: case cmd::SearchFindPrev: case cmd::SearchFindNextWord: case cmd::SearchFindPrevWord: case cmd::SearchFindInFiles:   // find
+    case cmd::SearchSymbol:                                // symbols
         return true;
     default:
         return (id >= cmd::ToolFirst && id <= cmd::ToolLast) ||
@@ -1269,98 +1269,98 @@ bool CMainFrame::CommandEnabled(int id, bool* checkedOut) const
     // The view knows its own check marks and finer enable states (the
     // clipboard rules use the frame's cached clipboard state instead).
     bool viewEnabled = true, viewChecked = false;
-    const bool viewKnows = id != 204 && id != 208 && docio::ViewCommandState(view, id, &viewEnabled, &viewChecked);
+    const bool viewKnows = id != cmd::EditPaste && id != cmd::EditSwapClipboard && docio::ViewCommandState(view, id, &viewEnabled, &viewChecked);
 
     switch (id) {
-    case 100: case 101: case 110: case 111: case 116: case 338: case 406: case 685: case 687:
+    case cmd::FileNew: case cmd::FileOpen: case cmd::SessionLoad: case cmd::SessionSave: case cmd::FileExit: case cmd::SetFont: case cmd::SearchFindInFiles: case cmd::OpenLanguageConfig: case cmd::Options:
         break;
-    case 102: case 103: case 104: case 105: case 107: case 108:
+    case cmd::OpenSelectedFile: case cmd::FileClose: case cmd::FileCloseOther: case cmd::FileCloseAll: case cmd::FileSaveAs: case cmd::FileSaveAll:
         enabled = doc;
         break;
-    case 106: case 109:
+    case cmd::FileSave: case cmd::FileReload:
         enabled = modified;
         break;
-    case 112: case 113: case 114: case 115:
+    case cmd::ExportHtml: case cmd::ExportRtf: case cmd::ExportPdf: case cmd::ExportTex:
         enabled = text != nullptr;
         break;
-    case 200:
+    case cmd::EditUndo:
         enabled = view && view->CanUndo();
         break;
-    case 201:
+    case cmd::EditRedo:
         enabled = text && text->CanRedo();
         break;
-    case 202: case 203: case 205:
+    case cmd::EditCut: case cmd::EditCopy: case cmd::EditDelete:
         enabled = view ? selection : focusedFieldSelection();
         break;
-    case 207: case 219: case 220: case 224:
+    case cmd::EditCopyAsRtf: case cmd::EditLowercase: case cmd::EditUppercase: case cmd::AddTemplate:
         enabled = text && selection;
         break;
-    case 204:
+    case cmd::EditPaste:
         enabled = clipboardText() && (doc || QApplication::focusWidget() != nullptr);
         break;
-    case 208:
+    case cmd::EditSwapClipboard:
         enabled = text && selection && clipboardText();
         break;
-    case 300: checked = !menuBar()->isHidden(); break;
-    case 301: checked = !toolBar->isHidden(); break;
-    case 302: checked = !statusBar()->isHidden(); break;
-    case 303: checked = titleHidden; break;
-    case 304: checked = fullScreen; break;
-    case 400: case 401: case 402: case 403: case 404: case 405: case 407:
+    case cmd::ViewMenuBar: checked = !menuBar()->isHidden(); break;
+    case cmd::ViewToolBar: checked = !toolBar->isHidden(); break;
+    case cmd::ViewStatusBar: checked = !statusBar()->isHidden(); break;
+    case cmd::ViewHideTitle: checked = titleHidden; break;
+    case cmd::ViewFullScreen: checked = fullScreen; break;
+    case cmd::SearchFind: case cmd::SearchReplace: case cmd::SearchFindNext: case cmd::SearchFindPrev: case cmd::SearchFindNextWord: case cmd::SearchFindPrevWord: case cmd::SearchGoTo:
         enabled = doc;
         break;
-    case 501: case 502: case 503: case 504: case 505:
+    case cmd::EncodingAnsi: case cmd::EncodingUtf16BE: case cmd::EncodingUtf16LE: case cmd::EncodingUtf8Bom: case cmd::EncodingUtf8:
         enabled = text != nullptr;
-        checked = text && docio::Encoding(text) == id - 501;
+        checked = text && docio::Encoding(text) == id - cmd::EncodingAnsi;
         break;
-    case 506: case 507: case 508: {
+    case cmd::LineEndCrLf: case cmd::LineEndLf: case cmd::LineEndCr: {
         enabled = text != nullptr;
         if (text) {
             const long eol = text->Send(QsciScintillaBase::SCI_GETEOLMODE);
-            const long mine = id == 506 ? 0 : id == 507 ? 2 : 1;
+            const long mine = id == cmd::LineEndCrLf ? 0 : id == cmd::LineEndLf ? 2 : 1;
             enabled = eol != mine;
         }
         break;
     }
-    case 500:
+    case cmd::UseTabs:
         enabled = text != nullptr;
         checked = text && text->Send(QsciScintillaBase::SCI_GETUSETABS) != 0;
         break;
-    case 509:
+    case cmd::ReadOnly:
         enabled = doc && !child->fileReadOnly;
         checked = doc && child->readOnly;
         break;
-    case 510:
+    case cmd::ClearReadOnlyAttribute:
         enabled = doc && child->fileReadOnly;
         break;
-    case 680: case 681: case 684: case 686:
+    case cmd::LocateFile: case cmd::SwitchCommandDirectory: case cmd::OpenByDefaultApp: case cmd::OpenContainingFolder:
         enabled = doc;
         break;
-    case 682: case 683:
+    case cmd::MonitorClipboard: case cmd::FileProperties:
         enabled = text != nullptr;
-        if (id == 682 && viewKnows)
+        if (id == cmd::MonitorClipboard && viewKnows)
             checked = viewChecked;
         break;
-    case 700:
+    case cmd::LanguageHex:
         enabled = doc;
         checked = doc && child->IsHex();
         break;
-    case 800: case 801: case 810: case 811: case 812: case 813:
+    case cmd::WindowNext: case cmd::WindowPrev: case cmd::WindowCascade: case cmd::WindowTileHorizontal: case cmd::WindowTileVertical: case cmd::WindowArrangeIcons:
         enabled = doc;
         break;
-    case 802: checked = alwaysOnTop; break;
-    case 803: break;
+    case cmd::AlwaysOnTop: checked = alwaysOnTop; break;
+    case cmd::TogglePanel: break;
     default:
-        if (id >= 305 && id <= 337) {
+        if (id >= cmd::ViewSyntaxHighlight && id <= cmd::FoldExpandLevel8) {
             enabled = text != nullptr;
-            if (text && id <= 310) {
-                const uint32_t bit = id == 305 ? 2u : id == 306 ? 1u : id == 307 ? 4u
-                                   : id == 308 ? 8u : id == 309 ? 16u : 32u;
+            if (text && id <= cmd::ViewIndentGuides) {
+                const uint32_t bit = id == cmd::ViewSyntaxHighlight ? 2u : id == cmd::ViewWordWrap ? 1u : id == cmd::ViewLineNumbers ? 4u
+                                   : id == cmd::ViewWhiteSpace ? 8u : id == cmd::ViewLineEnds ? 16u : 32u;
                 checked = viewKnows ? viewChecked : (text->viewFlags & bit) != 0;
             }
-        } else if (id >= 408 && id <= 417) {
+        } else if (id >= cmd::SearchSymbol && id <= cmd::BookmarkPrev) {
             enabled = text != nullptr;
-        } else if (id >= 206 && id <= 235) {
+        } else if (id >= cmd::EditSelectAll && id <= cmd::EditOutdent) {
             enabled = doc;
         } else if (id >= cmd::PaneFile && id <= cmd::PaneFind2) {
             const int g = id <= cmd::PaneSymbol ? 0 : 1;
@@ -1376,7 +1376,7 @@ bool CMainFrame::CommandEnabled(int id, bool* checkedOut) const
         break;
     }
     // A view that knows the command may narrow the frame's rule.
-    if (viewKnows && enabled && id >= 200 && id < 600 && id != 202 && id != 203 && id != 204)
+    if (viewKnows && enabled && id >= cmd::EditUndo && id < cmd::ToolFirst && id != cmd::EditCut && id != cmd::EditCopy && id != cmd::EditPaste)
         enabled = viewEnabled;
     if (checkedOut)
         *checkedOut = checked;

@@ -46,6 +46,45 @@ enum : uint32_t {
 };
 }
 
+// Bits of the search option word "SearchMask" (SEARCH section). The values
+// are stored in the settings file and keep these positions.
+namespace findflag {
+enum : uint32_t {
+    WholeWord          = 0x0001,
+    MatchCase          = 0x0002,
+    RegularExpression  = 0x0004,
+    Forward            = 0x0008,   // clear: search backward (up)
+    AllowEscapes       = 0x0010,   // expand backslash escapes in find and replace text
+    Wrap               = 0x0020,   // wrap at the end (or start) of the document
+    SelectedMatch      = 0x0040,   // the last find-next of the active view selected a match
+    IncludeSubfolders  = 0x0080,
+    RangeSelection     = 0x0100,   // replace range "Selection"
+    RangeAllOpen       = 0x0200,   // replace range "All open file" (neither bit: "Current file")
+    Pane2              = 0x0400,   // results go to "Find Result 2" (clear: pane 1)
+};
+}
+
+// Options and texts of the Find, Replace and Find in Files dialogs: one
+// record shared by all of them and by the find commands. flags, findText and
+// replaceText are saved (SaveSearch); the rest lives for the session.
+// Interface thread only: a Find in Files search works on its own copy of the
+// texts and flags, and the counters are updated as its results arrive.
+struct FindOptions {
+    static constexpr int kMaxText = 255;       // find and replace texts, characters
+    static constexpr int kMaxPathText = 259;   // filter and folder, characters
+
+    uint32_t flags = 0;
+    QString findText;
+    QString replaceText;
+    int occurrences = 0;    // matches of the last (or running) Find in Files
+    int files = 0;          // files with at least one match in it
+    QString fileFilter;     // "Find type" of Find in Files
+    QString folder;         // "Folder" of Find in Files
+
+    bool Has(uint32_t bit) const { return (flags & bit) != 0; }
+    void Set(uint32_t bit, bool on) { if (on) flags |= bit; else flags &= ~bit; }
+};
+
 class AppSettings {
 public:
     enum DirectoryKind { ProgramDir, PropertiesDir, LanguageDir };
@@ -95,9 +134,12 @@ public:
     int codePage = 1252;
     QString programDirectory;
     QString settingsPath;
-    uint32_t searchFlags = 0;
-    QString findText;
-    QString replaceText;
+    // The search dialogs' record; the three names below are the same saved
+    // fields under their older names.
+    FindOptions findOptions;
+    uint32_t& searchFlags = findOptions.flags;
+    QString& findText = findOptions.findText;
+    QString& replaceText = findOptions.replaceText;
     // Colours are 0x00BBGGRR.
     uint32_t templateFore = 0, templateBack = 0xFFFFFF;
     uint32_t symbolFore = 0, symbolBack = 0xFFFFFF;

@@ -1,4 +1,5 @@
 #include "editor/HexView.h"
+#include "config/CommandIds.h"
 
 #include <QApplication>
 #include <QFile>
@@ -261,10 +262,10 @@ void CHexView::SetModified(bool on)
 bool CHexView::OnCommand(int id)
 {
     switch (id) {
-    case 200:
+    case cmd::EditUndo:
         Undo();
         return true;
-    case 203:
+    case cmd::EditCopy:
         return true;
     case SwitchColumnCommand:
         charColumn = !charColumn;

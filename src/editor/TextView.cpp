@@ -2,6 +2,7 @@
 // notifications, folding, bookmarks, smart highlighting, the context menu and
 // the clipboard monitor.
 #include "editor/TextView.h"
+#include "config/CommandIds.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -210,118 +211,118 @@ QByteArray CTextView::WordAtCaret() const
 bool CTextView::OnCommand(int id)
 {
     switch (id) {
-    case 200: Send(SCI_UNDO); return true;
-    case 201: Send(SCI_REDO); return true;
+    case cmd::EditUndo: Send(SCI_UNDO); return true;
+    case cmd::EditRedo: Send(SCI_REDO); return true;
     // The frame normally hands cut, copy and paste to the focused widget;
     // routed here they act on this view.
-    case 202: Send(SCI_CUT); return true;
-    case 203: Send(SCI_COPY); return true;
-    case 204: Send(SCI_PASTE); return true;
-    case 205:
+    case cmd::EditCut: Send(SCI_CUT); return true;
+    case cmd::EditCopy: Send(SCI_COPY); return true;
+    case cmd::EditPaste: Send(SCI_PASTE); return true;
+    case cmd::EditDelete:
         if (HasSelection())
             Send(SCI_DELETEBACK);
         return true;
-    case 206: Send(SCI_SELECTALL); return true;
-    case 208: SwapWithClipboard(); return true;
-    case 209: Send(SCI_LINECUT); return true;
-    case 210: Send(SCI_LINECOPY); return true;
-    case 211: Send(SCI_SELECTIONDUPLICATE); return true;
-    case 212: Send(SCI_LINEDELETE); return true;
-    case 213: MoveLine(true); return true;
-    case 214: MoveLine(false); return true;
-    case 215: {
+    case cmd::EditSelectAll: Send(SCI_SELECTALL); return true;
+    case cmd::EditSwapClipboard: SwapWithClipboard(); return true;
+    case cmd::EditCutLine: Send(SCI_LINECUT); return true;
+    case cmd::EditCopyLine: Send(SCI_LINECOPY); return true;
+    case cmd::EditDuplicate: Send(SCI_SELECTIONDUPLICATE); return true;
+    case cmd::EditDeleteLine: Send(SCI_LINEDELETE); return true;
+    case cmd::EditMoveLineUp: MoveLine(true); return true;
+    case cmd::EditMoveLineDown: MoveLine(false); return true;
+    case cmd::EditSplitLines: {
         UndoGroup group(this);
         Send(SCI_TARGETFROMSELECTION);
         Send(SCI_LINESSPLIT, 0);
         return true;
     }
-    case 216: {
+    case cmd::EditJoinLines: {
         UndoGroup group(this);
         Send(SCI_TARGETFROMSELECTION);
         Send(SCI_LINESJOIN);
         return true;
     }
-    case 217: DeleteEmptyLines(); return true;
-    case 218: TrimTrailingSpace(); return true;
-    case 219:
+    case cmd::EditDeleteEmptyLines: DeleteEmptyLines(); return true;
+    case cmd::EditTrimTrailingSpace: TrimTrailingSpace(); return true;
+    case cmd::EditLowercase:
         if (HasSelection())
             Send(SCI_LOWERCASE);
         return true;
-    case 220:
+    case cmd::EditUppercase:
         if (HasSelection())
             Send(SCI_UPPERCASE);
         return true;
-    case 221: ConvertLeadingTabs(true); return true;
-    case 222: ConvertLeadingTabs(false); return true;
-    case 234: Send(SCI_TAB); return true;
-    case 235: Send(SCI_BACKTAB); return true;
+    case cmd::EditTabsToSpaces: ConvertLeadingTabs(true); return true;
+    case cmd::EditSpacesToTabs: ConvertLeadingTabs(false); return true;
+    case cmd::EditIndent: Send(SCI_TAB); return true;
+    case cmd::EditOutdent: Send(SCI_BACKTAB); return true;
 
-    case 305:
-    case 500:
+    case cmd::ViewSyntaxHighlight:
+    case cmd::UseTabs:
         return OnLanguageCommand(id);
-    case 112: case 113: case 114: case 115: case 207:
+    case cmd::ExportHtml: case cmd::ExportRtf: case cmd::ExportPdf: case cmd::ExportTex: case cmd::EditCopyAsRtf:
         return RunExportCommand(this, id, DocumentPath(), this);
-    case 306:
+    case cmd::ViewWordWrap:
         viewFlags ^= FlagWordWrap;
         Send(SCI_SETWRAPMODE, (viewFlags & FlagWordWrap) ? SC_WRAP_WORD : SC_WRAP_NONE);
         return true;
-    case 307:
+    case cmd::ViewLineNumbers:
         viewFlags ^= FlagLineNumbers;
         if (viewFlags & FlagLineNumbers)
             SetLineNumberMarginWidth(true);
         else
             Send(SCI_SETMARGINWIDTHN, 0, 0);
         return true;
-    case 308:
+    case cmd::ViewWhiteSpace:
         viewFlags ^= FlagWhiteSpace;
         Send(SCI_SETVIEWWS, (viewFlags & FlagWhiteSpace) ? SCWS_VISIBLEALWAYS : SCWS_INVISIBLE);
         return true;
-    case 309:
+    case cmd::ViewLineEnds:
         viewFlags ^= FlagLineEnds;
         Send(SCI_SETVIEWEOL, (viewFlags & FlagLineEnds) ? 1 : 0);
         return true;
-    case 310:
+    case cmd::ViewIndentGuides:
         viewFlags ^= FlagIndentGuides;
         Send(SCI_SETINDENTATIONGUIDES, (viewFlags & FlagIndentGuides) ? SC_IV_LOOKBOTH : SC_IV_NONE);
         return true;
-    case 311: Send(SCI_ZOOMIN); return true;
-    case 312: Send(SCI_ZOOMOUT); return true;
-    case 313: Send(SCI_SETZOOM, initialZoom); return true;
-    case 314: ToggleFoldAtCaret(); return true;
-    case 315: FoldAll(false); return true;
-    case 316: FoldAll(true); return true;
+    case cmd::ViewZoomIn: Send(SCI_ZOOMIN); return true;
+    case cmd::ViewZoomOut: Send(SCI_ZOOMOUT); return true;
+    case cmd::ViewZoomDefault: Send(SCI_SETZOOM, initialZoom); return true;
+    case cmd::FoldToggle: ToggleFoldAtCaret(); return true;
+    case cmd::FoldCollapseAll: FoldAll(false); return true;
+    case cmd::FoldExpandAll: FoldAll(true); return true;
 
-    case 407: GoToLineDialog(); return true;
-    case 412: AddMark(); return true;
-    case 413:
+    case cmd::SearchGoTo: GoToLineDialog(); return true;
+    case cmd::AddMark: AddMark(); return true;
+    case cmd::ClearAllMarks:
         Send(SCI_SETINDICATORCURRENT, MarkIndicator);
         Send(SCI_INDICATORCLEARRANGE, 0, TextLength());
         return true;
-    case 414: ToggleBookmark(Send(SCI_LINEFROMPOSITION, Send(SCI_GETCURRENTPOS))); return true;
-    case 415: Send(SCI_MARKERDELETEALL, BookmarkMarker); return true;
-    case 416: NextBookmark(true); return true;
-    case 417: NextBookmark(false); return true;
+    case cmd::BookmarkToggle: ToggleBookmark(Send(SCI_LINEFROMPOSITION, Send(SCI_GETCURRENTPOS))); return true;
+    case cmd::BookmarkClearAll: Send(SCI_MARKERDELETEALL, BookmarkMarker); return true;
+    case cmd::BookmarkNext: NextBookmark(true); return true;
+    case cmd::BookmarkPrev: NextBookmark(false); return true;
 
-    case 682: SetClipboardMonitor(!clipboardMonitor); return true;
-    case 683: FilePropertyDialog(); return true;
-    case 102: OpenSelectedFile(); return true;
+    case cmd::MonitorClipboard: SetClipboardMonitor(!clipboardMonitor); return true;
+    case cmd::FileProperties: FilePropertyDialog(); return true;
+    case cmd::OpenSelectedFile: OpenSelectedFile(); return true;
 
     // Print and the print-setup command are accepted and do nothing.
-    case 117:
-    case 57606:
+    case cmd::FilePrint:
+    case cmd::PrintSetupIgnored:
         return true;
     default:
         break;
     }
-    if (id >= 320 && id <= 327) {
-        FoldLevel(id - 320 + 1, false);
+    if (id >= cmd::FoldCollapseLevel1 && id <= cmd::FoldCollapseLevel8) {
+        FoldLevel(id - cmd::FoldCollapseLevel1 + 1, false);
         return true;
     }
-    if (id >= 330 && id <= 337) {
-        FoldLevel(id - 330 + 1, true);
+    if (id >= cmd::FoldExpandLevel1 && id <= cmd::FoldExpandLevel8) {
+        FoldLevel(id - cmd::FoldExpandLevel1 + 1, true);
         return true;
     }
-    if (id >= 501 && id <= 508)
+    if (id >= cmd::EncodingAnsi && id <= cmd::LineEndCr)
         return OnFileCommand(id);
     // Commands other modules carry out on this view (encodings and line ends,
     // comments, typing aids, templates, find, symbols, export): each module
@@ -333,37 +334,37 @@ bool CTextView::CommandState(int id, bool* enabled, bool* checked) const
 {
     bool en = true, ch = false;
     switch (id) {
-    case 200: en = CanUndo(); break;
-    case 201: en = CanRedo(); break;
-    case 202: case 203: case 205: case 219: case 220: case 224: en = HasSelection(); break;
-    case 208: {
+    case cmd::EditUndo: en = CanUndo(); break;
+    case cmd::EditRedo: en = CanRedo(); break;
+    case cmd::EditCut: case cmd::EditCopy: case cmd::EditDelete: case cmd::EditLowercase: case cmd::EditUppercase: case cmd::AddTemplate: en = HasSelection(); break;
+    case cmd::EditSwapClipboard: {
         const QMimeData* data = QApplication::clipboard()->mimeData();
         en = HasSelection() && data && data->hasText();
         break;
     }
-    case 204: {
+    case cmd::EditPaste: {
         const QMimeData* data = QApplication::clipboard()->mimeData();
         en = data && data->hasText();
         break;
     }
-    case 305: ch = (viewFlags & FlagSyntax) != 0; break;
-    case 306: ch = (viewFlags & FlagWordWrap) != 0; break;
-    case 307: ch = (viewFlags & FlagLineNumbers) != 0; break;
-    case 308: ch = (viewFlags & FlagWhiteSpace) != 0; break;
-    case 309: ch = (viewFlags & FlagLineEnds) != 0; break;
-    case 310: ch = (viewFlags & FlagIndentGuides) != 0; break;
-    case 682: ch = clipboardMonitor; break;
-    case 207: en = HasSelection(); break;
-    case 112: case 113: case 114: case 115:
-    case 206: case 209: case 210: case 211: case 212: case 213: case 214:
-    case 215: case 216: case 217: case 218: case 221: case 222: case 234: case 235:
-    case 311: case 312: case 313: case 314: case 315: case 316: case 407: case 412: case 413:
-    case 414: case 415: case 416: case 417: case 683: case 102:
+    case cmd::ViewSyntaxHighlight: ch = (viewFlags & FlagSyntax) != 0; break;
+    case cmd::ViewWordWrap: ch = (viewFlags & FlagWordWrap) != 0; break;
+    case cmd::ViewLineNumbers: ch = (viewFlags & FlagLineNumbers) != 0; break;
+    case cmd::ViewWhiteSpace: ch = (viewFlags & FlagWhiteSpace) != 0; break;
+    case cmd::ViewLineEnds: ch = (viewFlags & FlagLineEnds) != 0; break;
+    case cmd::ViewIndentGuides: ch = (viewFlags & FlagIndentGuides) != 0; break;
+    case cmd::MonitorClipboard: ch = clipboardMonitor; break;
+    case cmd::EditCopyAsRtf: en = HasSelection(); break;
+    case cmd::ExportHtml: case cmd::ExportRtf: case cmd::ExportPdf: case cmd::ExportTex:
+    case cmd::EditSelectAll: case cmd::EditCutLine: case cmd::EditCopyLine: case cmd::EditDuplicate: case cmd::EditDeleteLine: case cmd::EditMoveLineUp: case cmd::EditMoveLineDown:
+    case cmd::EditSplitLines: case cmd::EditJoinLines: case cmd::EditDeleteEmptyLines: case cmd::EditTrimTrailingSpace: case cmd::EditTabsToSpaces: case cmd::EditSpacesToTabs: case cmd::EditIndent: case cmd::EditOutdent:
+    case cmd::ViewZoomIn: case cmd::ViewZoomOut: case cmd::ViewZoomDefault: case cmd::FoldToggle: case cmd::FoldCollapseAll: case cmd::FoldExpandAll: case cmd::SearchGoTo: case cmd::AddMark: case cmd::ClearAllMarks:
+    case cmd::BookmarkToggle: case cmd::BookmarkClearAll: case cmd::BookmarkNext: case cmd::BookmarkPrev: case cmd::FileProperties: case cmd::OpenSelectedFile:
         break;
     default:
-        if ((id >= 320 && id <= 327) || (id >= 330 && id <= 337))
+        if ((id >= cmd::FoldCollapseLevel1 && id <= cmd::FoldCollapseLevel8) || (id >= cmd::FoldExpandLevel1 && id <= cmd::FoldExpandLevel8))
             break;
-        if (id >= 501 && id <= 508) {
+        if (id >= cmd::EncodingAnsi && id <= cmd::LineEndCr) {
             en = FileCommandEnabled(id);
             ch = FileCommandChecked(id);
             break;
@@ -916,36 +917,36 @@ void CTextView::contextMenuEvent(QContextMenuEvent* e)
     };
     const bool sel = selectionLength > 0;
     const QMimeData* data = QApplication::clipboard()->mimeData();
-    add(200, "&Undo", CanUndo());
-    add(201, "&Redo", CanRedo());
+    add(cmd::EditUndo, "&Undo", CanUndo());
+    add(cmd::EditRedo, "&Redo", CanRedo());
     menu.addSeparator();
-    add(202, "Cu&t", sel);
-    add(203, "&Copy", sel);
-    add(204, "&Paste", data && data->hasText());
-    add(205, "&Delete", sel);
-    add(206, "Select &All");
+    add(cmd::EditCut, "Cu&t", sel);
+    add(cmd::EditCopy, "&Copy", sel);
+    add(cmd::EditPaste, "&Paste", data && data->hasText());
+    add(cmd::EditDelete, "&Delete", sel);
+    add(cmd::EditSelectAll, "Select &All");
     menu.addSeparator();
-    add(219, "to &Lowercase", sel);
-    add(220, "to &Uppercase", sel);
+    add(cmd::EditLowercase, "to &Lowercase", sel);
+    add(cmd::EditUppercase, "to &Uppercase", sel);
     menu.addSeparator();
-    add(414, "Add Bookmark");
-    add(412, "Add Mark");
-    add(413, "Clear Mark");
+    add(cmd::BookmarkToggle, "Add Bookmark");
+    add(cmd::AddMark, "Add Mark");
+    add(cmd::ClearAllMarks, "Clear Mark");
     menu.addSeparator();
-    add(231, "Copy File &Name");
-    add(232, "Copy File &Path");
-    add(233, "Copy Full File &Path");
+    add(cmd::CopyFileName, "Copy File &Name");
+    add(cmd::CopyFilePath, "Copy File &Path");
+    add(cmd::CopyFullFilePath, "Copy Full File &Path");
     menu.addSeparator();
-    add(224, "Add Template", sel);
-    add(683, "File &Properties");
-    const bool menuBarHidden = barHiddenHook && barHiddenHook(300);
-    const bool toolBarHidden = barHiddenHook && barHiddenHook(301);
+    add(cmd::AddTemplate, "Add Template", sel);
+    add(cmd::FileProperties, "File &Properties");
+    const bool menuBarHidden = barHiddenHook && barHiddenHook(cmd::ViewMenuBar);
+    const bool toolBarHidden = barHiddenHook && barHiddenHook(cmd::ViewToolBar);
     if (menuBarHidden || toolBarHidden) {
         menu.addSeparator();
         if (menuBarHidden)
-            add(300, viewhooks::UiString(300, "Show Menubar").toUtf8().constData());
+            add(cmd::ViewMenuBar, viewhooks::UiString(cmd::ViewMenuBar, "Show Menubar").toUtf8().constData());
         if (toolBarHidden)
-            add(301, viewhooks::UiString(301, "Show Toolbar").toUtf8().constData());
+            add(cmd::ViewToolBar, viewhooks::UiString(cmd::ViewToolBar, "Show Toolbar").toUtf8().constData());
     }
     viewhooks::TranslateMenu(&menu, 4);
 

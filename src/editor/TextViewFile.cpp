@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include "config/CommandIds.h"
 #include "config/LanguageConfig.h"
 #include "editor/FileText.h"
 #include "platform/CodePage.h"
@@ -43,9 +44,9 @@ qint64 ReadBlock(QFile& f, char* buf, qint64 size)
 }
 
 // Command ids of the Document menu handled here.
-constexpr int kFirstEncodingCommand = 501;  // + TextEncoding value
-constexpr int kLastEncodingCommand = 505;
-constexpr int kToCrLfCommand = 506, kToLfCommand = 507, kToCrCommand = 508;
+constexpr int kFirstEncodingCommand = cmd::EncodingAnsi;  // + TextEncoding value
+constexpr int kLastEncodingCommand = cmd::EncodingUtf8;
+constexpr int kToCrLfCommand = cmd::LineEndCrLf, kToLfCommand = cmd::LineEndLf, kToCrCommand = cmd::LineEndCr;
 
 int LineEndForCommand(int id)
 {

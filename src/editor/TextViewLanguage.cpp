@@ -1,6 +1,7 @@
 // The language side of CTextView: lexer, keyword lists, lexer options, styles,
 // tabs and indentation, view settings, fold markers, indicators, and the
 // typing-aid settings that later keystrokes consult.
+#include "config/CommandIds.h"
 #include "editor/TextView.h"
 
 #include <QApplication>
@@ -487,7 +488,7 @@ void CTextView::SelectLanguage(int index)
 
 bool CTextView::OnLanguageCommand(int id)
 {
-    if (id == 305) {  // Syntax Highlight
+    if (id == cmd::ViewSyntaxHighlight) {  // Syntax Highlight
         viewFlags ^= 2u;
         if (SyntaxHighlight()) {
             ReapplyLanguage(languageIndex);
@@ -500,11 +501,11 @@ bool CTextView::OnLanguageCommand(int id)
         }
         return true;
     }
-    if (id == 500) {  // Use Tabs
+    if (id == cmd::UseTabs) {  // Use Tabs
         Send(Sci::SCI_SETUSETABS, Send(Sci::SCI_GETUSETABS) == 0);
         return true;
     }
-    if (id >= LanguageConfig::kFirstMenuId && id <= 781) {
+    if (id >= LanguageConfig::kFirstMenuId && id <= cmd::LanguageLast) {
         SelectLanguage(id - LanguageConfig::kFirstMenuId);
         return true;
     }

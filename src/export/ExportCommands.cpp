@@ -1,4 +1,5 @@
 #include "export/ExportCommands.h"
+#include "config/CommandIds.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -16,10 +17,10 @@ struct ExportFormat {
 };
 
 const ExportFormat kFormats[] = {
-    {112, "Web (*.html *.htm)", "htm"},
-    {113, "RTF (*.rtf)", "rtf"},
-    {114, "PDF (*.pdf)", "pdf"},
-    {115, "TeX (*.tex)", "tex"},
+    {cmd::ExportHtml, "Web (*.html *.htm)", "htm"},
+    {cmd::ExportRtf, "RTF (*.rtf)", "rtf"},
+    {cmd::ExportPdf, "PDF (*.pdf)", "pdf"},
+    {cmd::ExportTex, "TeX (*.tex)", "tex"},
 };
 
 ExportSource SourceFor(QsciScintillaBase* view, const QString& documentPath)
@@ -43,7 +44,7 @@ ExportSource SourceFor(QsciScintillaBase* view, const QString& documentPath)
 
 bool RunExportCommand(QsciScintillaBase* view, int id, const QString& documentPath, QWidget* parent)
 {
-    if (id == 207) {
+    if (id == cmd::EditCopyAsRtf) {
         if (view)
             CopyAsRTF(SourceFor(view, documentPath));
         return true;
@@ -70,10 +71,10 @@ bool RunExportCommand(QsciScintillaBase* view, int id, const QString& documentPa
     const ExportSource src = SourceFor(view, documentPath);
     bool ok = false;
     switch (id) {
-    case 112: ok = ExportHTML(src, path); break;
-    case 113: ok = ExportRTF(src, path, 0, -1); break;
-    case 114: ok = ExportPDF(src, path); break;
-    case 115: ok = ExportTeX(src, path); break;
+    case cmd::ExportHtml: ok = ExportHTML(src, path); break;
+    case cmd::ExportRtf: ok = ExportRTF(src, path, 0, -1); break;
+    case cmd::ExportPdf: ok = ExportPDF(src, path); break;
+    case cmd::ExportTex: ok = ExportTeX(src, path); break;
     }
     if (!ok)
         QMessageBox::warning(parent ? parent : view, QStringLiteral("Scrivlet"),

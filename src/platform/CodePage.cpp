@@ -211,16 +211,14 @@ void SetProcessCodePage(int codePage)
 
 QByteArray IconvName(int codePage)
 {
-    switch (codePage) {
-    case 65001: return "UTF-8";
-    case 874: return "CP874";
-    case 932: return "CP932";
-    case 936: return "CP936";
-    case 949: return "CP949";
-    case 950: return "CP950";
-    case 20127: return "ASCII";
-    case 28591: return "ISO-8859-1";
-    default: break;
+    // Code pages whose iconv name is not "CP" followed by the number.
+    static const struct { int codePage; const char* name; } names[] = {
+        {65001, "UTF-8"}, {874, "CP874"}, {932, "CP932"}, {936, "CP936"},
+        {949, "CP949"}, {950, "CP950"}, {20127, "ASCII"}, {28591, "ISO-8859-1"},
+    };
+    for (const auto& n : names) {
+        if (n.codePage == codePage)
+            return n.name;
     }
     if (codePage >= 1250 && codePage <= 1258)
         return "WINDOWS-" + QByteArray::number(codePage);
