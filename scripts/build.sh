@@ -3,6 +3,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${SCRIVLET_BUILD_DIR:-$here/build}"
+# Let ccache reuse objects across build folders of the same tree.
+export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
 if [ ! -f "$build/build.ninja" ]; then
   launcher=()
   # ccache shares compiled objects between build folders (sanitizer, CI clone).
