@@ -10,8 +10,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include "app/AppDialogs.h"
-#include "app/AppSettings.h"
-#include "app/CharClassTable.h"
+#include "config/AppSettings.h"
+#include "config/CharClassTable.h"
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
 #include "config/LanguageConfig.h"
