@@ -168,5 +168,9 @@ enum CommandId : int {
     FontPresetLast = 835,
     WindowDocFirst = 837,      // 837-937: open documents of the Window menu
     WindowDocLast = 937,
+
+    // File pane: the options dialog at the Favorite and File Window pages
+    OptionsFavorites = 691,
+    OptionsFileWindow = 693,
 };
 } // namespace cmd
