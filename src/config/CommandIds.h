@@ -172,5 +172,12 @@ enum CommandId : int {
     // File pane: the options dialog at the Favorite and File Window pages
     OptionsFavorites = 691,
     OptionsFileWindow = 693,
+
+    // Symbol pane context menu
+    SymbolByType = 1000,
+    SymbolByName = 1001,
+    SymbolByLine = 1002,
+    SymbolCollapseAll = 1003,
+    SymbolExpandAll = 1004,
 };
 } // namespace cmd
