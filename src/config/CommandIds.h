@@ -179,5 +179,12 @@ enum CommandId : int {
     SymbolByLine = 1002,
     SymbolCollapseAll = 1003,
     SymbolExpandAll = 1004,
+
+    // Template pane context menu
+    TemplateAdd = 1000,
+    TemplateEdit = 1001,
+    TemplateDelete = 1002,
+    TemplateGroupAdd = 1003,
+    TemplateGroupDelete = 1004,
 };
 } // namespace cmd
