@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <locale.h>
 #include "config/PropSetFile.h"
+#include "config/StyleSpec.h"
 #include "platform/CodePage.h"
 #include "platform/SciWrap.h"
 
@@ -92,6 +93,28 @@ int LeadingInt(const std::string& text)
             v = 0x7FFFFFFF;
     }
     return int(negative ? -v : v);
+}
+
+std::string OutputFontFace(const std::string& face)
+{
+    return PlatformFontFace(face);
+}
+
+std::string GenericFontFamily(const std::string& face)
+{
+    const std::string mapped = PlatformFontFace(face);
+    if (mapped == "Monospace")
+        return "monospace";
+    if (mapped == "Sans Serif")
+        return "sans-serif";
+    std::string lower = mapped;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    for (const char* fixed : {"mono", "courier", "consol", "typewriter"})
+        if (lower.find(fixed) != std::string::npos)
+            return "monospace";
+    return std::string();
 }
 
 QByteArray TitleBytes(const ExportSource& src, bool fullPath)

@@ -3,6 +3,7 @@
 // and the chunked reader of styled text.
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -29,6 +30,39 @@ std::string Fixed1(double value);
 int HexPair(const std::string& colour, size_t index);
 // Leading integer: optional blanks, optional sign, digits; 0 otherwise.
 int LeadingInt(const std::string& text);
+
+// Font name as the output names it: the mapping the views apply to style
+// fonts ("fixedsys", "Courier New" -> "Monospace"), so an export shows the
+// fonts the editor shows instead of names no reader knows.
+std::string OutputFontFace(const std::string& face);
+// The generic family that stands in when a reader lacks the face:
+// "monospace" for fixed-width faces, "sans-serif" for the GUI face, "" when
+// nothing is known about it.
+std::string GenericFontFamily(const std::string& face);
+
+// Code point and length of the UTF-8 sequence whose lead byte is 'lead' and
+// whose following bytes are next(1), next(2), ...; length 0 when the bytes
+// are not a well-formed sequence.
+template <typename NextByte>
+int DecodeUtf8(int lead, NextByte next, uint32_t& codePoint)
+{
+    const int length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead <= 0xEF ? 3
+                     : lead >= 0xC2 && lead <= 0xDF ? 2 : 0;
+    if (length == 0)
+        return 0;
+    uint32_t cp = uint32_t(lead) & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+    for (int i = 1; i < length; ++i) {
+        const int b = next(i);
+        if ((b & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | uint32_t(b & 0x3F);
+    }
+    if ((length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)))
+        || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+        return 0;
+    codePoint = cp;
+    return length;
+}
 
 // Title text of the HTML and LaTeX outputs: the document's file name (or
 // full path), in the bytes the document's own text uses.

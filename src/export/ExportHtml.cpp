@@ -122,8 +122,19 @@ bool ExportHTML(const ExportSource& src, const QString& path)
             out.Put("\tfont-style: italic;\n");
         if (st.bold)
             out.Put("\tfont-weight: bold;\n");
-        if (wysiwyg && !st.font.empty())
-            out.Put(Fmt("\tfont-family: '%s';\n", st.font.c_str()));
+        if (wysiwyg && !st.font.empty()) {
+            // The face the views show, then the generic family for readers
+            // that lack it, so fixed-width text stays aligned in any browser.
+            // Quotes, backslashes and markup characters would end the name,
+            // the rule or the style element early: they are left out.
+            std::string face;
+            for (char c : OutputFontFace(st.font))
+                if (c != '\'' && c != '\\' && c != '<' && c != '>' && c != '&')
+                    face += c;
+            const std::string generic = GenericFontFamily(st.font);
+            out.Put(Fmt("\tfont-family: '%s'%s%s;\n", face.c_str(),
+                        generic.empty() ? "" : ", ", generic.c_str()));
+        }
         if (!st.fore.empty())
             out.Put(Fmt("\tcolor: %s;\n", st.fore.c_str()));
         else if (s == 32)

@@ -4,8 +4,10 @@
 #include <QMimeData>
 #include <Qsci/qsciscintillabase.h>
 #include <string>
+#include <unordered_map>
 #include <vector>
 #include "export/ExportCommon.h"
+#include "platform/CodePage.h"
 #include "platform/SciWrap.h"
 
 using namespace exportdetail;
@@ -60,6 +62,64 @@ std::vector<std::string> ControlWords(const std::string& s)
     return words;
 }
 
+// One font table entry. Fixed-width faces are declared as the "modern"
+// family, so a reader that lacks the face substitutes a fixed-width one.
+std::string FontEntry(int index, unsigned characterSet, const std::string& face)
+{
+    const char* family = GenericFontFamily(face) == "monospace" ? "\\fmodern" : "\\fnil";
+    return Fmt("{\\f%d%s\\fcharset%u %s;}", index, family, characterSet, face.c_str());
+}
+
+// Characters above 127 as Unicode escapes: "\uN" (N a signed 16-bit value,
+// two escapes for a character beyond U+FFFF) followed by the character in the
+// ANSI code page for readers without Unicode, or "?" where the code page has
+// none. "\ucN" announces how many fallback bytes follow when that changes.
+class UnicodeEscaper {
+public:
+    void Put(Output& out, uint32_t codePoint, const char* utf8, int length)
+    {
+        auto found = cache.find(codePoint);
+        if (found == cache.end())
+            found = cache.emplace(codePoint, Escape(codePoint, utf8, length)).first;
+        const Escaped& e = found->second;
+        if (e.skip != skip) {
+            out.Put(Fmt("\\uc%d", e.skip));
+            skip = e.skip;
+        }
+        out.Put(e.text);
+    }
+
+private:
+    struct Escaped {
+        int skip = 1;
+        std::string text;
+    };
+    static int Signed16(uint32_t unit) { return unit > 0x7FFF ? int(unit) - 0x10000 : int(unit); }
+    static Escaped Escape(uint32_t codePoint, const char* utf8, int length)
+    {
+        Escaped e;
+        if (codePoint > 0xFFFF) {
+            // A surrogate pair, each half with its own "?".
+            const uint32_t v = codePoint - 0x10000;
+            e.text = Fmt("\\u%d?\\u%d?", Signed16(0xD800 + (v >> 10)), Signed16(0xDC00 + (v & 0x3FF)));
+            return e;
+        }
+        bool lossy = false;
+        const QByteArray ansi = cp::Utf8ToAnsi(QByteArray(utf8, length), &lossy);
+        e.text = Fmt("\\u%d", Signed16(codePoint));
+        if (lossy || ansi.isEmpty() || ansi.size() > 2 || ansi == "?") {
+            e.text += '?';
+            return e;
+        }
+        e.skip = int(ansi.size());
+        for (char b : ansi)
+            e.text += Fmt("\\'%02x", unsigned(static_cast<unsigned char>(b)));
+        return e;
+    }
+    int skip = 1;
+    std::unordered_map<uint32_t, Escaped> cache;
+};
+
 } // namespace
 
 // The control words of next that differ from those at the same place in
@@ -101,11 +161,13 @@ static bool WriteRTF(const ExportSource& src, Output& out, long start, long end)
     const ExportStyle defStyle = ExportStyleLookup(src, 32);
     std::string defFont = !fontFace.empty() ? fontFace
                         : !defStyle.font.empty() ? defStyle.font : std::string("Courier New");
-    defFont = defFont.substr(0, kMaxFontName);
+    defFont = OutputFontFace(defFont).substr(0, kMaxFontName);
     const int defSize = fontSize >= 1 ? 2 * fontSize : defStyle.size != 0 ? 2 * defStyle.size : 20;
 
-    out.Put("{\\rtf1\\ansi\\deff0\\deftab720{\\fonttbl");
-    out.Put(Fmt("{\\f%d\\fnil\\fcharset%u %s;}", 0, characterSet, defFont.c_str()));
+    // \ansicpg names the code page of the fallback bytes that follow the
+    // Unicode escapes of characters above 127.
+    out.Put(Fmt("{\\rtf1\\ansi\\ansicpg%d\\deff0\\deftab720{\\fonttbl", cp::ProcessCodePage()));
+    out.Put(FontEntry(0, characterSet, defFont));
 
     std::vector<std::string> fonts{defFont};
     std::vector<std::string> colours{defStyle.fore.substr(0, kMaxColour), defStyle.back.substr(0, kMaxColour)};
@@ -120,10 +182,10 @@ static bool WriteRTF(const ExportSource& src, Output& out, long start, long end)
         std::string str;
         if (wysiwyg && !st.font.empty()) {
             bool added = false;
-            std::string name = st.font.substr(0, kMaxFontName);
+            std::string name = OutputFontFace(st.font).substr(0, kMaxFontName);
             int index = FindOrAdd(fonts, name, added);
             if (added)
-                out.Put(Fmt("{\\f%d\\fnil\\fcharset%u %s;}", index, characterSet, name.c_str()));
+                out.Put(FontEntry(index, characterSet, name));
             str += Fmt("\\f%d", index);
         } else {
             str += "\\f0";
@@ -155,7 +217,12 @@ static bool WriteRTF(const ExportSource& src, Output& out, long start, long end)
     int current = -1;
     long column = 0;
     int previous = -1;
-    StyledReader text(view, start, end, FileBytesMode(src));
+    // Text held as UTF-8 is written as Unicode escapes (bytes that are not
+    // UTF-8 as U+FFFD); text held in the ANSI code page as hexadecimal
+    // escapes of that code page, which \ansicpg names.
+    const bool heldAsUtf8 = sci::Send(view, QsciScintillaBase::SCI_GETCODEPAGE) == 65001;
+    UnicodeEscaper escaper;
+    StyledReader text(view, start, end, heldAsUtf8 ? StyledReader::ValidUtf8 : StyledReader::Raw);
     for (; text.Has(); text.Next()) {
         const int c = text.Byte();
         int t = text.Style();
@@ -197,7 +264,23 @@ static bool WriteRTF(const ExportSource& src, Output& out, long start, long end)
             column = 0;
             break;
         default:
-            out.Put(char(c));
+            if (c < 0x80) {
+                out.Put(char(c));
+            } else if (!heldAsUtf8) {
+                out.Put(Fmt("\\'%02x", unsigned(c)));
+            } else {
+                uint32_t codePoint = 0;
+                char seq[4] = {char(c)};
+                const int length = DecodeUtf8(c, [&](int k) { return text.Byte(size_t(k)); }, codePoint);
+                for (int k = 1; k < length; ++k)
+                    seq[k] = char(text.Byte(size_t(k)));
+                for (int k = 1; k < length; ++k)
+                    text.Next();
+                if (length > 0)
+                    escaper.Put(out, codePoint, seq, length);
+                else
+                    out.Put("\\u-3?");  // cannot happen: the reader keeps UTF-8 valid
+            }
             ++column;
             break;
         }

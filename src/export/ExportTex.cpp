@@ -1,8 +1,11 @@
 // LaTeX writer: one command per style in use (\eda, \edb, ...) wrapping
 // every run of text of that style.
+#include <QFileInfo>
 #include <Qsci/qsciscintillabase.h>
 #include <string>
 #include "export/ExportCommon.h"
+#include "platform/CodePage.h"
+#include "platform/SciWrap.h"
 
 using namespace exportdetail;
 
@@ -58,6 +61,64 @@ void PutTexChar(Output& out, int c, int next)
     }
 }
 
+// Characters above 127 that pdflatex typesets with the T1 font encoding and
+// UTF-8 input (Latin-1, most of Latin Extended-A, common punctuation); the
+// rest has no glyph there and would stop the run, so it is written as "?".
+bool TexCanShow(uint32_t cp)
+{
+    if (cp >= 0xA0 && cp <= 0x17E)
+        return cp != 0x126 && cp != 0x127 && cp != 0x138 && cp != 0x13F && cp != 0x140
+            && cp != 0x149 && cp != 0x166 && cp != 0x167;
+    switch (cp) {
+    case 0x192: case 0x218: case 0x219: case 0x21A: case 0x21B: case 0x2C6: case 0x2DC:
+    case 0x2013: case 0x2014: case 0x2018: case 0x2019: case 0x201A: case 0x201C:
+    case 0x201D: case 0x201E: case 0x2020: case 0x2021: case 0x2022: case 0x2026:
+    case 0x2030: case 0x2039: case 0x203A: case 0x20AC: case 0x2122:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Writes the character whose UTF-8 sequence (length bytes) is at utf8.
+void PutTexCodePoint(Output& out, uint32_t cp, const char* utf8, int length)
+{
+    if (TexCanShow(cp))
+        out.Put(std::string(utf8, size_t(length)));
+    else
+        out.Put('?');
+}
+
+// Text after the first byte c of a character, written as UTF-8 for the
+// inputenc declaration: next(k) is the byte k places after c, and the
+// result is the number of further bytes the character used.
+template <typename NextByte>
+int PutTexNonAscii(Output& out, int c, NextByte next, bool heldAsUtf8)
+{
+    if (!heldAsUtf8) {
+        // One byte of the ANSI code page.
+        const QByteArray utf8 = cp::AnsiToUtf8(QByteArray(1, char(c)));
+        uint32_t cp = 0;
+        auto at = [&](int k) { return k < utf8.size() ? static_cast<unsigned char>(utf8[k]) : 0; };
+        if (!utf8.isEmpty() && DecodeUtf8(at(0), at, cp) == utf8.size())
+            PutTexCodePoint(out, cp, utf8.constData(), int(utf8.size()));
+        else
+            out.Put('?');
+        return 0;
+    }
+    uint32_t cp = 0;
+    char seq[4] = {char(c)};
+    const int length = DecodeUtf8(c, next, cp);
+    if (length == 0) {
+        out.Put('?');
+        return 0;
+    }
+    for (int k = 1; k < length; ++k)
+        seq[k] = char(next(k));
+    PutTexCodePoint(out, cp, seq, length);
+    return length - 1;
+}
+
 } // namespace
 
 bool ExportTeX(const ExportSource& src, const QString& path)
@@ -98,6 +159,7 @@ bool ExportTeX(const ExportSource& src, const QString& path)
     out.Put("\\documentclass[a4paper]{article}\n"
             "\\usepackage[a4paper,margin=2cm]{geometry}\n"
             "\\usepackage[T1]{fontenc}\n"
+            "\\usepackage[utf8]{inputenc}\n"
             "\\usepackage{color}\n"
             "\\usepackage{alltt}\n"
             "\\usepackage{times}\n");
@@ -141,11 +203,21 @@ bool ExportTeX(const ExportSource& src, const QString& path)
 
     out.Put("\\begin{document}\n\n");
     out.Put("Source File: ");
-    for (char c : TitleBytes(src, titleFullPath))
-        PutTexChar(out, static_cast<unsigned char>(c), 0);
+    // The output is UTF-8 whatever the document's encoding: it is what the
+    // inputenc line declares and what pdflatex reads by default.
+    const QByteArray title = (titleFullPath ? src.documentPath : QFileInfo(src.documentPath).fileName()).toUtf8();
+    for (int i = 0; i < title.size(); ++i) {
+        const int c = static_cast<unsigned char>(title[i]);
+        auto next = [&](int k) { return i + k < title.size() ? static_cast<unsigned char>(title[i + k]) : 0; };
+        if (c < 0x80)
+            PutTexChar(out, c, 0);
+        else
+            i += PutTexNonAscii(out, c, next, true);
+    }
     out.Put("\n\n\\noindent\n\\tiny{\n");
 
-    StyledReader text(view, 0, length, FileBytesMode(src));
+    const bool heldAsUtf8 = sci::Send(view, QsciScintillaBase::SCI_GETCODEPAGE) == 65001;
+    StyledReader text(view, 0, length, heldAsUtf8 ? StyledReader::ValidUtf8 : StyledReader::Raw);
     int style = text.Style();
     out.Put("\\ed" + StyleName(style) + "{");
     long column = 0;
@@ -166,6 +238,11 @@ bool ExportTeX(const ExportSource& src, const QString& path)
             style = text.Style(1);
             out.Put("} \\\\\n\\ed" + StyleName(style) + "{");
             column = 0;
+        } else if (c >= 0x80) {
+            const int more = PutTexNonAscii(out, c, [&](int k) { return text.Byte(size_t(k)); }, heldAsUtf8);
+            for (int k = 0; k < more; ++k)
+                text.Next();
+            ++column;
         } else {
             PutTexChar(out, c, text.Byte(1));
             ++column;

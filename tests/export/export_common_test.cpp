@@ -92,12 +92,17 @@ TEST_F(ExportTest, AnsiDocumentsAreWrittenInTheAnsiCodePage)
     EXPECT_NE(html.find("caf\xE9 \x80 ?"), std::string::npos);
     EXPECT_NE(html.find("<title>d\xE9j\xE0.txt</title>"), std::string::npos);
     EXPECT_EQ(html.find("charset=utf-8"), std::string::npos);
-    EXPECT_NE(Str(Run(Format::Rtf)).find("caf\xE9 \x80 ?}"), std::string::npos);
-    EXPECT_NE(Str(Run(Format::Tex)).find("caf\xE9 \x80 ?}"), std::string::npos);
+    // RTF names every character by its Unicode value, with the code page
+    // byte for older readers; LaTeX is always UTF-8 (what pdflatex reads),
+    // with "?" for what its fonts cannot show.
+    const char rtf[] = "caf\\u233\\'e9 \\u8364\\'80 \\u20013?}";
+    const char tex[] = "caf\xC3\xA9 \xE2\x82\xAC ?}";
+    EXPECT_NE(Str(Run(Format::Rtf)).find(rtf), std::string::npos);
+    EXPECT_NE(Str(Run(Format::Tex)).find(tex), std::string::npos);
 
-    // A Unicode document keeps its UTF-8 bytes.
     src.ansi = false;
-    EXPECT_NE(Str(Run(Format::Rtf)).find("caf\xC3\xA9 \xE2\x82\xAC \xE4\xB8\xAD}"), std::string::npos);
+    EXPECT_NE(Str(Run(Format::Rtf)).find(rtf), std::string::npos);
+    EXPECT_NE(Str(Run(Format::Tex)).find(tex), std::string::npos);
 }
 
 TEST_F(ExportTest, LongDocumentsCrossReadChunksIntact)
@@ -111,7 +116,8 @@ TEST_F(ExportTest, LongDocumentsCrossReadChunksIntact)
     cp::SetProcessCodePage(1252);
     std::string tex = Str(Run(Format::Tex));
     size_t lines = 0;
-    for (size_t p = tex.find("\x80\xE9z} \\\\\r\n"); p != std::string::npos; p = tex.find("\x80\xE9z} \\\\\r\n", p + 1))
+    const char line[] = "\xE2\x82\xAC\xC3\xA9z} \\\\\r\n";
+    for (size_t p = tex.find(line); p != std::string::npos; p = tex.find(line, p + 1))
         ++lines;
     EXPECT_EQ(lines, size_t(text.size() / 8));
     EXPECT_EQ(tex.find('?'), std::string::npos);

@@ -13,6 +13,7 @@
 #include <string>
 #include "config/PropSetFile.h"
 #include "export/Export.h"
+#include "platform/CodePage.h"
 #include "platform/SciWrap.h"
 
 enum class Format { Html, Rtf, Pdf, Tex };
@@ -26,6 +27,8 @@ class ExportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Outputs that name the 8-bit code page are compared as windows-1252.
+        cp::SetProcessCodePage(1252);
         view = std::make_unique<QsciScintillaBase>();
         sci::Send(view.get(), QsciScintillaBase::SCI_SETCODEPAGE, 65001);
         ASSERT_TRUE(dir.isValid());

@@ -58,7 +58,8 @@ TEST_F(ExportTest, HtmlHeaderStylesAndLineEnds)
                       "<title>sample.cpp</title>\r\n", 0), 0u) << s;
     EXPECT_NE(s.find("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />\r\n"),
               std::string::npos);
-    EXPECT_NE(s.find("span {\r\n\tfont-family: 'Courier New';\r\n\tcolor: #000000;\r\n"
+    // The face the views show, then the generic family as a fallback.
+    EXPECT_NE(s.find("span {\r\n\tfont-family: 'Monospace', monospace;\r\n\tcolor: #000000;\r\n"
                      "\tfont-size: 10pt;\r\n}\r\n"), std::string::npos) << s;
     // Same back colour as the body: no decoration line; a different one: one.
     EXPECT_NE(s.find(".S1 {\r\n\tfont-weight: bold;\r\n\tcolor: #FF0000;\r\n}\r\n"), std::string::npos) << s;
@@ -151,4 +152,22 @@ TEST_F(ExportTest, HtmlTitle)
     EXPECT_NE(Str(Run(Format::Html)).find("<title>a&amp;b &lt;c&gt;.cpp</title>"), std::string::npos);
     props.Assign("export.html.title.fullpath", "1");
     EXPECT_NE(Str(Run(Format::Html)).find("<title>/tmp/a&amp;b &lt;c&gt;.cpp</title>"), std::string::npos);
+}
+
+TEST_F(ExportTest, HtmlFontFamiliesAreMappedWithAGenericFallback)
+{
+    struct Case { const char* font; const char* family; } cases[] = {
+        {"fixedsys", "'Monospace', monospace"},
+        {"Courier New", "'Monospace', monospace"},
+        {"DejaVu Sans Mono", "'DejaVu Sans Mono', monospace"},
+        {"MS Shell Dlg", "'Sans Serif', sans-serif"},
+        {"Georgia", "'Georgia'"},
+        {"Bad'</style>&", "'Bad/style'"},
+    };
+    for (const Case& c : cases) {
+        props.Assign("style.*.32", std::string("font:") + c.font);
+        SetPlain("x");
+        EXPECT_NE(Str(Run(Format::Html)).find(std::string("span {\r\n\tfont-family: ") + c.family + ";\r\n"),
+                  std::string::npos) << c.font;
+    }
 }
