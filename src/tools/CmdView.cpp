@@ -1,0 +1,1171 @@
+#include "tools/CmdView.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+
+#include "tools/Pty.h"
+
+
+namespace {
+
+constexpr int kReadSlice = 64 * 1024;   // bytes taken per read call
+constexpr int kReadBudgetMs = 12;      // output handled before the loop gets a turn
+constexpr int kQuickFailureMs = 1000;
+constexpr int kMaxQuickFailures = 3;
+
+const QColor kDefaultFg(0, 0, 0);
+const QColor kDefaultBg(255, 255, 255);
+
+uint32_t PackColor(const VTermColor& c)
+{
+    return (uint32_t(c.rgb.red) << 16) | (uint32_t(c.rgb.green) << 8) | uint32_t(c.rgb.blue);
+}
+
+QColor ColorOf(uint32_t packed, const QColor& def)
+{
+    if (packed & TermCell::kDefaultColor)
+        return def;
+    return QColor((packed >> 16) & 0xFF, (packed >> 8) & 0xFF, packed & 0xFF);
+}
+
+bool SameLook(const TermCell& a, const TermCell& b)
+{
+    return a.fg == b.fg && a.bg == b.bg && a.attrs == b.attrs;
+}
+
+QString CellText(const TermCell& c)
+{
+    if (c.ch == 0)
+        return QStringLiteral(" ");
+    return QString::fromUcs4(&c.ch, 1);
+}
+
+} // namespace
+
+// ---- libvterm callbacks ------------------------------------------------------
+
+struct VTermCallbacks {
+    static int Damage(VTermRect, void* user)
+    {
+        static_cast<CCmdView*>(user)->ScheduleRepaint();
+        return 1;
+    }
+    static int MoveCursor(VTermPos, VTermPos, int, void* user)
+    {
+        static_cast<CCmdView*>(user)->ScheduleRepaint();
+        return 1;
+    }
+    static int SetTermProp(VTermProp prop, VTermValue* val, void* user)
+    {
+        auto* v = static_cast<CCmdView*>(user);
+        switch (prop) {
+        case VTERM_PROP_CURSORVISIBLE: v->cursorVisible = val->boolean; break;
+        case VTERM_PROP_ALTSCREEN:
+            v->altScreen = val->boolean;
+            v->scrollOffset = 0;
+            v->hasSelection = false;
+            v->UpdateScrollBar();
+            break;
+        case VTERM_PROP_REVERSE: v->reverseScreen = val->boolean; break;
+        case VTERM_PROP_CURSORSHAPE: v->cursorShape = val->number; break;
+        case VTERM_PROP_MOUSE: v->mouseMode = val->number; break;
+        default: break;
+        }
+        v->ScheduleRepaint();
+        return 1;
+    }
+    static int Bell(void* user)
+    {
+        static_cast<CCmdView*>(user)->Flash();
+        return 1;
+    }
+    static int PushLine(int ncols, const VTermScreenCell* cells, void* user)
+    {
+        return static_cast<CCmdView*>(user)->PushLine(ncols, cells);
+    }
+    static int PopLine(int ncols, VTermScreenCell* cells, void* user)
+    {
+        return static_cast<CCmdView*>(user)->PopLine(ncols, cells);
+    }
+    static void Output(const char* s, size_t len, void* user)
+    {
+        static_cast<CCmdView*>(user)->WriteToShell(QByteArray(s, qsizetype(len)));
+    }
+};
+
+namespace {
+const VTermScreenCallbacks kScreenCallbacks = {
+    &VTermCallbacks::Damage,   nullptr,
+    &VTermCallbacks::MoveCursor, &VTermCallbacks::SetTermProp,
+    &VTermCallbacks::Bell,     nullptr,
+    &VTermCallbacks::PushLine, &VTermCallbacks::PopLine,
+};
+} // namespace
+
+// ---- configuration -----------------------------------------------------------
+
+ShellConfig ShellConfig::FromEnvironment(const QString& programDir, const QStringList& arguments)
+{
+    ShellConfig c;
+    c.initScript = QDir(programDir).filePath(QStringLiteral("initcmd.sh"));
+    for (const QString& arg : arguments) {
+        if (arg.startsWith(QLatin1Char('-')))
+            continue;
+        // Only the first file counts, and only when it names a folder.
+        if (arg.contains(QLatin1Char('/'))) {
+            QString folder = QFileInfo(arg.left(arg.lastIndexOf(QLatin1Char('/')) + 1)).absoluteFilePath();
+            if (!folder.endsWith(QLatin1Char('/')))
+                folder += QLatin1Char('/');
+            c.startFolder = folder;
+        }
+        break;
+    }
+    return c;
+}
+
+namespace {
+
+QString ChooseShell(const QString& wanted)
+{
+    QStringList candidates;
+    if (!wanted.isEmpty())
+        candidates << wanted;
+    const QString env = qEnvironmentVariable("SHELL");
+    if (!env.isEmpty())
+        candidates << env;
+    candidates << QStringLiteral("/bin/bash") << QStringLiteral("/bin/sh");
+    for (const QString& c : candidates) {
+        const QFileInfo fi(c);
+        if (fi.isFile() && fi.isExecutable())
+            return fi.absoluteFilePath();
+    }
+    return candidates.first();
+}
+
+} // namespace
+
+// ---- construction --------------------------------------------------------------
+
+CCmdView::CCmdView(const ShellConfig& cfg, QWidget* parent, bool startShell) : QWidget(parent), config(cfg)
+{
+    setObjectName(QStringLiteral("commandPane"));
+    setAccessibleName(QStringLiteral("Command"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(0, 0);
+    setCursor(Qt::IBeamCursor);
+    SetFonts();
+
+    scrollBar = new QScrollBar(Qt::Vertical, this);
+    scrollBar->setObjectName(QStringLiteral("commandScrollBar"));
+    scrollBar->setAccessibleName(QStringLiteral("Command history"));
+    scrollBar->setCursor(Qt::ArrowCursor);
+    scrollBar->setFocusPolicy(Qt::NoFocus);
+    connect(scrollBar, &QScrollBar::valueChanged, this, [this](int value) {
+        const int offset = scrollBar->maximum() - value;
+        if (offset != scrollOffset) {
+            scrollOffset = offset;
+            update();
+        }
+    });
+
+    repaintTimer = new QTimer(this);
+    repaintTimer->setSingleShot(true);
+    connect(repaintTimer, &QTimer::timeout, this, [this] { update(); });
+    readTimer = new QTimer(this);
+    readTimer->setSingleShot(true);
+    connect(readTimer, &QTimer::timeout, this, &CCmdView::OnReadyRead);
+    flashTimer = new QTimer(this);
+    flashTimer->setSingleShot(true);
+    flashTimer->setInterval(120);
+    connect(flashTimer, &QTimer::timeout, this, [this] {
+        flashing = false;
+        update();
+    });
+
+    vt = vterm_new(rows, cols);
+    vterm_set_utf8(vt, 1);
+    vterm_output_set_callback(vt, &VTermCallbacks::Output, this);
+    vtScreen = vterm_obtain_screen(vt);
+    vterm_screen_set_callbacks(vtScreen, &kScreenCallbacks, this);
+    vterm_screen_set_damage_merge(vtScreen, VTERM_DAMAGE_SCROLL);
+    vterm_screen_enable_altscreen(vtScreen, 1);
+    VTermState* state = vterm_obtain_state(vt);
+    VTermColor fg, bg;
+    vterm_color_rgb(&fg, 0, 0, 0);
+    vterm_color_rgb(&bg, 255, 255, 255);
+    vterm_state_set_default_colors(state, &fg, &bg);
+    vterm_state_set_bold_highbright(state, 0);
+    vterm_screen_reset(vtScreen, 1);
+
+    quint64 t[2] = {QRandomGenerator::system()->generate64(), QRandomGenerator::system()->generate64()};
+    token = QByteArray(reinterpret_cast<const char*>(t), sizeof t).toHex();
+
+    pty = new PtyProcess(this);
+    connect(pty, &PtyProcess::readyRead, this, &CCmdView::OnReadyRead);
+    connect(pty, &PtyProcess::finished, this, &CCmdView::OnShellFinished);
+
+    UpdateGeometry();
+    if (startShell) {
+        QString error;
+        if (!StartShell(&error))
+            FeedOutput(("\r\n" + error + "\r\n").toUtf8());
+    }
+}
+
+CCmdView::~CCmdView()
+{
+    destroying = true;
+    disconnect(pty, nullptr, this, nullptr);
+    delete pty;
+    pty = nullptr;
+    vterm_free(vt);
+}
+
+void CCmdView::SetFonts()
+{
+    QFont base = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    base.setStyleHint(QFont::TypeWriter);
+    base.setKerning(false);
+    base.setHintingPreference(QFont::PreferFullHinting);
+    fonts[0] = base;
+    fonts[1] = base;
+    fonts[1].setBold(true);
+    fonts[2] = base;
+    fonts[2].setItalic(true);
+    fonts[3] = fonts[1];
+    fonts[3].setItalic(true);
+    setFont(base);
+    const QFontMetricsF fm(base);
+    cellW = fm.horizontalAdvance(QStringLiteral("MMMMMMMMMM")) / 10.0;
+    if (cellW < 1)
+        cellW = 8;
+    cellH = qMax(1, int(std::ceil(fm.height())));
+    ascent = int(std::ceil(fm.ascent()));
+    inFont.clear();
+}
+
+bool CCmdView::StartShell(QString* error)
+{
+    if (pty->IsRunning())
+        return true;
+    const QString program = ChooseShell(config.program);
+    const ShellKind kind = KindOfShell(program);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TERM"), QStringLiteral("xterm-256color"));
+    env.insert(QStringLiteral("COLORTERM"), QStringLiteral("truecolor"));
+    env.insert(QStringLiteral("SCRIVLET_DOT_TOKEN"), QString::fromLatin1(token));
+    env.remove(QStringLiteral("COLUMNS"));
+    env.remove(QStringLiteral("LINES"));
+    if (!config.startFolder.isEmpty())
+        env.insert(QStringLiteral("SVINITPATH"), config.startFolder);
+
+    // The start-up file: the user's own, the dot-command hook, initcmd.sh.
+    QStringList args;
+    rcDir = std::make_unique<QTemporaryDir>();
+    const QByteArray script = ShellStartupScript(kind, config.userStartupFile, config.initScript);
+    if (rcDir->isValid()) {
+        const QString rcName = kind == ShellKind::Zsh ? QStringLiteral(".zshrc") : QStringLiteral("rc.sh");
+        QFile rc(rcDir->filePath(rcName));
+        if (rc.open(QIODevice::WriteOnly))
+            rc.write(script);
+        if (kind == ShellKind::Bash)
+            args << QStringLiteral("--rcfile") << rc.fileName();
+        else if (kind == ShellKind::Zsh)
+            env.insert(QStringLiteral("ZDOTDIR"), rcDir->path());
+        else
+            env.insert(QStringLiteral("ENV"), rc.fileName());
+    }
+    args << QStringLiteral("-i");
+
+    const QString folder = config.startFolder.isEmpty() ? QDir::currentPath() : config.startFolder;
+    QString why;
+    if (!pty->Start(program, args, env.toStringList(), folder, rows, cols, &why)) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    shellClock.start();
+    emit shellStarted();
+    return true;
+}
+
+// ---- shell input and output ----------------------------------------------------
+
+bool CCmdView::IsShellRunning() const
+{
+    return pty && pty->IsRunning();
+}
+
+QString CCmdView::SlavePath() const
+{
+    return pty ? pty->SlavePath() : QString();
+}
+
+QString CCmdView::ShellFolder() const
+{
+    return pty ? pty->ChildDirectory() : QString();
+}
+
+void CCmdView::WriteToShell(const QByteArray& bytes)
+{
+    if (pty)
+        pty->Write(bytes);
+}
+
+bool CCmdView::TypeCommandLine(const QString& text)
+{
+    if (!IsShellRunning())
+        return false;
+    QByteArray line = text.toUtf8();
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    line.append('\r');
+    ToBottom();
+    WriteToShell(line);
+    return true;
+}
+
+void CCmdView::OnReadyRead()
+{
+    if (!pty || !pty->IsRunning())
+        return;
+    // Take output for a bounded time, then let the event loop paint and
+    // take keys; whatever is left is taken on the next turn.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kReadBudgetMs) {
+        const QByteArray chunk = pty->Read(kReadSlice);
+        if (chunk.isEmpty())
+            return;
+        FeedOutput(chunk);
+    }
+    readTimer->start(0);
+}
+
+void CCmdView::FeedOutput(const QByteArray& bytes)
+{
+    bytesProcessed += bytes.size();
+    scanner.Feed(
+        bytes.constData(), size_t(bytes.size()),
+        [this](const char* b, size_t n) { FeedTerminal(b, n); },
+        [this](const QByteArray& body) { OnSequenceBody(body); });
+    ScheduleRepaint();
+}
+
+void CCmdView::FeedTerminal(const char* bytes, size_t len)
+{
+    vterm_input_write(vt, bytes, len);
+}
+
+void CCmdView::OnSequenceBody(const QByteArray& body)
+{
+    DotCommand command;
+    if (!DecodeDotCommand(body, token, &command))
+        return;   // not from our shell: ignored
+    if (command.word.compare(QLatin1String(".about"), Qt::CaseInsensitive) == 0) {
+        // Printed here, in order with the shell's output.
+        const QByteArray about = "Scrivlet " + QByteArray(SCRIVLET_VERSION_STR)
+                               + " - a text and source-code editor\r\n"
+                                 "Command pane: your shell in a terminal; .open FILE... opens files in the editor.\r\n";
+        FeedTerminal(about.constData(), size_t(about.size()));
+    }
+    QMetaObject::invokeMethod(this, [this, command] { emit dotCommand(command); }, Qt::QueuedConnection);
+}
+
+void CCmdView::OnShellFinished(int status)
+{
+    if (destroying)
+        return;
+    emit shellEnded(status);
+    const bool quick = shellClock.isValid() && shellClock.elapsed() < kQuickFailureMs;
+    quickFailures = quick ? quickFailures + 1 : 0;
+    if (quickFailures >= kMaxQuickFailures) {
+        FeedOutput(QByteArrayLiteral("\r\n\033[0m[The shell keeps ending at once; it is not started again. "
+                                     "Check the shell and initcmd.sh.]\r\n"));
+        return;
+    }
+    FeedOutput(QStringLiteral("\r\n\033[0m[The shell ended (status %1); a new shell is starting.]\r\n")
+                   .arg(status).toUtf8());
+    QTimer::singleShot(quick ? 300 : 0, this, [this] {
+        QString error;
+        if (!StartShell(&error))
+            FeedOutput(("\r\n" + error + "\r\n").toUtf8());
+    });
+}
+
+// ---- history -------------------------------------------------------------------
+
+TermCell CCmdView::ConvertCell(const VTermScreenCell& c) const
+{
+    TermCell t;
+    t.ch = c.chars[0];
+    t.width = uint8_t(c.width < 0 ? 1 : c.width);
+    if (c.attrs.bold) t.attrs |= AttrBold;
+    if (c.attrs.underline) t.attrs |= AttrUnderline;
+    if (c.attrs.italic) t.attrs |= AttrItalic;
+    if (c.attrs.reverse) t.attrs |= AttrReverse;
+    if (c.attrs.strike) t.attrs |= AttrStrike;
+    if (c.attrs.blink) t.attrs |= AttrBlink;
+    VTermColor fg = c.fg, bg = c.bg;
+    if (VTERM_COLOR_IS_DEFAULT_FG(&fg)) {
+        t.fg = TermCell::kDefaultColor;
+    } else {
+        vterm_screen_convert_color_to_rgb(vtScreen, &fg);
+        t.fg = PackColor(fg);
+    }
+    if (VTERM_COLOR_IS_DEFAULT_BG(&bg)) {
+        t.bg = TermCell::kDefaultColor;
+    } else {
+        vterm_screen_convert_color_to_rgb(vtScreen, &bg);
+        t.bg = PackColor(bg);
+    }
+    return t;
+}
+
+int CCmdView::PushLine(int ncols, const VTermScreenCell* cells)
+{
+    std::vector<TermCell> line;
+    int used = ncols;
+    // Trailing blank cells with the default background are not kept.
+    while (used > 0 && cells[used - 1].chars[0] == 0 && VTERM_COLOR_IS_DEFAULT_BG(&cells[used - 1].bg)
+           && !cells[used - 1].attrs.reverse)
+        --used;
+    line.reserve(size_t(used));
+    for (int i = 0; i < used; ++i)
+        line.push_back(ConvertCell(cells[i]));
+    scrollback.push_back(std::move(line));
+    if (int(scrollback.size()) > kScrollbackLines) {
+        scrollback.pop_front();
+        ++dropped;
+    }
+    if (scrollOffset > 0)
+        scrollOffset = std::min(scrollOffset + 1, int(scrollback.size()));
+    UpdateScrollBar();
+    return 1;
+}
+
+int CCmdView::PopLine(int ncols, VTermScreenCell* cells)
+{
+    if (scrollback.empty())
+        return 0;
+    const std::vector<TermCell> line = std::move(scrollback.back());
+    scrollback.pop_back();
+    VTermColor defFg, defBg;
+    vterm_state_get_default_colors(vterm_obtain_state(vt), &defFg, &defBg);
+    defFg.type = VTERM_COLOR_RGB | VTERM_COLOR_DEFAULT_FG;
+    defBg.type = VTERM_COLOR_RGB | VTERM_COLOR_DEFAULT_BG;
+    for (int i = 0; i < ncols; ++i) {
+        VTermScreenCell& c = cells[i];
+        std::memset(&c, 0, sizeof c);
+        c.width = 1;
+        c.fg = defFg;
+        c.bg = defBg;
+        if (size_t(i) >= line.size())
+            continue;
+        const TermCell& t = line[size_t(i)];
+        c.chars[0] = t.ch;
+        c.width = char(t.width == 0 ? 1 : t.width);
+        c.attrs.bold = (t.attrs & AttrBold) != 0;
+        c.attrs.underline = (t.attrs & AttrUnderline) ? 1 : 0;
+        c.attrs.italic = (t.attrs & AttrItalic) != 0;
+        c.attrs.reverse = (t.attrs & AttrReverse) != 0;
+        c.attrs.strike = (t.attrs & AttrStrike) != 0;
+        c.attrs.blink = (t.attrs & AttrBlink) != 0;
+        if (!(t.fg & TermCell::kDefaultColor))
+            vterm_color_rgb(&c.fg, (t.fg >> 16) & 0xFF, (t.fg >> 8) & 0xFF, t.fg & 0xFF);
+        if (!(t.bg & TermCell::kDefaultColor))
+            vterm_color_rgb(&c.bg, (t.bg >> 16) & 0xFF, (t.bg >> 8) & 0xFF, t.bg & 0xFF);
+    }
+    scrollOffset = std::min(scrollOffset, int(scrollback.size()));
+    UpdateScrollBar();
+    return 1;
+}
+
+qint64 CCmdView::AbsoluteRow(int visibleRow) const
+{
+    return dropped + qint64(scrollback.size()) - scrollOffset + visibleRow;
+}
+
+void CCmdView::RowCells(qint64 absRow, std::vector<TermCell>& out) const
+{
+    out.assign(size_t(cols), TermCell());
+    const qint64 index = absRow - dropped;
+    if (index < 0)
+        return;
+    if (index < qint64(scrollback.size())) {
+        const auto& line = scrollback[size_t(index)];
+        std::copy_n(line.begin(), std::min(line.size(), out.size()), out.begin());
+        return;
+    }
+    const int row = int(index - qint64(scrollback.size()));
+    if (row >= rows)
+        return;
+    VTermScreenCell cell;
+    for (int c = 0; c < cols; ++c) {
+        VTermPos pos{row, c};
+        if (vterm_screen_get_cell(vtScreen, pos, &cell)) {
+            out[size_t(c)] = ConvertCell(cell);
+            if (cell.width == 2 && c + 1 < cols) {
+                out[size_t(c) + 1] = out[size_t(c)];
+                out[size_t(c) + 1].ch = 0;
+                out[size_t(c) + 1].width = 0;
+                ++c;
+            }
+        }
+    }
+}
+
+// ---- screen queries ------------------------------------------------------------
+
+namespace {
+QString CellsText(const std::vector<TermCell>& cells, int from, int to)
+{
+    QString s;
+    for (int c = from; c < to && c < int(cells.size()); ++c) {
+        if (cells[size_t(c)].width == 0)
+            continue;
+        s += CellText(cells[size_t(c)]);
+    }
+    while (s.endsWith(QLatin1Char(' ')))
+        s.chop(1);
+    return s;
+}
+} // namespace
+
+QString CCmdView::LineText(int row) const
+{
+    std::vector<TermCell> cells;
+    RowCells(dropped + qint64(scrollback.size()) + row, cells);
+    return CellsText(cells, 0, cols);
+}
+
+QString CCmdView::ScreenText() const
+{
+    QStringList lines;
+    for (int r = 0; r < rows; ++r)
+        lines << LineText(r);
+    return lines.join(QLatin1Char('\n'));
+}
+
+TermCell CCmdView::CellAt(int row, int col) const
+{
+    std::vector<TermCell> cells;
+    RowCells(dropped + qint64(scrollback.size()) + row, cells);
+    return col >= 0 && col < int(cells.size()) ? cells[size_t(col)] : TermCell();
+}
+
+QString CCmdView::ScrollbackLine(int index) const
+{
+    if (index < 0 || index >= int(scrollback.size()))
+        return QString();
+    const auto& line = scrollback[size_t(index)];
+    return CellsText(line, 0, int(line.size()));
+}
+
+QPoint CCmdView::CursorPos() const
+{
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
+    return QPoint(pos.col, pos.row);
+}
+
+// ---- scrolling -----------------------------------------------------------------
+
+void CCmdView::UpdateScrollBar()
+{
+    const int size = altScreen ? 0 : int(scrollback.size());
+    scrollOffset = std::clamp(scrollOffset, 0, size);
+    const QSignalBlocker block(scrollBar);
+    scrollBar->setRange(0, size);
+    scrollBar->setPageStep(rows);
+    scrollBar->setValue(size - scrollOffset);
+}
+
+void CCmdView::ScrollBy(int lines)
+{
+    if (altScreen)
+        return;
+    const int next = std::clamp(scrollOffset + lines, 0, int(scrollback.size()));
+    if (next != scrollOffset) {
+        scrollOffset = next;
+        UpdateScrollBar();
+        update();
+    }
+}
+
+void CCmdView::ToBottom()
+{
+    if (scrollOffset != 0) {
+        scrollOffset = 0;
+        UpdateScrollBar();
+        update();
+    }
+}
+
+// ---- geometry and painting ---------------------------------------------------------
+
+void CCmdView::UpdateGeometry()
+{
+    const int sbw = scrollBar->sizeHint().width();
+    scrollBar->setGeometry(width() - sbw, 0, sbw, height());
+    const int newCols = std::max(2, int((width() - sbw) / cellW));
+    const int newRows = std::max(1, height() / cellH);
+    if (newCols == cols && newRows == rows)
+        return;
+    rows = newRows;
+    cols = newCols;
+    vterm_set_size(vt, rows, cols);
+    vterm_screen_flush_damage(vtScreen);
+    if (pty)
+        pty->Resize(rows, cols);
+    UpdateScrollBar();
+    update();
+}
+
+void CCmdView::resizeEvent(QResizeEvent*)
+{
+    UpdateGeometry();
+}
+
+void CCmdView::ScheduleRepaint()
+{
+    if (repaintTimer->isActive())
+        return;
+    // Paint at most once per refresh of the screen.
+    qreal rate = 60;
+    if (QScreen* s = QWidget::screen())
+        rate = s->refreshRate() > 1 ? s->refreshRate() : 60;
+    repaintTimer->start(std::max(4, int(1000 / rate)));
+}
+
+void CCmdView::Flash()
+{
+    flashing = true;
+    flashTimer->start();
+    update();
+}
+
+void CCmdView::paintEvent(QPaintEvent*)
+{
+    if (stallClock.isValid()) {
+        longestStall = std::max(longestStall, int(stallClock.elapsed()));
+    }
+    stallClock.start();
+    vterm_screen_flush_damage(vtScreen);
+    QPainter p(this);
+    const QRect area(0, 0, width() - scrollBar->width(), height());
+    QColor defFg = kDefaultFg, defBg = kDefaultBg;
+    if (reverseScreen != flashing)
+        std::swap(defFg, defBg);
+    p.fillRect(area, defBg);
+
+    // Selection bounds in absolute rows, ordered.
+    qint64 sr0 = selAnchorRow, sr1 = selEndRow;
+    int sc0 = selAnchorCol, sc1 = selEndCol;
+    if (sr0 > sr1 || (sr0 == sr1 && sc0 > sc1)) {
+        std::swap(sr0, sr1);
+        std::swap(sc0, sc1);
+    }
+    auto selected = [&](qint64 r, int c) {
+        if (!hasSelection)
+            return false;
+        if (r < sr0 || r > sr1)
+            return false;
+        if (r == sr0 && c < sc0)
+            return false;
+        if (r == sr1 && c >= sc1)
+            return false;
+        return true;
+    };
+
+    std::vector<TermCell> cells;
+    const VTermPos cursor = [&] {
+        VTermPos pos;
+        vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
+        return pos;
+    }();
+    for (int r = 0; r < rows; ++r) {
+        const qint64 abs = AbsoluteRow(r);
+        RowCells(abs, cells);
+        const int y = r * cellH;
+        int c = 0;
+        while (c < cols) {
+            // A run of cells that look alike.
+            const TermCell& first = cells[size_t(c)];
+            const bool sel = selected(abs, c);
+            int end = c + 1;
+            while (end < cols && SameLook(cells[size_t(end)], first) && selected(abs, end) == sel)
+                ++end;
+            QColor fg = ColorOf(first.fg, defFg), bg = ColorOf(first.bg, defBg);
+            if (first.attrs & AttrReverse)
+                std::swap(fg, bg);
+            if (sel) {
+                fg = palette().color(QPalette::HighlightedText);
+                bg = palette().color(QPalette::Highlight);
+            }
+            const int x0 = int(std::round(c * cellW)), x1 = int(std::round(end * cellW));
+            if (bg != defBg || sel)
+                p.fillRect(QRect(x0, y, x1 - x0, cellH), bg);
+            const int fontIndex = ((first.attrs & AttrBold) ? 1 : 0) + ((first.attrs & AttrItalic) ? 2 : 0);
+            p.setFont(fonts[fontIndex]);
+            p.setPen(fg);
+            // Characters of the main font are drawn as one string; others
+            // (wide characters, fallback glyphs) cell by cell so the grid holds.
+            QString run;
+            int runStart = c;
+            auto flush = [&](int upto) {
+                if (!run.isEmpty()) {
+                    p.drawText(QPointF(runStart * cellW, y + ascent), run);
+                    run.clear();
+                }
+                runStart = upto;
+            };
+            for (int i = c; i < end; ++i) {
+                const TermCell& cell = cells[size_t(i)];
+                if (cell.width == 0) {
+                    flush(i + 1);
+                    continue;
+                }
+                const char32_t ch = cell.ch == 0 ? U' ' : cell.ch;
+                bool plain = ch < 0x7F && ch >= 0x20;
+                if (!plain && cell.width == 1) {
+                    auto it = inFont.find(ch);
+                    if (it == inFont.end())
+                        it = inFont.insert(ch, QFontMetrics(fonts[0]).inFontUcs4(uint(ch)));
+                    plain = it.value();
+                }
+                if (plain) {
+                    if (run.isEmpty())
+                        runStart = i;
+                    run += QString::fromUcs4(&ch, 1);
+                } else {
+                    flush(i + 1);
+                    const QRectF box(i * cellW, y, cellW * std::max<int>(1, cell.width), cellH);
+                    p.save();
+                    p.setClipRect(box);
+                    p.drawText(box, Qt::AlignCenter, QString::fromUcs4(&ch, 1));
+                    p.restore();
+                }
+            }
+            flush(end);
+            if (first.attrs & (AttrUnderline | AttrStrike)) {
+                if (first.attrs & AttrUnderline)
+                    p.drawLine(x0, y + ascent + 2, x1 - 1, y + ascent + 2);
+                if (first.attrs & AttrStrike)
+                    p.drawLine(x0, y + cellH / 2, x1 - 1, y + cellH / 2);
+            }
+            c = end;
+        }
+    }
+
+    // The cursor, on the live screen only.
+    const int cursorRow = cursor.row + scrollOffset;
+    if (cursorVisible && cursorRow < rows && cursor.col < cols) {
+        const QRectF box(cursor.col * cellW, cursorRow * cellH, cellW, cellH);
+        const QColor cc = defFg;
+        if (!focused) {
+            p.setPen(cc);
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(box.adjusted(0, 0, -1, -1));
+        } else if (cursorShape == VTERM_PROP_CURSORSHAPE_UNDERLINE) {
+            p.fillRect(QRectF(box.left(), box.bottom() - 2, box.width(), 2), cc);
+        } else if (cursorShape == VTERM_PROP_CURSORSHAPE_BAR_LEFT) {
+            p.fillRect(QRectF(box.left(), box.top(), 2, box.height()), cc);
+        } else {
+            std::vector<TermCell> row;
+            RowCells(AbsoluteRow(cursorRow), row);
+            p.fillRect(box, cc);
+            p.setPen(defBg);
+            p.setFont(fonts[0]);
+            const char32_t ch = row[size_t(cursor.col)].ch;
+            if (ch > 0x20)
+                p.drawText(box, Qt::AlignCenter, QString::fromUcs4(&ch, 1));
+        }
+    }
+}
+
+// ---- keys ----------------------------------------------------------------------
+
+namespace {
+
+VTermModifier ModifiersOf(Qt::KeyboardModifiers m)
+{
+    int mod = VTERM_MOD_NONE;
+    if (m & Qt::ShiftModifier)
+        mod |= VTERM_MOD_SHIFT;
+    if (m & Qt::AltModifier)
+        mod |= VTERM_MOD_ALT;
+    if (m & Qt::ControlModifier)
+        mod |= VTERM_MOD_CTRL;
+    return VTermModifier(mod);
+}
+
+VTermKey SpecialKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Return: case Qt::Key_Enter: return VTERM_KEY_ENTER;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return VTERM_KEY_TAB;
+    case Qt::Key_Backspace: return VTERM_KEY_BACKSPACE;
+    case Qt::Key_Escape: return VTERM_KEY_ESCAPE;
+    case Qt::Key_Up: return VTERM_KEY_UP;
+    case Qt::Key_Down: return VTERM_KEY_DOWN;
+    case Qt::Key_Left: return VTERM_KEY_LEFT;
+    case Qt::Key_Right: return VTERM_KEY_RIGHT;
+    case Qt::Key_Insert: return VTERM_KEY_INS;
+    case Qt::Key_Delete: return VTERM_KEY_DEL;
+    case Qt::Key_Home: return VTERM_KEY_HOME;
+    case Qt::Key_End: return VTERM_KEY_END;
+    case Qt::Key_PageUp: return VTERM_KEY_PAGEUP;
+    case Qt::Key_PageDown: return VTERM_KEY_PAGEDOWN;
+    default: break;
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F35)
+        return VTermKey(VTERM_KEY_FUNCTION(key - Qt::Key_F1 + 1));
+    return VTERM_KEY_NONE;
+}
+
+// The control byte for Ctrl + key, or -1.
+int ControlByte(int key)
+{
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return key - Qt::Key_A + 1;
+    switch (key) {
+    case Qt::Key_At: case Qt::Key_Space: case Qt::Key_2: return 0;
+    case Qt::Key_BracketLeft: case Qt::Key_3: return 0x1B;
+    case Qt::Key_Backslash: case Qt::Key_4: return 0x1C;
+    case Qt::Key_BracketRight: case Qt::Key_5: return 0x1D;
+    case Qt::Key_AsciiCircum: case Qt::Key_6: return 0x1E;
+    case Qt::Key_Underscore: case Qt::Key_Minus: case Qt::Key_Slash: case Qt::Key_7: return 0x1F;
+    case Qt::Key_8: case Qt::Key_Question: return 0x7F;
+    default: return -1;
+    }
+}
+
+bool IsCopyKey(const QKeyEvent* e)
+{
+    const auto m = e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    return (e->key() == Qt::Key_C && m == (Qt::ControlModifier | Qt::ShiftModifier))
+        || (e->key() == Qt::Key_Insert && m == Qt::ControlModifier);
+}
+
+bool IsPasteKey(const QKeyEvent* e)
+{
+    const auto m = e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    return (e->key() == Qt::Key_V && m == (Qt::ControlModifier | Qt::ShiftModifier))
+        || (e->key() == Qt::Key_Insert && m == Qt::ShiftModifier);
+}
+
+} // namespace
+
+bool CCmdView::event(QEvent* e)
+{
+    if (e->type() == QEvent::ShortcutOverride) {
+        // Keys belong to the shell while the pane has the focus; only the
+        // window switching keys are left to the frame.
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool ctrlTab = (k->modifiers() & Qt::ControlModifier)
+                          && (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab);
+        if (!ctrlTab) {
+            e->accept();
+            return true;
+        }
+    }
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+            keyPressEvent(k);
+            return true;
+        }
+    }
+    return QWidget::event(e);
+}
+
+void CCmdView::keyPressEvent(QKeyEvent* e)
+{
+    const Qt::KeyboardModifiers m = e->modifiers();
+    const int key = e->key();
+    if (IsCopyKey(e)) {
+        copy();
+        return;
+    }
+    if (IsPasteKey(e)) {
+        paste();
+        return;
+    }
+    if ((m & Qt::ShiftModifier) && !(m & Qt::ControlModifier) && !altScreen
+        && (key == Qt::Key_PageUp || key == Qt::Key_PageDown)) {
+        ScrollBy(key == Qt::Key_PageUp ? rows - 1 : -(rows - 1));
+        return;
+    }
+    if (!IsShellRunning()) {
+        e->ignore();
+        return;
+    }
+    if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta
+        || key == Qt::Key_AltGr || key == Qt::Key_CapsLock || key == Qt::Key_NumLock)
+        return;
+
+    ToBottom();
+    hasSelection = false;
+    const VTermModifier mod = ModifiersOf(m);
+    const VTermKey special = SpecialKey(key);
+    if (special != VTERM_KEY_NONE) {
+        VTermModifier keyMod = mod;
+        if (key == Qt::Key_Backtab)
+            keyMod = VTermModifier(keyMod | VTERM_MOD_SHIFT);
+        vterm_keyboard_key(vt, special, keyMod);
+        return;
+    }
+    if (m & Qt::ControlModifier) {
+        const int byte = ControlByte(key);
+        if (byte >= 0) {
+            QByteArray out;
+            if (m & Qt::AltModifier)
+                out.append('\033');
+            out.append(char(byte));
+            WriteToShell(out);
+            return;
+        }
+    }
+    const QString text = e->text();
+    if (text.isEmpty())
+        return;
+    QByteArray out;
+    if ((m & Qt::AltModifier) && !(m & Qt::ControlModifier))
+        out.append('\033');
+    out.append(text.toUtf8());
+    WriteToShell(out);
+}
+
+void CCmdView::inputMethodEvent(QInputMethodEvent* e)
+{
+    if (!e->commitString().isEmpty() && IsShellRunning()) {
+        ToBottom();
+        WriteToShell(e->commitString().toUtf8());
+    }
+    e->accept();
+}
+
+// ---- clipboard -----------------------------------------------------------------
+
+QString CCmdView::SelectedText() const
+{
+    if (!hasSelection)
+        return QString();
+    qint64 r0 = selAnchorRow, r1 = selEndRow;
+    int c0 = selAnchorCol, c1 = selEndCol;
+    if (r0 > r1 || (r0 == r1 && c0 > c1)) {
+        std::swap(r0, r1);
+        std::swap(c0, c1);
+    }
+    QStringList lines;
+    std::vector<TermCell> cells;
+    for (qint64 r = r0; r <= r1; ++r) {
+        RowCells(r, cells);
+        const int from = r == r0 ? c0 : 0;
+        const int to = r == r1 ? c1 : cols;
+        lines << CellsText(cells, from, to);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void CCmdView::Select(QPoint from, QPoint to)
+{
+    hasSelection = true;
+    selAnchorRow = AbsoluteRow(from.y());
+    selAnchorCol = from.x();
+    selEndRow = AbsoluteRow(to.y());
+    selEndCol = to.x();
+    update();
+}
+
+void CCmdView::copy()
+{
+    const QString text = SelectedText();
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+void CCmdView::paste()
+{
+    QString text = QGuiApplication::clipboard()->text();
+    if (text.isEmpty() || !IsShellRunning())
+        return;
+    // Line ends become Enter, as a terminal sends them.
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\r")).replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    // The bracketed-paste end marker must not appear inside the paste.
+    text.remove(QStringLiteral("\033[201~"));
+    ToBottom();
+    vterm_keyboard_start_paste(vt);
+    WriteToShell(text.toUtf8());
+    vterm_keyboard_end_paste(vt);
+}
+
+// ---- mouse ---------------------------------------------------------------------
+
+QPoint CCmdView::CellAtPixel(QPoint pt) const
+{
+    const int c = std::clamp(int(std::round(pt.x() / cellW)), 0, cols);
+    const int r = std::clamp(pt.y() / cellH, 0, rows - 1);
+    return QPoint(c, r);
+}
+
+namespace {
+int VTermButton(Qt::MouseButton b)
+{
+    switch (b) {
+    case Qt::LeftButton: return 1;
+    case Qt::MiddleButton: return 2;
+    case Qt::RightButton: return 3;
+    default: return 0;
+    }
+}
+} // namespace
+
+void CCmdView::mousePressEvent(QMouseEvent* e)
+{
+    setFocus(Qt::MouseFocusReason);
+    if (MouseReporting() && !(e->modifiers() & Qt::ShiftModifier) && IsShellRunning()) {
+        const QPoint cell(std::clamp(int(e->position().x() / cellW), 0, cols - 1), CellAtPixel(e->pos()).y());
+        vterm_mouse_move(vt, cell.y(), cell.x(), ModifiersOf(e->modifiers()));
+        if (const int b = VTermButton(e->button()))
+            vterm_mouse_button(vt, b, true, ModifiersOf(e->modifiers()));
+        return;
+    }
+    if (e->button() == Qt::MiddleButton) {
+        const QString sel = QGuiApplication::clipboard()->text(QClipboard::Selection);
+        if (!sel.isEmpty() && IsShellRunning()) {
+            vterm_keyboard_start_paste(vt);
+            WriteToShell(sel.toUtf8());
+            vterm_keyboard_end_paste(vt);
+        }
+        return;
+    }
+    if (e->button() != Qt::LeftButton)
+        return;
+    const QPoint cell = CellAtPixel(e->pos());
+    selecting = true;
+    hasSelection = false;
+    selAnchorRow = selEndRow = AbsoluteRow(cell.y());
+    selAnchorCol = selEndCol = cell.x();
+    update();
+}
+
+void CCmdView::mouseMoveEvent(QMouseEvent* e)
+{
+    if (MouseReporting() && !(e->modifiers() & Qt::ShiftModifier) && IsShellRunning()) {
+        const QPoint cell(std::clamp(int(e->position().x() / cellW), 0, cols - 1), CellAtPixel(e->pos()).y());
+        vterm_mouse_move(vt, cell.y(), cell.x(), ModifiersOf(e->modifiers()));
+        return;
+    }
+    if (!selecting)
+        return;
+    if (e->pos().y() < 0)
+        ScrollBy(1);
+    else if (e->pos().y() >= height())
+        ScrollBy(-1);
+    const QPoint cell = CellAtPixel(e->pos());
+    selEndRow = AbsoluteRow(cell.y());
+    selEndCol = cell.x();
+    hasSelection = selEndRow != selAnchorRow || selEndCol != selAnchorCol;
+    update();
+}
+
+void CCmdView::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (MouseReporting() && !(e->modifiers() & Qt::ShiftModifier) && IsShellRunning()) {
+        if (const int b = VTermButton(e->button()))
+            vterm_mouse_button(vt, b, false, ModifiersOf(e->modifiers()));
+        return;
+    }
+    if (selecting && hasSelection) {
+        const QString text = SelectedText();
+        if (!text.isEmpty() && QGuiApplication::clipboard()->supportsSelection())
+            QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
+    }
+    selecting = false;
+}
+
+void CCmdView::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (MouseReporting() || e->button() != Qt::LeftButton)
+        return;
+    // Selects the word (no blanks) under the pointer.
+    const QPoint cell(std::clamp(int(e->position().x() / cellW), 0, cols - 1), CellAtPixel(e->pos()).y());
+    std::vector<TermCell> cells;
+    const qint64 abs = AbsoluteRow(cell.y());
+    RowCells(abs, cells);
+    auto isWord = [&](int c) { return c >= 0 && c < cols && cells[size_t(c)].ch > 0x20; };
+    if (!isWord(cell.x()))
+        return;
+    int a = cell.x(), b = cell.x();
+    while (isWord(a - 1))
+        --a;
+    while (isWord(b + 1))
+        ++b;
+    hasSelection = true;
+    selecting = false;
+    selAnchorRow = selEndRow = abs;
+    selAnchorCol = a;
+    selEndCol = b + 1;
+    if (QGuiApplication::clipboard()->supportsSelection())
+        QGuiApplication::clipboard()->setText(SelectedText(), QClipboard::Selection);
+    update();
+}
+
+void CCmdView::wheelEvent(QWheelEvent* e)
+{
+    const int steps = e->angleDelta().y() / 40;   // three lines per notch
+    if (steps == 0)
+        return;
+    if (MouseReporting() && IsShellRunning()) {
+        const QPoint cell(std::clamp(int(e->position().x() / cellW), 0, cols - 1),
+                          CellAtPixel(e->position().toPoint()).y());
+        vterm_mouse_move(vt, cell.y(), cell.x(), ModifiersOf(e->modifiers()));
+        vterm_mouse_button(vt, steps > 0 ? 4 : 5, true, ModifiersOf(e->modifiers()));
+        return;
+    }
+    if (altScreen) {
+        // Full-screen programs without mouse reporting (less, man) scroll
+        // with the arrow keys.
+        if (IsShellRunning())
+            for (int i = 0; i < std::abs(steps); ++i)
+                vterm_keyboard_key(vt, steps > 0 ? VTERM_KEY_UP : VTERM_KEY_DOWN, VTERM_MOD_NONE);
+        return;
+    }
+    ScrollBy(steps);
+}
+
+void CCmdView::focusInEvent(QFocusEvent* e)
+{
+    focused = true;
+    vterm_state_focus_in(vterm_obtain_state(vt));
+    update();
+    QWidget::focusInEvent(e);
+}
+
+void CCmdView::focusOutEvent(QFocusEvent* e)
+{
+    focused = false;
+    vterm_state_focus_out(vterm_obtain_state(vt));
+    update();
+    QWidget::focusOutEvent(e);
+}

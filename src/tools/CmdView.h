@@ -1,0 +1,201 @@
+#pragma once
+// The Command pane: the user's shell in a pseudo-terminal, its screen kept by
+// libvterm and painted here.
+//
+// What it offers the rest of the editor:
+//  - TypeCommandLine: a line handed to the shell as if typed and ended with
+//    Enter (external tools, Switch Command Window Directory);
+//  - dotCommand: ".open", ".about" and any other word beginning with "."
+//    typed at the prompt (see ShellHook.h); ".about" is answered here, the
+//    rest is announced;
+//  - SlavePath: the terminal device, so a tool's process can print into the
+//    pane as a console program shares its console.
+//
+// The shell ending (exit, Ctrl+D, a crash) does not end the editor: the pane
+// says so and starts a fresh shell. A shell that keeps failing at once is
+// given up after a few tries, with a message in the pane.
+//
+// Everything runs on the interface thread. Output is taken in slices with a
+// time limit so a burst of output never stops the window from repainting or
+// taking keys, and painting is limited to the screen's refresh rate.
+#include <QElapsedTimer>
+#include <QHash>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "tools/ShellHook.h"
+
+#include <vterm.h>
+
+class PtyProcess;
+class QScrollBar;
+class QTemporaryDir;
+class QTimer;
+
+// How the shell is started.
+struct ShellConfig {
+    QString program;          // the shell; empty: $SHELL, else bash, else sh
+    QString initScript;       // start-up script (initcmd.sh), run first when present
+    QString startFolder;      // first folder and SVINITPATH (with trailing "/"); empty: none
+    bool userStartupFile = true;   // read the user's ~/.bashrc / ~/.zshrc
+
+    // The shell from the environment, initcmd.sh in `programDir`, and the
+    // folder of the first file on the editor's command line (`arguments`
+    // without the program name; options starting with "-" are skipped).
+    static ShellConfig FromEnvironment(const QString& programDir, const QStringList& arguments);
+};
+
+// One character cell as the view keeps it (screen and scrollback alike).
+struct TermCell {
+    char32_t ch = 0;             // 0: blank
+    uint32_t fg = kDefaultColor; // 0xRRGGBB, or kDefaultColor
+    uint32_t bg = kDefaultColor;
+    uint8_t attrs = 0;           // TermAttr bits
+    uint8_t width = 1;           // 2 for the first half of a wide character, 0 for the second
+    static constexpr uint32_t kDefaultColor = 0x1000000;
+};
+enum TermAttr : uint8_t { AttrBold = 1, AttrUnderline = 2, AttrItalic = 4, AttrReverse = 8, AttrStrike = 16, AttrBlink = 32 };
+
+class CCmdView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kScrollbackLines = 10000;
+
+    // startShell false: a terminal without a shell (tests feed it output).
+    explicit CCmdView(const ShellConfig& config, QWidget* parent = nullptr, bool startShell = true);
+    ~CCmdView() override;
+
+    // Types `text` followed by Enter (a CR is added unless it ends with one).
+    // False when no shell runs.
+    bool TypeCommandLine(const QString& text);
+    // Bytes as if the shell had printed them (the read path uses it too).
+    void FeedOutput(const QByteArray& bytes);
+
+    bool IsShellRunning() const;
+    QString SlavePath() const;
+    // The shell's current folder; empty when unknown.
+    QString ShellFolder() const;
+    // Starts a shell when none runs (after a failure was given up).
+    bool StartShell(QString* error = nullptr);
+
+    // ---- screen state, for tests and the benchmark -------------------------
+    int Rows() const { return rows; }
+    int Columns() const { return cols; }
+    // Text of screen row `row` (0 = top of the live screen), trailing blanks cut.
+    QString LineText(int row) const;
+    QString ScreenText() const;       // all rows, joined by "\n"
+    TermCell CellAt(int row, int col) const;
+    int ScrollbackSize() const { return int(scrollback.size()); }
+    QString ScrollbackLine(int index) const;    // 0 = oldest kept
+    bool AltScreenActive() const { return altScreen; }
+    QPoint CursorPos() const;         // x = column, y = row
+    int ScrollOffset() const { return scrollOffset; }   // lines scrolled back from the bottom
+    void ScrollBy(int lines);         // positive: back into the history
+    // Selection in terms of visible rows (of the current scroll position).
+    void Select(QPoint from, QPoint to);
+    QString SelectedText() const;
+    int LongestStallMs() const { return longestStall; }
+    void ResetStallMeter() { longestStall = 0; }
+    qint64 BytesProcessed() const { return bytesProcessed; }
+
+public slots:
+    // Copy the selection; paste the clipboard (bracketed when the program asked).
+    void copy();
+    void paste();
+
+signals:
+    // A dot command typed at the prompt (queued: the handler may open
+    // dialogs without re-entering the terminal).
+    void dotCommand(const DotCommand& command);
+    void shellStarted();
+    void shellEnded(int status);
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    friend struct VTermCallbacks;
+    void OnReadyRead();
+    void OnShellFinished(int status);
+    void WriteToShell(const QByteArray& bytes);
+    void FeedTerminal(const char* bytes, size_t len);
+    void OnSequenceBody(const QByteArray& body);
+    void ScheduleRepaint();
+    void UpdateGeometry();
+    void UpdateScrollBar();
+    void ToBottom();
+    void Flash();
+    void SetFonts();
+
+    // rows of the combined history + screen; absolute row numbers count
+    // lines ever pushed, so a selection stays on its text while the
+    // history grows
+    qint64 AbsoluteRow(int visibleRow) const;
+    void RowCells(qint64 absRow, std::vector<TermCell>& out) const;
+    TermCell ConvertCell(const VTermScreenCell& c) const;
+    QPoint CellAtPixel(QPoint p) const;
+    bool MouseReporting() const { return mouseMode != 0; }
+
+    // libvterm callbacks
+    int PushLine(int ncols, const VTermScreenCell* cells);
+    int PopLine(int ncols, VTermScreenCell* cells);
+
+    ShellConfig config;
+    VTerm* vt = nullptr;
+    VTermScreen* vtScreen = nullptr;
+    PtyProcess* pty = nullptr;
+    std::unique_ptr<QTemporaryDir> rcDir;
+    QByteArray token;
+    DotSequenceScanner scanner;
+    QScrollBar* scrollBar = nullptr;
+    QTimer* repaintTimer = nullptr;
+    QTimer* readTimer = nullptr;
+    QTimer* flashTimer = nullptr;
+
+    int rows = 24, cols = 80;
+    qreal cellW = 8;
+    int cellH = 16, ascent = 12;
+    QFont fonts[4];                 // regular, bold, italic, bold italic
+    mutable QHash<char32_t, bool> inFont;
+
+    std::deque<std::vector<TermCell>> scrollback;
+    qint64 dropped = 0;             // history lines dropped from the front
+    int scrollOffset = 0;
+
+    bool altScreen = false;
+    bool cursorVisible = true;
+    int cursorShape = 1;
+    bool reverseScreen = false;
+    int mouseMode = 0;
+    bool flashing = false;
+    bool focused = false;
+
+    bool selecting = false;
+    bool hasSelection = false;
+    qint64 selAnchorRow = 0, selEndRow = 0;
+    int selAnchorCol = 0, selEndCol = 0;
+    int mouseButtons = 0;
+
+    int quickFailures = 0;          // shells that ended right after starting
+    QElapsedTimer shellClock;
+    QElapsedTimer stallClock;
+    int longestStall = 0;
+    qint64 bytesProcessed = 0;
+    bool destroying = false;
+};

@@ -1,0 +1,263 @@
+#include "tools/Pty.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+void SetWindowSize(int fd, int rows, int cols)
+{
+    struct winsize ws;
+    std::memset(&ws, 0, sizeof ws);
+    ws.ws_row = static_cast<unsigned short>(qBound(1, rows, 0xFFFF));
+    ws.ws_col = static_cast<unsigned short>(qBound(1, cols, 0xFFFF));
+    ioctl(fd, TIOCSWINSZ, &ws);
+}
+
+int StatusCode(int status)
+{
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return -1;
+}
+
+} // namespace
+
+PtyProcess::PtyProcess(QObject* parent) : QObject(parent)
+{
+    childPoll = new QTimer(this);
+    childPoll->setInterval(250);
+    connect(childPoll, &QTimer::timeout, this, &PtyProcess::CheckChild);
+}
+
+PtyProcess::~PtyProcess()
+{
+    blockSignals(true);
+    Stop();
+}
+
+bool PtyProcess::Start(const QString& program, const QStringList& args, const QStringList& env,
+                       const QString& workDir, int rows, int cols, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (IsRunning())
+        return fail(QStringLiteral("a program is already running"));
+    const QByteArray programBytes = QFile::encodeName(program);
+    if (program.isEmpty() || access(programBytes.constData(), X_OK) != 0 || QFileInfo(program).isDir())
+        return fail(QStringLiteral("%1: cannot run this program (%2)")
+                        .arg(program, QString::fromLocal8Bit(std::strerror(program.isEmpty() ? ENOENT : errno))));
+
+    int fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(QStringLiteral("no pseudo-terminal could be opened (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    char name[128];
+    if (grantpt(fd) != 0 || unlockpt(fd) != 0 || ptsname_r(fd, name, sizeof name) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return fail(QStringLiteral("no pseudo-terminal could be opened (%1)").arg(QString::fromLocal8Bit(std::strerror(e))));
+    }
+    SetWindowSize(fd, rows, cols);
+
+    // Everything the child needs is prepared before fork: after it, only
+    // async-signal-safe calls are allowed (the editor has other threads).
+    std::vector<std::string> argStore{programBytes.toStdString()};
+    for (const QString& a : args)
+        argStore.push_back(a.toLocal8Bit().toStdString());
+    std::vector<std::string> envStore;
+    for (const QString& e : env)
+        envStore.push_back(e.toLocal8Bit().toStdString());
+    std::vector<char*> argv, envp;
+    for (auto& s : argStore)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    for (auto& s : envStore)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    const QByteArray dirBytes = QFile::encodeName(workDir);
+    const std::string slaveName = name;
+    static const char execFailed[] = "\r\nThe shell could not be started.\r\n";
+
+    const pid_t child = fork();
+    if (child < 0) {
+        const int e = errno;
+        ::close(fd);
+        return fail(QStringLiteral("the shell could not be started (%1)").arg(QString::fromLocal8Bit(std::strerror(e))));
+    }
+    if (child == 0) {
+        setsid();
+        const int slave = ::open(slaveName.c_str(), O_RDWR);
+        if (slave < 0)
+            _exit(126);
+        ioctl(slave, TIOCSCTTY, 0);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        dup2(slave, 2);
+        for (int i = 3; i < 4096; ++i)
+            ::close(i);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU})
+            signal(sig, SIG_DFL);
+        if (!dirBytes.isEmpty())
+            (void)chdir(dirBytes.constData());
+        execve(argv[0], argv.data(), envp.data());
+        (void)!write(2, execFailed, sizeof execFailed - 1);
+        _exit(127);
+    }
+
+    master = fd;
+    pid = child;
+    eof = false;
+    pending.clear();
+    slavePath = QString::fromLocal8Bit(name);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    readNotifier = new QSocketNotifier(master, QSocketNotifier::Read, this);
+    connect(readNotifier, &QSocketNotifier::activated, this, &PtyProcess::OnReadable);
+    writeNotifier = new QSocketNotifier(master, QSocketNotifier::Write, this);
+    writeNotifier->setEnabled(false);
+    connect(writeNotifier, &QSocketNotifier::activated, this, &PtyProcess::OnWritable);
+    childPoll->start();
+    return true;
+}
+
+void PtyProcess::OnReadable()
+{
+    emit readyRead();
+}
+
+QByteArray PtyProcess::Read(int max)
+{
+    QByteArray out;
+    if (master < 0 || eof || max <= 0)
+        return out;
+    out.resize(max);
+    qsizetype got = 0;
+    while (got < max) {
+        const ssize_t n = ::read(master, out.data() + got, size_t(max - got));
+        if (n > 0) {
+            got += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        // EIO (Linux) or 0: no process holds the terminal any more.
+        eof = true;
+        if (readNotifier)
+            readNotifier->setEnabled(false);
+        QTimer::singleShot(0, this, &PtyProcess::CheckChild);
+        break;
+    }
+    out.truncate(got);
+    return out;
+}
+
+void PtyProcess::Write(const QByteArray& bytes)
+{
+    if (master < 0 || bytes.isEmpty())
+        return;
+    pending.append(bytes);
+    OnWritable();
+}
+
+void PtyProcess::OnWritable()
+{
+    while (master >= 0 && !pending.isEmpty()) {
+        const ssize_t n = ::write(master, pending.constData(), size_t(pending.size()));
+        if (n > 0) {
+            pending.remove(0, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        pending.clear();   // the terminal is gone
+        break;
+    }
+    if (writeNotifier)
+        writeNotifier->setEnabled(master >= 0 && !pending.isEmpty());
+}
+
+void PtyProcess::Resize(int rows, int cols)
+{
+    if (master >= 0)
+        SetWindowSize(master, rows, cols);
+}
+
+QString PtyProcess::ChildDirectory() const
+{
+    if (pid <= 0)
+        return QString();
+    return QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget();
+}
+
+void PtyProcess::CheckChild()
+{
+    if (pid <= 0)
+        return;
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid)
+        Close(StatusCode(status));
+    else if (r < 0 && errno == ECHILD)
+        Close(-1);   // reaped elsewhere: the child is gone all the same
+}
+
+void PtyProcess::Close(int status)
+{
+    childPoll->stop();
+    delete readNotifier;
+    readNotifier = nullptr;
+    delete writeNotifier;
+    writeNotifier = nullptr;
+    if (master >= 0)
+        ::close(master);
+    master = -1;
+    pid = -1;
+    slavePath.clear();
+    pending.clear();
+    emit finished(status);
+}
+
+void PtyProcess::Stop()
+{
+    if (pid <= 0)
+        return;
+    const pid_t child = pid;
+    kill(-child, SIGHUP);
+    kill(child, SIGHUP);
+    int status = 0;
+    for (int i = 0; i < 20; ++i) {
+        const pid_t r = waitpid(child, &status, WNOHANG);
+        if (r == child || (r < 0 && errno == ECHILD)) {
+            Close(StatusCode(status));
+            return;
+        }
+        usleep(5000);
+    }
+    kill(-child, SIGKILL);
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    Close(StatusCode(status));
+}

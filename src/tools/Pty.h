@@ -1,0 +1,69 @@
+#pragma once
+// A child process (the user's shell) on a pseudo-terminal. The master side
+// is non-blocking and read from the interface thread: the owner is told when
+// bytes wait (readyRead) and takes them with Read(), so it decides how much
+// to take before returning to the event loop. Writes that the terminal
+// cannot take at once are queued and sent when it drains; nothing blocks.
+//
+// The child's end is noticed twice: the master reports end of input when
+// every holder of the slave side is gone, and a short poll with waitpid
+// catches a shell that ended while a background job still holds the
+// terminal. `finished` fires once per Start.
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <sys/types.h>
+
+class QSocketNotifier;
+class QTimer;
+
+class PtyProcess : public QObject {
+    Q_OBJECT
+public:
+    explicit PtyProcess(QObject* parent = nullptr);
+    ~PtyProcess() override;
+
+    // Starts `program` with `args` (argv[1..]) and the environment `env`
+    // ("NAME=value" entries, replacing the editor's) in folder `workDir` (the
+    // child stays in the editor's folder when it cannot enter it), on a
+    // terminal of rows x cols. False with `error` set when no terminal could
+    // be opened or the program is not executable; nothing is left running.
+    bool Start(const QString& program, const QStringList& args, const QStringList& env,
+               const QString& workDir, int rows, int cols, QString* error);
+    bool IsRunning() const { return pid > 0; }
+    pid_t Pid() const { return pid; }
+
+    // Takes up to `max` waiting bytes (empty when none wait).
+    QByteArray Read(int max);
+    // Queues bytes for the child's input.
+    void Write(const QByteArray& bytes);
+    // Sets the terminal size; the foreground program gets SIGWINCH.
+    void Resize(int rows, int cols);
+    // Device path of the slave side ("/dev/pts/N"); empty when not running.
+    QString SlavePath() const { return slavePath; }
+    // The folder the shell is in now (read from /proc); empty when unknown.
+    QString ChildDirectory() const;
+    // Ends the child: SIGHUP to its process group, then SIGKILL if needed.
+    void Stop();
+
+signals:
+    void readyRead();
+    // The child ended; `status` is its exit code, or 128 + signal number.
+    void finished(int status);
+
+private:
+    void OnReadable();
+    void OnWritable();
+    void CheckChild();
+    void Close(int status);
+
+    int master = -1;
+    pid_t pid = -1;
+    QString slavePath;
+    QSocketNotifier* readNotifier = nullptr;
+    QSocketNotifier* writeNotifier = nullptr;
+    QTimer* childPoll = nullptr;
+    QByteArray pending;        // bytes not yet taken by the terminal
+    bool eof = false;
+};

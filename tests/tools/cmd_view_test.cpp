@@ -1,0 +1,263 @@
+// The Command pane: the terminal screen (fed directly, no shell) and a real
+// bash on a pseudo-terminal.
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include "tools_fixture.h"
+
+namespace {
+
+std::unique_ptr<CCmdView> BareTerminal(QSize size = QSize(640, 400))
+{
+    auto v = std::make_unique<CCmdView>(ShellConfig{}, nullptr, false);
+    v->resize(size);
+    v->show();
+    return v;
+}
+
+} // namespace
+
+TEST(CmdViewScreen, ColoursAndAttributes)
+{
+    auto v = BareTerminal();
+    v->FeedOutput("\033[1;4;31mR\033[0;3;38;5;21mI\033[0;7;38;2;1;2;3;48;2;250;251;252mT\033[0mx");
+    struct Case { int col; uint32_t fg; uint32_t bg; uint8_t attrs; };
+    const Case cases[] = {
+        {0, 0xE00000, TermCell::kDefaultColor, AttrBold | AttrUnderline},   // red of the 16-colour table
+        {1, 0x0000FF, TermCell::kDefaultColor, AttrItalic},                 // 256-colour cube entry 21
+        {2, 0x010203, 0xFAFBFC, AttrReverse},                                // true colour
+        {3, TermCell::kDefaultColor, TermCell::kDefaultColor, 0},
+    };
+    for (const Case& c : cases) {
+        const TermCell cell = v->CellAt(0, c.col);
+        EXPECT_EQ(cell.fg, c.fg) << c.col;
+        EXPECT_EQ(cell.bg, c.bg) << c.col;
+        EXPECT_EQ(cell.attrs, c.attrs) << c.col;
+    }
+    EXPECT_EQ(v->LineText(0), QStringLiteral("RITx"));
+}
+
+TEST(CmdViewScreen, Utf8WideAndInvalidBytes)
+{
+    auto v = BareTerminal();
+    v->FeedOutput("h\xC3\xA9llo \xE4\xB8\x96\xE7\x95\x8C!\r\nbad \xFF\xC3 end");
+    EXPECT_EQ(v->LineText(0), QStringLiteral("héllo 世界!"));
+    EXPECT_EQ(v->CellAt(0, 6).width, 2);
+    EXPECT_EQ(v->CellAt(0, 10).ch, U'!');
+    EXPECT_TRUE(v->LineText(1).startsWith(QStringLiteral("bad ")));
+    EXPECT_TRUE(v->LineText(1).endsWith(QStringLiteral("end")));
+}
+
+TEST(CmdViewScreen, ScrollbackKeepsTheNewestLinesAndScrolls)
+{
+    auto v = BareTerminal();
+    const int rows = v->Rows();
+    QByteArray out;
+    const int total = CCmdView::kScrollbackLines + 2000;
+    for (int i = 1; i <= total; ++i)
+        out += "line " + QByteArray::number(i) + "\r\n";
+    v->FeedOutput(out);
+    ASSERT_EQ(v->ScrollbackSize(), CCmdView::kScrollbackLines);
+    // The screen shows the last lines and an empty row for the cursor.
+    EXPECT_EQ(v->LineText(rows - 2), QStringLiteral("line %1").arg(total));
+    const int newestInHistory = total - (rows - 1);
+    EXPECT_EQ(v->ScrollbackLine(CCmdView::kScrollbackLines - 1), QStringLiteral("line %1").arg(newestInHistory));
+    EXPECT_EQ(v->ScrollbackLine(0), QStringLiteral("line %1").arg(newestInHistory - CCmdView::kScrollbackLines + 1));
+
+    // Scrolling back keeps its place while more output arrives.
+    v->ScrollBy(5);
+    EXPECT_EQ(v->ScrollOffset(), 5);
+    v->FeedOutput("more\r\n");
+    EXPECT_EQ(v->ScrollOffset(), 6);
+    v->ScrollBy(-100);
+    EXPECT_EQ(v->ScrollOffset(), 0);
+
+    // Selection across rows gives the text with line ends.
+    v->Select(QPoint(0, rows - 3), QPoint(4, rows - 2));
+    EXPECT_EQ(v->SelectedText(), QStringLiteral("line %1\nmore").arg(total));
+}
+
+TEST(CmdViewScreen, AlternateScreenRestoresTheShellScreen)
+{
+    auto v = BareTerminal();
+    v->FeedOutput("prompt$ vim\r\n");
+    v->FeedOutput("\033[?1049h\033[2J\033[HFULL SCREEN");
+    EXPECT_TRUE(v->AltScreenActive());
+    EXPECT_EQ(v->LineText(0), QStringLiteral("FULL SCREEN"));
+    const int history = v->ScrollbackSize();
+    v->FeedOutput(QByteArray(200, '\n'));   // scrolling the alternate screen adds no history
+    EXPECT_EQ(v->ScrollbackSize(), history);
+    v->FeedOutput("\033[?1049l");
+    EXPECT_FALSE(v->AltScreenActive());
+    EXPECT_EQ(v->LineText(0), QStringLiteral("prompt$ vim"));
+}
+
+TEST(CmdViewScreen, ResizeKeepsTextAndCursorInside)
+{
+    auto v = BareTerminal(QSize(640, 400));
+    QByteArray out;
+    for (int i = 0; i < 40; ++i)
+        out += "row " + QByteArray::number(i) + "\r\n";
+    v->FeedOutput(out);
+    const int before = v->Rows();
+    v->resize(300, 120);
+    EXPECT_LT(v->Rows(), before);
+    EXPECT_LT(v->CursorPos().y(), v->Rows());
+    EXPECT_LT(v->CursorPos().x(), v->Columns());
+    v->resize(640, 400);
+    EXPECT_EQ(v->Rows(), before);
+    // Lines pushed into the history on shrinking come back when it grows.
+    EXPECT_EQ(v->LineText(before - 2), QStringLiteral("row 39"));
+}
+
+TEST(CmdViewScreen, ForeignDotSequencesAreSwallowedAndIgnored)
+{
+    auto v = BareTerminal();
+    QSignalSpy spy(v.get(), &CCmdView::dotCommand);
+    DotCommand c{QStringLiteral("/tmp"), QStringLiteral(".open"), {QStringLiteral("/etc/passwd")}};
+    const QByteArray seq = "\033]7766;" + EncodeDotCommand("not-the-token", c) + "\007";
+    // Split at every byte boundary of the sequence across two writes.
+    for (int cut = 0; cut <= seq.size(); cut += 7) {
+        v->FeedOutput("a" + seq.left(cut));
+        v->FeedOutput(seq.mid(cut) + "b\r\n");
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(v->LineText(0), QStringLiteral("ab"));
+}
+
+TEST(CmdViewScreen, RandomAndHostileBytesNeverCrash)
+{
+    auto v = BareTerminal();
+    QRandomGenerator rng(1234);
+    const QByteArray hostile[] = {
+        "\033[99999999;99999999H", "\033[?99999h", "\033[38;2;999;999;999m", "\033]0;" + QByteArray(100000, 'x') + "\007",
+        "\033P" + QByteArray(50000, 'q') + "\033\\", "\033[" + QByteArray(5000, '1') + "m", "\033]7766;" + QByteArray(3 << 20, 'f'),
+        "\007", "\033#8", "\033[5n\033[6n\033[c",
+    };
+    for (const QByteArray& h : hostile)
+        v->FeedOutput(h);
+    for (int round = 0; round < 200; ++round) {
+        QByteArray chunk(int(rng.bounded(1, 4096)), Qt::Uninitialized);
+        for (char& ch : chunk) {
+            const quint32 r = rng.bounded(100);
+            ch = r < 10 ? '\033' : r < 20 ? char("[;?0123456789mHJK"[rng.bounded(17)]) : char(rng.bounded(256));
+        }
+        v->FeedOutput(chunk);
+    }
+    v->FeedOutput("\033c\033[0mok");
+    EXPECT_TRUE(v->ScreenText().contains(QStringLiteral("ok")));
+    v->grab();   // paints whatever the screen holds
+}
+
+// ---- with a shell ---------------------------------------------------------------
+
+TEST(CmdViewShell, RunsCommandsAndFollowsTheSize)
+{
+    ShellPane pane;
+    ASSERT_TRUE(pane.view->IsShellRunning());
+    pane.view->TypeCommandLine(QStringLiteral("echo \"$TERM\" 'quoted' && stty size"));
+    const QString size = QStringLiteral("%1 %2").arg(pane.view->Rows()).arg(pane.view->Columns());
+    ASSERT_TRUE(pane.ScreenHas(QStringLiteral("xterm-256color quoted")));
+    EXPECT_TRUE(pane.ScreenHas(size));
+    pane.view->resize(500, 200);
+    pane.view->TypeCommandLine(QStringLiteral("stty size"));
+    EXPECT_TRUE(pane.ScreenHas(QStringLiteral("%1 %2").arg(pane.view->Rows()).arg(pane.view->Columns())));
+    EXPECT_EQ(QDir(pane.view->ShellFolder()).canonicalPath(), QDir(pane.dir.path()).canonicalPath());
+}
+
+TEST(CmdViewShell, KeysReachTheShellAndCtrlCStopsAProgram)
+{
+    ShellPane pane;
+    ASSERT_TRUE(pane.Sync());
+    pane.view->setFocus();
+    QTest::keyClicks(pane.view.get(), "echo k1");
+    QTest::keyClick(pane.view.get(), Qt::Key_Left);
+    QTest::keyClicks(pane.view.get(), "X");
+    QTest::keyClick(pane.view.get(), Qt::Key_Return);
+    EXPECT_TRUE(pane.ScreenHas(QStringLiteral("kX1")));
+
+    pane.view->TypeCommandLine(QStringLiteral("sleep 100; echo after-'sleep'"));
+    QTest::qWait(300);
+    QTest::keyClick(pane.view.get(), Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(pane.Sync(3000));
+    EXPECT_FALSE(pane.view->ScreenText().contains(QStringLiteral("after-sleep")));
+}
+
+TEST(CmdViewShell, ExitStartsAFreshShell)
+{
+    ShellPane pane;
+    ASSERT_TRUE(pane.Sync());
+    QSignalSpy ended(pane.view.get(), &CCmdView::shellEnded);
+    QSignalSpy started(pane.view.get(), &CCmdView::shellStarted);
+    QTest::qWait(1100);   // not a shell that fails at once
+    pane.view->TypeCommandLine(QStringLiteral("exit 3"));
+    ASSERT_TRUE(WaitUntil([&] { return started.count() == 1; }));
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_EQ(ended.at(0).at(0).toInt(), 3);
+    EXPECT_TRUE(pane.view->ScreenText().contains(QStringLiteral("a new shell is starting")));
+    EXPECT_TRUE(pane.Sync());
+}
+
+TEST(CmdViewShell, DotCommandsArriveWithTheirArguments)
+{
+    ShellPane pane;
+    ASSERT_TRUE(pane.Sync());
+    QSignalSpy spy(pane.view.get(), &CCmdView::dotCommand);
+    pane.view->TypeCommandLine(QStringLiteral("mkdir -p 'sub dir' && cd 'sub dir' && .open a.txt 'b c.txt' \"it's\""));
+    ASSERT_TRUE(WaitUntil([&] { return spy.count() == 1; }));
+    const DotCommand cmd = spy.at(0).at(0).value<DotCommand>();
+    EXPECT_EQ(cmd.word, QStringLiteral(".open"));
+    EXPECT_EQ(cmd.args, (QStringList{"a.txt", "b c.txt", "it's"}));
+    EXPECT_EQ(QDir(cmd.folder).canonicalPath(), QDir(pane.dir.filePath("sub dir")).canonicalPath());
+
+    pane.view->TypeCommandLine(QStringLiteral(".about"));
+    EXPECT_TRUE(pane.ScreenHas(QStringLiteral("Scrivlet")));
+    pane.view->TypeCommandLine(QStringLiteral(".foo bar; nosuchcommand-xyz"));
+    ASSERT_TRUE(pane.ScreenHas(QStringLiteral("nosuchcommand-xyz: command not found")));
+    EXPECT_FALSE(pane.view->ScreenText().contains(QStringLiteral(".foo: command not found")));
+    ASSERT_TRUE(WaitUntil([&] { return spy.count() == 3; }));
+    EXPECT_EQ(spy.at(2).at(0).value<DotCommand>().word, QStringLiteral(".foo"));
+}
+
+TEST(CmdViewShell, StartupScriptSeesTheStartFolder)
+{
+    QTemporaryDir programDir;
+    QFile init(programDir.filePath(QStringLiteral("initcmd.sh")));
+    ASSERT_TRUE(init.open(QIODevice::WriteOnly));
+    init.write("echo \"init saw [$SVINITPATH] in $(pwd)\"\n");
+    init.close();
+    QTemporaryDir docs;
+    const QString file = docs.filePath(QStringLiteral("main.c"));
+
+    ShellConfig config = ShellConfig::FromEnvironment(programDir.path(), {QStringLiteral("-x"), file, QStringLiteral("other")});
+    EXPECT_EQ(config.startFolder, docs.path() + QLatin1Char('/'));
+    EXPECT_TRUE(ShellConfig::FromEnvironment(programDir.path(), {QStringLiteral("plain.txt")}).startFolder.isEmpty());
+    EXPECT_TRUE(ShellConfig::FromEnvironment(programDir.path(), {}).startFolder.isEmpty());
+
+    ShellPane pane(config);
+    EXPECT_TRUE(pane.ScreenHas(QStringLiteral("init saw [%1/] in %1").arg(docs.path())));
+}
+
+TEST(CmdViewShell, CopyAndBracketedPaste)
+{
+    ShellPane pane;
+    ASSERT_TRUE(pane.Sync());
+    // cat -v shows the paste markers a program asked for with mode 2004.
+    pane.view->TypeCommandLine(QStringLiteral("printf '\\033[?2004h'; cat -v"));
+    QTest::qWait(300);
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted text"));
+    pane.view->paste();
+    pane.view->TypeCommandLine(QString());
+    EXPECT_TRUE(pane.ScreenHas(QStringLiteral("^[[200~pasted text^[[201~")));
+    QTest::keyClick(pane.view.get(), Qt::Key_D, Qt::ControlModifier);
+    ASSERT_TRUE(pane.Sync());
+
+    pane.view->Select(QPoint(0, 0), QPoint(pane.view->Columns(), 0));
+    pane.view->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), pane.view->LineText(0));
+}
