@@ -1,0 +1,96 @@
+#include "symbols/FunctionDocker.h"
+
+#include <QStackedLayout>
+#include "config/AppSettings.h"
+#include "symbols/SymbolIcons.h"
+#include "symbols/TagsTreeCtrl.h"
+
+CFunctionDocker::CFunctionDocker(QWidget* parent)
+    : QWidget(parent), blank(new QWidget(this)), stack(new QStackedLayout(this))
+{
+    setObjectName(QStringLiteral("symbolPane"));
+    setAccessibleName(tr("Symbol"));
+    setWindowIcon(SymbolPaneIcon());
+    blank->setObjectName(QStringLiteral("symbolPaneBlank"));
+    blank->setAccessibleName(tr("No symbols"));
+    blank->setAutoFillBackground(true);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(blank);
+    setAutoFillBackground(true);
+    ApplyColours();
+}
+
+CFunctionDocker::~CFunctionDocker()
+{
+    DestroyAll();
+}
+
+void CFunctionDocker::ApplyColours()
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, AppSettings::ColorFromRef(Settings().symbolBack));
+    setPalette(pal);
+    blank->setPalette(pal);
+    for (CTagsTreeCtrl* tree : std::as_const(trees))
+        tree->ApplyColours();
+}
+
+void CFunctionDocker::showEvent(QShowEvent* event)
+{
+    ApplyColours();
+    QWidget::showEvent(event);
+}
+
+CTagsTreeCtrl* CFunctionDocker::AddDocument(DocumentWindow* doc, const QString& path, const std::string& lexer,
+                                            bool ansi, bool show)
+{
+    if (!doc)
+        return nullptr;
+    CTagsTreeCtrl* tree = trees.value(doc);
+    if (!tree) {
+        tree = new CTagsTreeCtrl(doc, this);
+        trees.insert(doc, tree);
+        stack->addWidget(tree);
+        connect(tree, &CTagsTreeCtrl::symbolChosen, this, &CFunctionDocker::symbolChosen);
+        connect(tree, &CTagsTreeCtrl::contextMenuWanted, this, &CFunctionDocker::contextMenuWanted);
+        connect(tree, &CTagsTreeCtrl::tagsReady, this, [this, doc](bool ok) { emit tagsReady(doc, ok); });
+        tree->Build(path, lexer, ansi);
+    }
+    if (show)
+        ShowDocument(doc);
+    return tree;
+}
+
+void CFunctionDocker::RefreshDocument(DocumentWindow* doc, const QString& path, const std::string& lexer, bool ansi)
+{
+    if (CTagsTreeCtrl* tree = trees.value(doc))
+        tree->Rebuild(path, lexer, ansi);
+}
+
+void CFunctionDocker::ShowDocument(DocumentWindow* doc)
+{
+    current = doc ? trees.value(doc) : nullptr;
+    stack->setCurrentWidget(current ? static_cast<QWidget*>(current) : blank);
+}
+
+void CFunctionDocker::RemoveDocument(DocumentWindow* doc)
+{
+    CTagsTreeCtrl* tree = trees.take(doc);
+    if (!tree)
+        return;
+    if (current == tree)
+        ShowDocument(nullptr);
+    stack->removeWidget(tree);
+    delete tree;
+}
+
+void CFunctionDocker::DestroyAll()
+{
+    ShowDocument(nullptr);
+    const auto all = trees.values();
+    trees.clear();
+    for (CTagsTreeCtrl* tree : all) {
+        stack->removeWidget(tree);
+        delete tree;
+    }
+}

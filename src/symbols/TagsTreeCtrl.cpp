@@ -1,0 +1,275 @@
+#include "symbols/TagsTreeCtrl.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include "config/AppSettings.h"
+#include "symbols/SymbolIcons.h"
+
+// ---------------------------------------------------------------------------
+// SymbolTreeModel: internal ids are node index + 1 (0 would be the root).
+
+void SymbolTreeModel::SetLayout(SymbolLayout newLayout, int newGrouping)
+{
+    beginResetModel();
+    layout = std::move(newLayout);
+    grouping = newGrouping;
+    endResetModel();
+}
+
+const SymbolNode* SymbolTreeModel::Node(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != this)
+        return nullptr;
+    const quintptr id = index.internalId();
+    return id >= 1 && id <= layout.nodes.size() ? &layout.nodes[id - 1] : nullptr;
+}
+
+QModelIndex SymbolTreeModel::IndexOf(int node) const
+{
+    if (node < 0 || size_t(node) >= layout.nodes.size())
+        return QModelIndex();
+    return createIndex(layout.nodes[size_t(node)].row, 0, quintptr(node) + 1);
+}
+
+QModelIndex SymbolTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (column != 0 || row < 0)
+        return QModelIndex();
+    const std::vector<int>* list = &layout.roots;
+    if (parent.isValid()) {
+        const SymbolNode* p = Node(parent);
+        if (!p)
+            return QModelIndex();
+        list = &p->children;
+    }
+    if (size_t(row) >= list->size())
+        return QModelIndex();
+    return createIndex(row, 0, quintptr((*list)[size_t(row)]) + 1);
+}
+
+QModelIndex SymbolTreeModel::parent(const QModelIndex& child) const
+{
+    const SymbolNode* node = Node(child);
+    return node ? IndexOf(node->parent) : QModelIndex();
+}
+
+int SymbolTreeModel::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return int(layout.roots.size());
+    const SymbolNode* node = Node(parent);
+    return node ? int(node->children.size()) : 0;
+}
+
+int SymbolTreeModel::columnCount(const QModelIndex&) const
+{
+    return 1;
+}
+
+bool SymbolTreeModel::hasChildren(const QModelIndex& parent) const
+{
+    return rowCount(parent) > 0;
+}
+
+QVariant SymbolTreeModel::data(const QModelIndex& index, int role) const
+{
+    const SymbolNode* node = Node(index);
+    if (!node)
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return node->label;
+    case Qt::DecorationRole:
+        return SymbolImage(node->image);
+    case LineRole:
+        return node->line;
+    case ValueRole:
+        return node->Value(grouping);
+    case KindRole:
+        return node->kind;
+    default:
+        return QVariant();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// CTagsTreeCtrl
+
+CTagsTreeCtrl::CTagsTreeCtrl(DocumentWindow* document, QWidget* parent)
+    : QTreeView(parent), document(document), model(new SymbolTreeModel(this))
+{
+    setObjectName(QStringLiteral("symbolTree"));
+    setAccessibleName(tr("Symbols"));
+    setModel(model);
+    setHeaderHidden(true);
+    setUniformRowHeights(true);
+    setRootIsDecorated(true);
+    setIconSize(QSize(16, 16));
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    ApplyColours();
+}
+
+CTagsTreeCtrl::~CTagsTreeCtrl()
+{
+    delete run;  // kills a ctags still running
+}
+
+void CTagsTreeCtrl::ApplyColours()
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, AppSettings::ColorFromRef(Settings().symbolBack));
+    pal.setColor(QPalette::Text, AppSettings::ColorFromRef(Settings().symbolFore));
+    setPalette(pal);
+}
+
+void CTagsTreeCtrl::ReceiveTag(const TagRecord& tag)
+{
+    collector.ReceiveTag(tag);
+}
+
+void CTagsTreeCtrl::Fill()
+{
+    model->SetLayout(BuildSymbolLayout(collector.tags, grouping), grouping);
+}
+
+void CTagsTreeCtrl::SetGrouping(int newGrouping)
+{
+    if (newGrouping < GroupByType || newGrouping > GroupByLine)
+        return;
+    const QString label = SelectedLabel();
+    grouping = newGrouping;
+    setUpdatesEnabled(false);
+    Fill();
+    ExpandChains(true);
+    if (!label.isEmpty())
+        SelectLabel(label);
+    setUpdatesEnabled(true);
+}
+
+void CTagsTreeCtrl::Build(const QString& path, const std::string& lexer, bool ansi)
+{
+    restoreSelection = false;
+    StartRun(path, lexer, ansi);
+}
+
+void CTagsTreeCtrl::Rebuild(const QString& path, const std::string& lexer, bool ansi)
+{
+    restoreSelection = true;
+    StartRun(path, lexer, ansi);
+}
+
+void CTagsTreeCtrl::StartRun(const QString& path, const std::string& lexer, bool ansi)
+{
+    delete run;  // a newer run replaces one still going; its result is dropped
+    TagRun* r = new TagRun(path, lexer, ansi, this);
+    r->exitLimitMs = exitLimitMs;
+    r->runLimitMs = runLimitMs;
+    run = r;
+    connect(r, &TagRun::finished, this, [this, r](bool ok) { RunEnded(r, ok); });
+    setCursor(Qt::BusyCursor);
+    r->Start();
+}
+
+void CTagsTreeCtrl::RunEnded(TagRun* finishedRun, bool ok)
+{
+    if (finishedRun != run)
+        return;
+    collector.tags = finishedRun->TakeTags();
+    run = nullptr;
+    finishedRun->deleteLater();
+    unsetCursor();
+
+    const QString label = restoreSelection ? SelectedLabel() : QString();
+    setUpdatesEnabled(false);
+    Fill();
+    ExpandChains(true);
+    if (!label.isEmpty())
+        SelectLabel(label);
+    setUpdatesEnabled(true);
+    emit tagsReady(ok);
+}
+
+void CTagsTreeCtrl::ExpandChains(bool expand)
+{
+    const SymbolLayout& layout = model->Layout();
+    for (int root : layout.roots) {
+        for (int n = root; n >= 0;) {
+            const SymbolNode& node = layout.nodes[size_t(n)];
+            if (node.children.empty())
+                break;
+            setExpanded(model->IndexOf(n), expand);
+            n = node.children.front();
+        }
+    }
+}
+
+QString CTagsTreeCtrl::SelectedLabel() const
+{
+    const QModelIndexList selected = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
+    if (selected.isEmpty())
+        return QString();
+    const SymbolNode* node = model->Node(selected.front());
+    return node ? node->label : QString();
+}
+
+bool CTagsTreeCtrl::SelectLabel(const QString& label)
+{
+    const SymbolLayout& layout = model->Layout();
+    // Depth first in display order.
+    std::vector<int> stack(layout.roots.rbegin(), layout.roots.rend());
+    while (!stack.empty()) {
+        const int n = stack.back();
+        stack.pop_back();
+        const SymbolNode& node = layout.nodes[size_t(n)];
+        if (node.label == label) {
+            const QModelIndex index = model->IndexOf(n);
+            for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+                expand(p);
+            setCurrentIndex(index);
+            scrollTo(index);
+            return true;
+        }
+        stack.insert(stack.end(), node.children.rbegin(), node.children.rend());
+    }
+    clearSelection();
+    return false;
+}
+
+void CTagsTreeCtrl::ChooseCurrent()
+{
+    const SymbolNode* node = model->Node(currentIndex());
+    if (node && !node->IsScope() && selectionModel()->isSelected(currentIndex()))
+        emit symbolChosen(node->line);
+}
+
+void CTagsTreeCtrl::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex pressed = indexAt(pos);
+    QTreeView::mouseReleaseEvent(event);
+    // After the view has moved the selection: a click on an item, not on
+    // its expand button.
+    if (event->button() == Qt::LeftButton && pressed.isValid() && pressed == currentIndex() &&
+        visualRect(pressed).contains(pos))
+        ChooseCurrent();
+}
+
+void CTagsTreeCtrl::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        ChooseCurrent();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void CTagsTreeCtrl::contextMenuEvent(QContextMenuEvent* event)
+{
+    emit contextMenuWanted(event->globalPos());
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The symbol tree of one document: a tree view over the tags of the last
+// ctags run, grouped by type, by name or in line order (SymbolLayout.h).
+//
+// Build and Rebuild start an asynchronous ctags run; the tree keeps showing
+// what it had until the run ends, then shows the new tags in one go. A run
+// started while another is going replaces it: the older result is dropped.
+// The run belongs to the tree, so a tree destroyed while its run is going
+// (the document closed) kills ctags and nothing arrives afterwards.
+#include <QAbstractItemModel>
+#include <QPointer>
+#include <QTreeView>
+#include <string>
+#include <vector>
+#include "symbols/SymbolLayout.h"
+#include "symbols/Tagger.h"
+
+class DocumentWindow;
+
+class SymbolTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    enum Role {
+        LineRole = Qt::UserRole + 1,  // the 1-based line; -1 for a scope node
+        ValueRole,                    // the item's integer (SymbolNode::Value)
+        KindRole,                     // TagKindIndex; -1 for a scope node
+    };
+    using QAbstractItemModel::QAbstractItemModel;
+
+    void SetLayout(SymbolLayout layout, int grouping);
+    const SymbolLayout& Layout() const { return layout; }
+    const SymbolNode* Node(const QModelIndex& index) const;
+    QModelIndex IndexOf(int node) const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+
+private:
+    SymbolLayout layout;
+    int grouping = GroupByLine;
+};
+
+class CTagsTreeCtrl : public QTreeView, public ITagSink {
+    Q_OBJECT
+public:
+    explicit CTagsTreeCtrl(DocumentWindow* document, QWidget* parent = nullptr);
+    ~CTagsTreeCtrl() override;
+
+    DocumentWindow* Document() const { return document; }
+    SymbolTreeModel* Model() const { return model; }
+
+    // 0 by type, 1 by name, 2 by line (new trees start by line).
+    int Grouping() const { return grouping; }
+    // Shows the tags of the last run in another grouping, keeping the
+    // selected label where it still exists.
+    void SetGrouping(int grouping);
+
+    // First fill: runs ctags on `path` (the saved file) for `lexer`, then
+    // expands every root item with its chain of first children.
+    void Build(const QString& path, const std::string& lexer, bool ansi);
+    // After a save: runs ctags again; when it ends the tree is expanded as
+    // on the first fill and the item with the label selected before is
+    // selected again (nothing when it is gone).
+    void Rebuild(const QString& path, const std::string& lexer, bool ansi);
+    bool IsRunning() const { return run && run->IsRunning(); }
+    bool IsEmpty() const { return model->Layout().nodes.empty(); }
+    // Time limits handed to each run (tests shorten them).
+    int exitLimitMs = 1000;
+    int runLimitMs = 60000;
+
+    // Collapse All / Expand All: every root item and the chain of first
+    // children below it.
+    void ExpandChains(bool expand);
+    QString SelectedLabel() const;
+    // Selects the first item, depth first in display order, with this
+    // label and scrolls it into view. False (nothing selected) when none.
+    bool SelectLabel(const QString& label);
+    // Text colour from SymbolFore, background from SymbolBack.
+    void ApplyColours();
+
+    // ITagSink: keeps the tag for the next Fill().
+    void ReceiveTag(const TagRecord& tag) override;
+    // Shows the kept tags in the current grouping.
+    void Fill();
+    const std::vector<Tag>& Tags() const { return collector.tags; }
+
+signals:
+    // A run ended and its tags are shown; ok false: ctags failed or was
+    // stopped ("Failure to parse.").
+    void tagsReady(bool ok);
+    // A symbol (not a scope node) was clicked or chosen with Enter.
+    void symbolChosen(int line);
+    // A right click asks for the context menu.
+    void contextMenuWanted(const QPoint& globalPos);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void StartRun(const QString& path, const std::string& lexer, bool ansi);
+    void RunEnded(TagRun* finishedRun, bool ok);
+    void ChooseCurrent();
+
+    DocumentWindow* document;
+    SymbolTreeModel* model;
+    int grouping = GroupByLine;
+    QString rememberedLabel;
+    bool restoreSelection = false;
+    TagCollector collector;
+    QPointer<TagRun> run;
+};

@@ -1,0 +1,199 @@
+// The symbols module against a fake frame: trees follow the documents, a
+// chosen symbol moves the caret, Search Symbol, the context menu, failures.
+#include <QLineEdit>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include "config/CommandIds.h"
+#include "fake_host.h"
+#include "symbols/FunctionDocker.h"
+#include "symbols/JumpToDialog.h"
+#include "symbols/SymbolsModule.h"
+#include "symbols/TagsTreeCtrl.h"
+#include "symbols_fixture.h"
+
+using namespace symtest;
+
+namespace {
+
+class SymbolsModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("ctags")).isEmpty())
+            GTEST_SKIP() << "universal-ctags is not installed";
+        ASSERT_TRUE(dir.isValid());
+        module = std::make_unique<SymbolsModule>(host, nullptr);
+        docker = module->Docker();
+    }
+    void TearDown() override { module.reset(); }
+
+    CTagsTreeCtrl* TreeReady(DocumentWindow* doc)
+    {
+        CTagsTreeCtrl* tree = docker->Tree(doc);
+        if (!tree)
+            return nullptr;
+        WaitUntil([&] { return !tree->IsRunning(); });
+        return tree;
+    }
+    void Close(FakeDocument* doc)
+    {
+        emit host.events.documentAboutToClose(doc);
+        for (auto it = host.documents.begin(); it != host.documents.end(); ++it) {
+            if (it->get() == doc) {
+                std::unique_ptr<FakeDocument> owned = std::move(*it);
+                host.documents.erase(it);
+                if (host.active == doc)
+                    host.active = host.documents.empty() ? nullptr : host.documents.back().get();
+                emit host.events.documentClosed(doc);
+                emit host.events.activeDocumentChanged(host.active);
+                return;
+            }
+        }
+    }
+    static long CaretLine(CTextView* view)
+    {
+        return view->Send(QsciScintillaBase::SCI_LINEFROMPOSITION, view->Send(QsciScintillaBase::SCI_GETCURRENTPOS));
+    }
+
+    QTemporaryDir dir;
+    FakeHost host;
+    std::unique_ptr<SymbolsModule> module;
+    CFunctionDocker* docker = nullptr;
+};
+
+} // namespace
+
+TEST_F(SymbolsModuleTest, OpeningAFileFillsThePaneAndAChosenSymbolMovesTheCaret)
+{
+    EXPECT_EQ(host.PaneWidget(cmd::PaneSymbol), docker);
+    DocumentWindow* doc = host.OpenFile(WriteFile(dir, "w.cpp", WidgetSource()), EncodingDetect, true);
+    CTagsTreeCtrl* tree = TreeReady(doc);
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(docker->CurrentTree(), tree);
+    EXPECT_EQ(tree->Grouping(), GroupByLine);
+    ASSERT_GE(tree->Model()->rowCount(), 8);
+    EXPECT_EQ(tree->Model()->index(0, 0).data().toString(), "LIMIT");
+
+    ASSERT_TRUE(tree->SelectLabel("helper"));
+    emit tree->symbolChosen(tree->Model()->Node(tree->currentIndex())->line);
+    EXPECT_EQ(CaretLine(doc->TextView()), 8);
+}
+
+TEST_F(SymbolsModuleTest, EachDocumentHasItsOwnTreeUntilItCloses)
+{
+    FakeDocument* a = static_cast<FakeDocument*>(host.OpenFile(WriteFile(dir, "a.c", "int alpha(void) { return 0; }\n"),
+                                                               EncodingDetect, true));
+    FakeDocument* b = static_cast<FakeDocument*>(host.OpenFile(WriteFile(dir, "b.c", "int beta;\n"), EncodingDetect, true));
+    FakeDocument* hex = host.AddDocument(WriteFile(dir, "h.c", "int h;\n"), true);
+    emit host.events.documentLoaded(hex);
+    FakeDocument* untitled = host.AddDocument("<new>");
+    emit host.events.documentLoaded(untitled);
+    EXPECT_EQ(docker->TreeCount(), 2);
+    EXPECT_EQ(docker->CurrentTree(), nullptr);   // the untitled document is active
+
+    host.active = a;
+    emit host.events.activeDocumentChanged(a);
+    ASSERT_EQ(docker->CurrentTree(), TreeReady(a));
+    EXPECT_EQ(TreeReady(a)->Model()->index(0, 0).data().toString(), "alpha");
+    EXPECT_EQ(TreeReady(b)->Model()->index(0, 0).data().toString(), "beta");
+
+    Close(a);
+    EXPECT_EQ(docker->Tree(a), nullptr);
+    EXPECT_EQ(docker->TreeCount(), 1);
+    (void)b;
+}
+
+TEST_F(SymbolsModuleTest, ClosingADocumentWhileItsRunIsGoingDropsTheResult)
+{
+    const QString slow = WriteFile(dir, "ctags-slow",
+                                   "#!/bin/sh\nsleep 0.3\nprintf 'late\\tx.c\\t1;\"\\tf\\tline:1\\n'\n", true);
+    ScopedTagger tagger(slow);
+    FakeDocument* doc = static_cast<FakeDocument*>(host.OpenFile(WriteFile(dir, "x.c", "int x;\n"), EncodingDetect, true));
+    ASSERT_TRUE(docker->Tree(doc));
+    EXPECT_TRUE(docker->Tree(doc)->IsRunning());
+    Close(doc);
+    // A new document may get the same address; the late result must not reach it.
+    FakeDocument* next = static_cast<FakeDocument*>(host.OpenFile(WriteFile(dir, "y.c", "int y;\n"), EncodingDetect, true));
+    CTagsTreeCtrl* tree = TreeReady(next);
+    ASSERT_TRUE(tree);
+    WaitUntil([] { return false; }, 400);
+    EXPECT_EQ(docker->TreeCount(), 1);
+    EXPECT_EQ(tree->Document(), next);
+}
+
+TEST_F(SymbolsModuleTest, MissingCtagsSaysFailureToParse)
+{
+    ScopedTagger tagger(dir.filePath("no-ctags-here"));
+    DocumentWindow* doc = host.OpenFile(WriteFile(dir, "m.c", "int m;\n"), EncodingDetect, true);
+    CTagsTreeCtrl* tree = TreeReady(doc);
+    ASSERT_TRUE(tree);
+    ASSERT_TRUE(WaitUntil([&] { return !host.status.isEmpty(); }, 3000));
+    EXPECT_EQ(host.status, "Failure to parse.");
+    EXPECT_TRUE(tree->IsEmpty());
+}
+
+TEST_F(SymbolsModuleTest, SavingRebuildsTheTreeAndKeepsTheSelection)
+{
+    const QString path = WriteFile(dir, "s.c", "int first(void) { return 1; }\nint second(void) { return 2; }\n");
+    DocumentWindow* doc = host.OpenFile(path, EncodingDetect, true);
+    CTagsTreeCtrl* tree = TreeReady(doc);
+    ASSERT_TRUE(tree);
+    tree->SetGrouping(GroupByName);
+    ASSERT_TRUE(tree->SelectLabel("second"));
+
+    WriteFile(dir, "s.c", "int added(void) { return 0; }\nint first(void) { return 1; }\nint second(void) { return 2; }\n");
+    emit host.events.documentSaved(doc, false);
+    ASSERT_TRUE(tree->IsRunning());
+    tree = TreeReady(doc);
+    EXPECT_EQ(tree->Model()->rowCount(), 3);
+    EXPECT_EQ(tree->Model()->index(0, 0).data().toString(), "added");
+    EXPECT_EQ(tree->Grouping(), GroupByName);
+    EXPECT_EQ(tree->SelectedLabel(), "second");
+}
+
+TEST_F(SymbolsModuleTest, SearchSymbolJumpsToTheTypedSymbol)
+{
+    DocumentWindow* doc = host.OpenFile(WriteFile(dir, "d.cpp", WidgetSource()), EncodingDetect, true);
+    TreeReady(doc);
+    EXPECT_TRUE(host.Commands().State(cmd::SearchSymbol).enabled);
+    int rows = 0;
+    module->dialogHook = [&](CJumpToDialog& dlg) {
+        WaitUntil([&] { return dlg.Model()->rowCount() > 0; });
+        rows = dlg.Model()->rowCount();
+        QTest::keyClicks(dlg.SymbolField(), "HEL");
+        QTest::keyClick(dlg.SymbolField(), Qt::Key_Return);
+        return dlg.result();
+    };
+    EXPECT_TRUE(host.RunCommand(cmd::SearchSymbol));
+    EXPECT_GE(rows, 8);
+    EXPECT_EQ(CaretLine(doc->TextView()), 8);
+
+    host.active = nullptr;
+    EXPECT_FALSE(host.Commands().State(cmd::SearchSymbol).enabled);
+}
+
+TEST_F(SymbolsModuleTest, ContextMenuFollowsTheCurrentTree)
+{
+    auto states = [&] {
+        QMenu menu;
+        module->FillContextMenu(menu);
+        QString s;
+        for (QAction* a : menu.actions()) {
+            if (a->isSeparator())
+                continue;
+            s += QString::number(a->data().toInt()) + (a->isEnabled() ? "+" : "-") + (a->isChecked() ? "*" : "") + " ";
+        }
+        return s.trimmed();
+    };
+    EXPECT_EQ(states(), "1000- 1001- 1002- 1003- 1004- 408-");
+    DocumentWindow* doc = host.OpenFile(WriteFile(dir, "c.cpp", WidgetSource()), EncodingDetect, true);
+    CTagsTreeCtrl* tree = TreeReady(doc);
+    EXPECT_EQ(states(), "1000+ 1001+ 1002+* 1003+ 1004+ 408+");
+    EXPECT_TRUE(host.Commands().Execute(cmd::SymbolByType));
+    EXPECT_EQ(tree->Grouping(), GroupByType);
+    EXPECT_TRUE(host.Commands().State(cmd::SymbolByType).checked);
+    EXPECT_TRUE(host.Commands().Execute(cmd::SymbolCollapseAll));
+}
