@@ -25,6 +25,7 @@ const char* const kLexerOptions[] = {
     "fold.compact", "fold.directive", "fold.html", "fold.html.preprocessor", "fold.perl.package",
     "fold.perl.pod", "fold.preprocessor", "fold.quotes.python", "fold.sql.only.begin",
     "fold.verilog.flags", "html.tags.case.sensitive", "lexer.caml.magic", "lexer.cpp.allow.dollars",
+    "lexer.cpp.track.preprocessor",
     "lexer.d.fold.at.else", "lexer.metapost.comment.process", "lexer.metapost.interface.default",
     "lexer.sql.backticks.identifier", "lexer.tex.auto.if", "lexer.tex.comment.process",
     "lexer.tex.interface.default", "lexer.tex.use.keywords", "nsis.ignorecase", "nsis.uservars",

@@ -112,6 +112,13 @@ TEST_F(Shipped, WellKnownFiles)
         {"pom.xml", "XML", "xml"},          {"run.sh", "Shell", "bash"},
         {"notes.txt", "Text", ""},          {"README", "Text", ""},
         {"main.rs", "Rust", "rust"},        {"app.ts", "TypeScript", "cpp"},
+        // Shell start-up files and build scripts without a ".sh" suffix.
+        {"/etc/bash.bashrc", "Shell", "bash"}, {"/home/u/.profile", "Shell", "bash"},
+        {".bash_aliases", "Shell", "bash"}, {"PKGBUILD", "Shell", "bash"},
+        {"/etc/skel/.bashrc", "Shell", "bash"}, {"root.bashrc", "Shell", "bash"},
+        {".bash_logout", "Shell", "bash"},  {".zprofile", "Shell", "bash"},
+        {"/etc/profile", "Shell", "bash"},  {"/etc/environment", "Text", ""},
+        {"kernel.c", "C / C++", "cpp"},     {"kernel.h", "C / C++", "cpp"},
     };
     for (const Case& c : cases) {
         const int i = cfg.LanguageForFile(c.file);
@@ -126,6 +133,12 @@ TEST_F(Shipped, PerFileKeysAndExportDefaults)
     LanguageConfig& cfg = Config();
     const PropSetFile& p = cfg.props;
     EXPECT_NE(p.LookupByFileExpanded("keywords.", "a.cpp").find(" class "), std::string::npos);
+    // C has its own words; the language's first pattern (documents without
+    // a name) answers with the C++ ones.
+    EXPECT_EQ(p.LookupByFileExpanded("keywords.", "a.c").find(" class "), std::string::npos);
+    EXPECT_NE(p.LookupByFileExpanded("keywords.", "a.c").find(" struct "), std::string::npos);
+    EXPECT_NE(p.LookupByFileExpanded("keywords.", "*.cpp").find(" class "), std::string::npos);
+    EXPECT_EQ(p.LookupInt("lexer.cpp.track.preprocessor", -1), 0);
     EXPECT_NE(p.LookupByFileExpanded("keywords.", "a.py").find("lambda"), std::string::npos);
     EXPECT_EQ(p.LookupByFileExpanded("keywords.", "a.py").find("$("), std::string::npos);
     EXPECT_EQ(p.LookupByFileExpanded("api.", "a.c"), "c.api");

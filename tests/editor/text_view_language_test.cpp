@@ -94,6 +94,32 @@ TEST_F(ShippedView, CppFileGetsLexerKeywordsAndStyles)
     EXPECT_EQ(view.Send(Sci::SCI_GETUSETABS), 1);  // C and C++ keep the global "use.tabs"
 }
 
+TEST_F(ShippedView, CFilesGetCKeywordsAndNoGreyedBranches)
+{
+    const int c = global.cfg->LanguageForFile("/src/kernel.c");
+    ASSERT_EQ(global.cfg->Language(c).lexer, "cpp");
+    view.ApplyLanguage(c, "kernel.c");
+    const char* text = "struct new; int class = template;";
+    EXPECT_EQ(StyleAt(view, text, "struct"), 5);
+    for (const char* word : {"new", "class", "template"})
+        EXPECT_EQ(StyleAt(view, text, word), 11) << word << " is a plain identifier in C";
+    EXPECT_EQ(StyleAt(view, "bool b = NULL;", "bool"), 16);
+
+    // Code inside conditional blocks is drawn as code, not as inactive.
+    const char* header = "#ifdef __cplusplus\nextern int f(void);\n#else\nint g;\n#endif\n";
+    for (const char* file : {"kernel.c", "stdio.h", "widget.cpp"}) {
+        view.ApplyLanguage(global.cfg->LanguageForFile(file), file);
+        EXPECT_EQ(StyleAt(view, header, "extern"), 5) << file;
+        EXPECT_EQ(StyleAt(view, header, "g;"), 11) << file;
+    }
+
+    // Headers, C++ sources and documents without a name keep the C++ words.
+    for (const char* file : {"stdio.h", "widget.cpp", static_cast<const char*>(nullptr)}) {
+        view.ApplyLanguage(c, file);
+        EXPECT_EQ(StyleAt(view, text, "class"), 5) << (file ? file : "no name");
+    }
+}
+
 TEST_F(ShippedView, PythonHtmlMarkdownColour)
 {
     struct Case { const char* file; const char* text; const char* word; int style; };
