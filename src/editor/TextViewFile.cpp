@@ -3,7 +3,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -248,16 +247,14 @@ bool CTextView::SaveDocument(const QString& path)
         fileError = SystemError(EISDIR);
         return false;
     }
-    // QSaveFile writes a temporary file beside the target and renames it
-    // over the target on commit (keeping the target's permissions and
-    // following a symbolic link to the real file), so any failure before
-    // the end leaves the original untouched. Only in a folder where no new
-    // file may be created (while the file itself is writable) does it write
-    // in place.
-    QSaveFile out(path);
-    out.setDirectWriteFallback(true);
-    if (!out.open(QIODevice::WriteOnly)) {
-        fileError = out.errorString();
+    // A new file beside the target (its owner, group, mode, attributes)
+    // renamed over it when complete; in place, after a backup copy, where
+    // renaming would lose something (hard links, an owner that cannot be
+    // kept, a folder that takes no new file). Any failure leaves the
+    // original as it was (safesave::Writer).
+    safesave::Writer out(path);
+    if (!out.Open()) {
+        fileError = out.ErrorString();
         return false;
     }
 
@@ -271,8 +268,8 @@ bool CTextView::SaveDocument(const QString& path)
             fileError = SystemError(ENOSPC);
             return false;
         }
-        if (out.write(b.data, static_cast<qint64>(b.size)) != static_cast<qint64>(b.size)) {
-            fileError = out.errorString();
+        if (!out.Write(b.data, b.size)) {
+            fileError = out.ErrorString();
             return false;
         }
         written += static_cast<int64_t>(b.size);
@@ -303,12 +300,11 @@ bool CTextView::SaveDocument(const QString& path)
     if (ok)
         ok = put(encoder.Finish());
     if (!ok) {
-        out.cancelWriting();
-        out.commit();  // with writing cancelled this only discards the temporary file
+        out.Cancel();
         return false;
     }
-    if (!out.commit()) {
-        fileError = out.errorString();
+    if (!out.Commit()) {
+        fileError = out.ErrorString();
         return false;
     }
     saveLossy = encoder.lossy();

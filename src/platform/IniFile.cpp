@@ -1,11 +1,11 @@
 #include "platform/IniFile.h"
 
 #include "platform/CodePage.h"
+#include "platform/SafeSave.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
 #include <sys/stat.h>
@@ -13,6 +13,16 @@
 namespace {
 
 bool IsBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+
+QString TrimBlanks(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && IsBlank(s[b]))
+        ++b;
+    while (e > b && IsBlank(s[e - 1]))
+        --e;
+    return s.mid(b, e - b);
+}
 
 // Key of a "key=value" line (trimmed), or empty for other lines.
 QString KeyOf(const QString& raw)
@@ -77,7 +87,10 @@ IniFile::IniFile(const QString& filePath) : path(filePath) {}
 QString IniFile::EntryValue(const QString& raw)
 {
     int eq = raw.indexOf(QLatin1Char('='));
-    QString v = raw.mid(eq + 1).trimmed();
+    // Only blanks and tabs are trimmed: the writer quotes exactly those, so
+    // a value ending in other white space (a no-break space) reads back as
+    // it was written.
+    QString v = TrimBlanks(raw.mid(eq + 1));
     if (v.size() >= 2 && v.front() == v.back() &&
         (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')))
         v = v.mid(1, v.size() - 2);
@@ -388,19 +401,12 @@ bool IniFile::Save()
             out += e.raw + QLatin1Char('\n');
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    f.setDirectWriteFallback(true);
-    if (!f.open(QIODevice::WriteOnly)) {
+    // Never truncates the old file first: a new file renamed into place, or
+    // an in-place write backed by a copy (safesave::Writer).
+    if (!safesave::WriteFile(path, out.toUtf8())) {
         loaded = true; // keep the in-memory change
         return false;
     }
-    QByteArray bytes = out.toUtf8();
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit())
-        return false;
     disk = StatFile();
     return true;
 }

@@ -15,6 +15,13 @@
 #include "editor/FileText.h"
 #include "editor/TextView.h"
 #include "platform/CodePage.h"
+#include "platform/SafeSave.h"
+#include "as_nobody.h"
+
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -196,12 +203,16 @@ TEST_F(FileView, LoadFailuresAndOddFiles)
     }
     EXPECT_FALSE(view.OpenDocument("/dev/zero", EncodingDetect));  // would never end
     EXPECT_EQ(Text(), QByteArray("keep me"));
-    if (geteuid() != 0) {  // permissions do not stop the superuser
+    {
+        // Permissions do not stop root: checked as an unprivileged user.
         WriteAll(Path("locked.txt"), "secret");
+        testutil::GiveToNobody(dir.path());
         QFile::setPermissions(Path("locked.txt"), QFile::WriteOwner);
-        EXPECT_FALSE(view.OpenDocument(Path("locked.txt"), EncodingDetect));
-        EXPECT_FALSE(view.fileError.isEmpty());
-        EXPECT_EQ(Text(), QByteArray("keep me"));
+        EXPECT_TRUE(testutil::AsNobody([&] {
+            if (view.OpenDocument(Path("locked.txt"), EncodingDetect))
+                return testutil::Check(false, "opened a file without read permission");
+            return testutil::Check(!view.fileError.isEmpty() && Text() == "keep me", "no reason or text lost");
+        }));
     }
 
     WriteAll(Path("empty.txt"), QByteArray());
@@ -285,15 +296,21 @@ TEST_F(FileView, FailedSaveKeepsOriginal)
     EXPECT_FALSE(view.SaveDocument(dir.path()));  // a folder
     EXPECT_TRUE(Modified());
 
-    if (geteuid() != 0) {  // permissions do not stop the superuser
+    {
+        // Permissions do not stop root: checked as an unprivileged user.
         const QString folder = Path("ro"), locked = Path("ro/doc.txt");
         QDir(dir.path()).mkdir("ro");
         WriteAll(locked, "original");
+        testutil::GiveToNobody(dir.path());
         QFile::setPermissions(locked, QFile::ReadOwner);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-        EXPECT_FALSE(view.SaveDocument(locked));
-        EXPECT_FALSE(view.fileError.isEmpty());
-        EXPECT_EQ(ReadAll(locked), QByteArray("original"));
+        EXPECT_TRUE(testutil::AsNobody([&] {
+            if (view.SaveDocument(locked))
+                return testutil::Check(false, "saved over a read-only file");
+            if (view.fileError != QString::fromLocal8Bit(strerror(EACCES)))
+                return testutil::Check(false, "reason: " + view.fileError.toStdString());
+            return testutil::Check(ReadAll(locked) == "original", "file changed");
+        }));
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
@@ -428,4 +445,72 @@ TEST_F(FileView, SaveIntoFullDiskKeepsOriginal)
     EXPECT_EQ(QDir(small).entryList(QDir::Files), QStringList{"full-disk-doc.txt"});
     EXPECT_TRUE(Modified());
     QFile::remove(path);
+}
+
+// Issue 11, items 2 and 3: a save keeps the file's owner and its other
+// names, and where it must write in place, a failure part-way leaves the
+// old text whole and gives the system's reason.
+TEST_F(FileView, SaveKeepsOwnerLinksAndTheWholeFile)
+{
+    safesave::SetBackupDirForTest(Path("store"));
+    view.SetDocumentEncoding(EncodingUtf8);
+
+    // Two names of one file: both show the new text.
+    const QString a = Path("a.txt"), b = Path("b.txt");
+    WriteAll(a, "old");
+    ASSERT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(b).constData()), 0);
+    SetText("new text");
+    ASSERT_TRUE(view.SaveDocument(a)) << view.fileError.toStdString();
+    EXPECT_EQ(ReadAll(b), QByteArray("new text"));
+
+    // Root saving a user's 640 file: the user still owns and reads it.
+    if (::geteuid() == 0) {
+        const testutil::Nobody n = testutil::NobodyIds();
+        const QString users = Path("users.txt");
+        WriteAll(users, "theirs");
+        ASSERT_EQ(::chown(QFile::encodeName(users).constData(), n.uid, n.gid), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(users).constData(), 0640), 0);
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+        SetText("edited by root");
+        ASSERT_TRUE(view.SaveDocument(users)) << view.fileError.toStdString();
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(users).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, n.uid);
+        EXPECT_EQ(st.st_gid, n.gid);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_TRUE(testutil::AsNobody(
+            [&] { return testutil::Check(ReadAll(users) == "edited by root", "the owner cannot read it"); }));
+    }
+
+    // A folder that takes no new file: written in place; a write that fails
+    // part-way (the file-size limit stands in for a full disk) leaves the
+    // old text, keeps the document modified and says why.
+    const QString folder = Path("ro"), doc = Path("ro/doc.txt");
+    QDir(dir.path()).mkdir("ro");
+    QDir(dir.path()).mkdir("nstore");
+    WriteAll(doc, QByteArray(1000, 'o'));
+    testutil::GiveToNobody(dir.path());
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    SetText(QByteArray(300000, 'n'));
+    EXPECT_TRUE(testutil::AsNobody([&] {
+        safesave::SetBackupDirForTest(Path("nstore"));
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim = {100000, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        if (view.SaveDocument(doc))
+            return testutil::Check(false, "saved past the limit");
+        if (view.fileError != QString::fromLocal8Bit(strerror(EFBIG)))
+            return testutil::Check(false, "reason: " + view.fileError.toStdString());
+        if (ReadAll(doc) != QByteArray(1000, 'o'))
+            return testutil::Check(false, "old text lost");
+        if (!Modified())
+            return testutil::Check(false, "document not modified");
+        lim.rlim_cur = RLIM_INFINITY;
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        if (!view.SaveDocument(doc))
+            return testutil::Check(false, "in-place save: " + view.fileError.toStdString());
+        return testutil::Check(ReadAll(doc) == QByteArray(300000, 'n') && !Modified(), "new text not saved");
+    }));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    safesave::SetBackupDirForTest(QString());
 }

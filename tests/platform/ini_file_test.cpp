@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
 #include "platform/IniFile.h"
+#include "platform/SafeSave.h"
+#include "as_nobody.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+using testutil::AsNobody;
+using testutil::Check;
 
 namespace {
 
@@ -146,17 +153,18 @@ TEST_F(IniFileTest, DeleteKeyAndSection)
 
 TEST_F(IniFileTest, FailedWriteIsReportedAndKeepsOldFile)
 {
-    // Read-only folder and file (not effective for root, hence the second case).
+    // Read-only folder and file: checked as an unprivileged user, since
+    // permissions do not stop root (the tests run as root in CI).
     writeRaw("[A]\nx=1\n");
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    testutil::GiveToNobody(dir.path());
     QFile::setPermissions(path(), QFileDevice::ReadOwner);
-    bool ok = IniFile(path()).WriteInt("A", "x", 2);
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(AsNobody([&] {
+        const bool ok = IniFile(path()).WriteInt("A", "x", 2);
+        return Check(!ok && readRaw() == "[A]\nx=1\n", "wrote a read-only file");
+    }));
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (::geteuid() != 0) {
-        EXPECT_FALSE(ok);
-        EXPECT_EQ(readRaw(), QByteArray("[A]\nx=1\n"));
-    }
 
     // A target whose folder is a plain file cannot be written by anyone.
     QFile blocker(dir.filePath("blocker"));
@@ -165,6 +173,72 @@ TEST_F(IniFileTest, FailedWriteIsReportedAndKeepsOldFile)
     IniFile ini(dir.filePath("blocker/scrivlet.ini"));
     EXPECT_FALSE(ini.WriteInt("A", "x", 2));
     EXPECT_EQ(ini.ReadInt("A", "x", 0), 2); // this process keeps the change
+}
+
+// Item 12 of issue 11: what is written is read back exactly, also values
+// that end in white space other than blanks (a no-break space).
+TEST_F(IniFileTest, ValuesEndingInUnicodeSpaceSurvive)
+{
+    IniFile ini(path());
+    const QString values[] = {QString::fromUtf8("word\u00A0"), QString::fromUtf8("\u00A0lead"),
+                              QString::fromUtf8("ideo\u3000"), QString::fromUtf8("thin\u2009"),
+                              QStringLiteral("form\f"), QString::fromUtf8(" \u00A0mixed\u00A0 ")};
+    for (const QString& v : values) {
+        ASSERT_TRUE(ini.WriteString("SEARCH", "FindText", v));
+        EXPECT_EQ(IniFile(path()).ReadString("SEARCH", "FindText"), v) << v.toStdString();
+    }
+}
+
+// Item 3: saving the settings keeps the file's owner and its other names.
+TEST_F(IniFileTest, WritesKeepOwnerAndHardLinks)
+{
+    writeRaw("[A]\nx=1\n");
+    const QString other = dir.filePath("other-name.ini");
+    ASSERT_EQ(::link(QFile::encodeName(path()).constData(), QFile::encodeName(other).constData()), 0);
+    safesave::SetBackupDirForTest(dir.filePath("store"));
+    ASSERT_TRUE(IniFile(path()).WriteInt("A", "x", 2));
+    EXPECT_EQ(IniFile(other).ReadInt("A", "x", 0), 2);
+    QFile::remove(other);
+    if (::geteuid() == 0) {
+        const testutil::Nobody n = testutil::NobodyIds();
+        ASSERT_EQ(::chown(QFile::encodeName(path()).constData(), n.uid, n.gid), 0);
+        ASSERT_TRUE(IniFile(path()).WriteInt("A", "x", 3));
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, n.uid);
+        EXPECT_EQ(st.st_gid, n.gid);
+    }
+    safesave::SetBackupDirForTest(QString());
+}
+
+// Item 2: in a folder that takes no new file the settings are written in
+// place; a write that fails part-way (here: the file-size limit, as a full
+// disk would) leaves the old file whole instead of truncated.
+TEST_F(IniFileTest, FailedInPlaceWriteKeepsTheOldFile)
+{
+    QByteArray old = "[A]\nx=1\n";
+    writeRaw(old);
+    const QString store = dir.filePath("store");
+    QDir(dir.path()).mkdir("store");
+    testutil::GiveToNobody(dir.path());
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(AsNobody([&] {
+        safesave::SetBackupDirForTest(store);
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim = {64, RLIM_INFINITY};  // soft limit only: raised again below
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        const bool ok = IniFile(path()).WriteString("A", "y", QString(200, 'y'));
+        if (ok)
+            return Check(false, "the write past the limit succeeded");
+        if (readRaw() != old)
+            return Check(false, "file now: " + readRaw().toStdString());
+        lim = {RLIM_INFINITY, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        if (!IniFile(path()).WriteInt("A", "x", 5))
+            return Check(false, "the in-place write failed");
+        return Check(IniFile(path()).ReadInt("A", "x", 0) == 5, "value not written");
+    }));
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 } // namespace

@@ -1,0 +1,109 @@
+#pragma once
+// Writing a file so that a save never destroys, truncates or gives away the
+// file it replaces.
+//
+// The usual way is a new file beside the target (same folder, same owner,
+// group, mode, extended attributes and ACLs as the target), fsynced and then
+// renamed over the target: a full disk, a kill or a crash leaves either the
+// old or the new complete file.
+//
+// Renaming would lose something when the target has more than one link (the
+// other names would keep the old text), when its owner, group or extended
+// attributes cannot be given to a new file (a group member saving another
+// user's file), or when no new file may be created in its folder. Then the
+// target is written in place, but only after a complete copy of the original
+// is safe in the per-user backup folder (BackupDir()): the new bytes are
+// written over the old ones, the file is cut to their length and fsynced,
+// and only then is the copy removed. A failed write puts the original back
+// from the copy. A save killed part-way leaves the copy and a small record;
+// RecoverInterrupted() (run at start-up) puts such originals back.
+//
+// Symbolic links are followed: the file a link points to is written and the
+// link stays. Errors carry the system's reason (strerror text).
+//
+//   safesave::Writer w(path);
+//   if (!w.Open() || !w.Write(data, n) || !w.Commit())
+//       report(w.ErrorString());   // the file is as it was
+#include <QByteArray>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+
+namespace safesave {
+
+class Writer {
+public:
+    explicit Writer(const QString& path);
+    ~Writer();  // an open, uncommitted write is cancelled
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // Decides how to write and prepares it (temporary file, or the backup
+    // copy for an in-place write). False with the reason when the file
+    // cannot be written: the target is then untouched.
+    bool Open();
+    // Appends bytes; false on a write error (the write is then cancelled
+    // and the target is as it was).
+    bool Write(const char* data, size_t n);
+    bool Write(const QByteArray& bytes) { return Write(bytes.constData(), size_t(bytes.size())); }
+    // Makes the new content the file's. False (the target as it was) when
+    // the last steps fail.
+    bool Commit();
+    // Abandons the write: the temporary file goes, an in-place write is
+    // undone from the backup copy.
+    void Cancel();
+
+    // errno of the failure (0 when none) and its text.
+    int Error() const { return err; }
+    QString ErrorString() const { return errText; }
+    // True when the target is (being) written in place.
+    bool InPlace() const { return inPlace; }
+    // The file actually written (symbolic links resolved).
+    QString Target() const { return target; }
+    int64_t BytesWritten() const { return written; }
+
+private:
+    bool Fail(int e, const QString& text = QString());
+    bool OpenTemporary(bool& tryInPlace);
+    bool OpenInPlace();
+    bool RestoreFromBackup();
+    void DropBackup();
+
+    QString path, target, tempPath, backupPath, recordPath;
+    int fd = -1, recordFd = -1;
+    bool opened = false, inPlace = false, existed = false;
+    int64_t written = 0, originalSize = 0;
+    int err = 0;
+    QString errText;
+};
+
+// Whole content at once; error (optional) gets the reason.
+bool WriteFile(const QString& path, const QByteArray& data, QString* error = nullptr);
+
+// Puts back originals whose in-place save was interrupted (the program was
+// killed or crashed part-way) when the file is still the one that was being
+// written; returns how many were restored. Saves running in other instances
+// are left alone.
+int RecoverInterrupted();
+
+// A write past the file-size limit (ulimit -f) then fails with EFBIG and is
+// reported, instead of SIGXFSZ ending the program with every unsaved
+// document. Run once at start-up.
+void IgnoreFileSizeSignal();
+
+// Folder (0700, the user's own) for the backup copies of in-place writes:
+// $XDG_CONFIG_HOME/scrivlet/backup by default.
+QString BackupDir();
+// Tests point it elsewhere; empty goes back to the default.
+void SetBackupDirForTest(const QString& dir);
+
+// Test hooks. After this many bytes of one save a write fails with error e
+// (as a full disk would: ENOSPC); negative turns it off.
+void SetFailAfterBytesForTest(int64_t bytes, int e);
+// After this many bytes of one save the process ends at once (_exit(86)),
+// standing in for kill -9; negative turns it off.
+void SetCrashAfterBytesForTest(int64_t bytes);
+// Every existing target is written in place.
+void SetForceInPlaceForTest(bool on);
+
+} // namespace safesave
