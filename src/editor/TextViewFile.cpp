@@ -12,6 +12,7 @@
 #include "editor/FileText.h"
 #include "platform/CodePage.h"
 #include "platform/FileInfo.h"
+#include "platform/SafeSave.h"
 
 using filetext::Bytes;
 
