@@ -879,11 +879,13 @@ bool CCmdView::event(QEvent* e)
 {
     if (e->type() == QEvent::ShortcutOverride) {
         // Keys belong to the shell while the pane has the focus; only the
-        // window switching keys are left to the frame.
+        // window switching keys and Alt+1..6 (show a pane) are left to the frame.
         auto* k = static_cast<QKeyEvent*>(e);
         const bool ctrlTab = (k->modifiers() & Qt::ControlModifier)
                           && (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab);
-        if (!ctrlTab) {
+        const bool paneKey = (k->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) == Qt::AltModifier
+                          && k->key() >= Qt::Key_1 && k->key() <= Qt::Key_6;
+        if (!ctrlTab && !paneKey) {
             e->accept();
             return true;
         }

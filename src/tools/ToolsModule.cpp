@@ -1,0 +1,413 @@
+#include "tools/ToolsModule.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "app/AppDialogs.h"
+#include "app/FrameHost.h"
+#include "config/CommandIds.h"
+#include "config/StringTable.h"
+#include "platform/Paths.h"
+#include "templates/Database.h"
+#include "templates/Macros.h"
+#include "tools/CmdView.h"
+
+namespace {
+
+const char kCorrupted[] = "scrivlet.db is corrupted";
+const char kSaveQuestion[] = "file '%s' had changed, save and execute command: '%s'?";
+
+QString FolderOf(const QString& path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QString();
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+} // namespace
+
+ToolsModule::ToolsModule(FrameHost& host, QObject* parent) : QObject(parent), host(host)
+{
+    Init(ShellConfig::FromEnvironment(paths::ProgramDir(), QCoreApplication::arguments().mid(1)));
+}
+
+ToolsModule::ToolsModule(FrameHost& host, QObject* parent, const ShellConfig& shell) : QObject(parent), host(host)
+{
+    Init(shell);
+}
+
+ToolsModule::~ToolsModule()
+{
+    for (const QPointer<QProcess>& p : processes) {
+        if (p) {
+            p->disconnect(this);
+            if (p->state() != QProcess::NotRunning)
+                ::kill(-pid_t(p->processId()), SIGTERM);
+        }
+    }
+}
+
+void ToolsModule::Init(const ShellConfig& shell)
+{
+    db = std::make_unique<DbConnection>();
+    view = new CCmdView(shell);
+    connect(view, &CCmdView::dotCommand, this, &ToolsModule::OnDotCommand);
+    host.SetPaneWidget(cmd::PaneCommand, view);
+
+    CommandRegistry& reg = host.Commands();
+    reg.RegisterRange(
+        cmd::ToolFirst, cmd::ToolLast, [this](int id, bool) { RunTool(id); },
+        [this](int id) { return CommandState{id - cmd::ToolFirst < tools.size(), false}; });
+    reg.Register(
+        cmd::SwitchCommandDirectory, [this](int, bool) { SwitchCommandDirectory(); },
+        [this](int) {
+            DocumentWindow* doc = host.ActiveDocument();
+            return CommandState{doc && !doc->IsUntitled(), false};
+        });
+    LoadToolMenu(nullptr);
+}
+
+// ---- the Tool menu -----------------------------------------------------------------
+
+int ToolsModule::LoadToolMenu(QVector<ToolAccel>* accels)
+{
+    QMenu* menu = host.Menu(HostMenu::Tool);
+    for (QAction* a : menuItems) {
+        if (menu)
+            menu->removeAction(a);
+        delete a;
+    }
+    menuItems.clear();
+    tools.clear();
+
+    db->Close();
+    if (!db->Open(DatabasePath())) {
+        ui::Message(host.Window(), QMessageBox::NoIcon, QString::fromUtf8(kCorrupted), QMessageBox::Ok);
+        return 0;
+    }
+    int appended = 0;
+    const QVector<ToolStore::MenuRow> rows = ToolStore(db->Handle()).MenuRows();
+    for (const ToolStore::MenuRow& row : rows) {
+        const int n = tools.size();
+        if (cmd::ToolFirst + n > cmd::ToolLast)
+            break;
+        const int id = cmd::ToolFirst + n;
+        if (menu) {
+            QAction* before = menu->actions().value(n);
+            if (n == 0) {
+                auto* sep = new QAction(menu);
+                sep->setSeparator(true);
+                menu->insertAction(menu->actions().value(0), sep);
+                before = sep;
+                menuItems.append(sep);
+            }
+            auto* item = new QAction(row.name, menu);
+            item->setData(id);
+            item->setObjectName(QStringLiteral("tool%1").arg(n));
+            connect(item, &QAction::triggered, this, [this, id] { host.RunCommand(id); });
+            menu->insertAction(before, item);
+            menuItems.insert(menuItems.size() - 1, item);
+        }
+        tools.append(row.entry);
+        if (accels) {
+            const QVector<ToolAccel> keys = ParseToolShortcuts(row.shortcut, id);
+            accels->append(keys);
+            appended += keys.size();
+        }
+    }
+    return appended;
+}
+
+QVector<ToolAccel> ToolsModule::ToolShortcuts() const
+{
+    QVector<ToolAccel> out;
+    int n = 0;
+    for (const ToolStore::MenuRow& row : ToolStore(db->Handle()).MenuRows()) {
+        if (n >= tools.size())
+            break;
+        out.append(ParseToolShortcuts(row.shortcut, cmd::ToolFirst + n));
+        ++n;
+    }
+    return out;
+}
+
+bool ToolsModule::SaveToolShortcuts(int command, const QVector<ToolAccel>& accels)
+{
+    const int index = command - cmd::ToolFirst;
+    if (index < 0 || index >= tools.size())
+        return false;
+    // The tool's name is its menu text (without a shortcut hint after a tab).
+    QString name;
+    for (QAction* a : menuItems)
+        if (a->data().toInt() == command)
+            name = a->text().section(QLatin1Char('\t'), 0, 0);
+    if (name.isEmpty()) {
+        ToolRecord record;
+        if (!ToolStore(db->Handle()).ReadTool(tools[index].id, &record))
+            return false;
+        name = record.name;
+    }
+    return ToolStore(db->Handle()).SaveShortcuts(name, accels);
+}
+
+QVector<ToolRecord> ToolsModule::ReadToolRecords() const
+{
+    return ToolStore(db->Handle()).ReadAll();
+}
+
+bool ToolsModule::WriteToolRecords(const QVector<ToolRecord>& records)
+{
+    const bool ok = ToolStore(db->Handle()).WriteAll(records.mid(0, tool::kMaxTools));
+    LoadToolMenu(nullptr);
+    return ok;
+}
+
+// ---- running a tool ------------------------------------------------------------------
+
+bool ToolsModule::IsOpen(DocumentWindow* doc) const
+{
+    return doc && host.Documents().contains(doc);
+}
+
+void ToolsModule::RunTool(int command)
+{
+    const int index = command - cmd::ToolFirst;
+    if (index < 0 || index >= tools.size())
+        return;
+    ToolRecord tool;
+    if (!ToolStore(db->Handle()).ReadTool(tools[index].id, &tool))
+        return;
+
+    DocumentWindow* bound = nullptr;
+    if (tool.flags & tool::RequireOpenFile) {
+        DocumentWindow* doc = host.ActiveDocument();
+        if (!doc)
+            return;
+        if (!tool.filters.trimmed().isEmpty()
+            && (doc->IsUntitled() || !MatchesToolFilters(doc->FilePath(), tool.filters)))
+            return;
+        if (doc->IsModified()) {
+            if (tool.flags & tool::SaveBeforeRun) {
+                doc->Save();   // a failure was reported; the tool still runs
+            } else {
+                const auto answer = ui::Message(host.Window(), QMessageBox::Warning,
+                                                FormatUi(QString::fromUtf8(kSaveQuestion), {doc->FilePath(), tool.name}),
+                                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+                if (answer == QMessageBox::Cancel)
+                    return;
+                if (answer == QMessageBox::Yes)
+                    doc->Save();
+            }
+        }
+        bound = doc;
+    }
+
+    QString dir = tool.dir;
+    if (tool.hasDir && dir.trimmed().compare(QLatin1String("$(FILE_PATH)"), Qt::CaseInsensitive) == 0) {
+        DocumentWindow* doc = host.ActiveDocument();
+        if (doc && !doc->IsUntitled()) {
+            dir = FolderOf(doc->FilePath());
+            bound = doc;
+        }
+    }
+    const QString expanded = ExpandMacros(ExpandEnvironmentRefs(tool.command), host);
+    if (expanded.trimmed().isEmpty())
+        return;   // nothing to run: no process, no line, no batch file
+    RunExpanded(tool, expanded, tool.hasDir ? ExpandEnvironmentRefs(dir) : QString(), bound);
+}
+
+QString ToolsModule::BatchFilePath()
+{
+    return QDir(paths::ProgramDir()).filePath(QStringLiteral("batch.sh"));
+}
+
+void ToolsModule::RunExpanded(const ToolRecord& tool, const QString& command, const QString& dir,
+                              DocumentWindow* bound)
+{
+    // An empty folder means "stay where the shell is" rather than a cd that fails.
+    const QString cdLine = dir.isEmpty() ? QString() : QStringLiteral("cd -- ") + ShellQuote(dir);
+    if (tool.flags & tool::RunAsBatch) {
+        QFile batch(BatchFilePath());
+        if (!batch.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            host.SetStatusText(QStringLiteral("Cannot write %1: %2").arg(batch.fileName(), batch.errorString()));
+            return;
+        }
+        if (!cdLine.isEmpty())
+            batch.write(cdLine.toUtf8() + '\n');
+        batch.write(command.toUtf8());
+        batch.close();
+        TypeCommandLine(QStringLiteral(". ") + ShellQuote(batch.fileName()));
+        if (tool.flags & tool::ExpandCommandWindow)
+            ShowCommandPane();
+        return;
+    }
+    if (tool.flags & tool::RunInCommandWindow) {
+        // "&&": the command does not run in the wrong folder when cd fails.
+        TypeCommandLine(cdLine.isEmpty() ? command : cdLine + QStringLiteral(" && ") + command);
+        if (tool.flags & tool::ExpandCommandWindow)
+            ShowCommandPane();
+        return;
+    }
+    StartProcess(tool, command, dir, bound);
+}
+
+void ToolsModule::StartProcess(const ToolRecord& tool, const QString& command, const QString& dir,
+                               DocumentWindow* bound)
+{
+    auto* process = new QProcess(this);
+    process->setObjectName(QStringLiteral("toolProcess"));
+    process->setProgram(QStringLiteral("/bin/sh"));
+    process->setArguments({QStringLiteral("-c"), command});
+    if (!dir.isEmpty())
+        process->setWorkingDirectory(dir);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    // Output goes to the Command pane's terminal, as a console program shares
+    // the editor's console; the process gets its own group so Stop ends all
+    // of it.
+    int tty = -1;
+    if (view && !view->SlavePath().isEmpty())
+        tty = ::open(QFile::encodeName(view->SlavePath()).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    process->setChildProcessModifier([tty] {
+        setsid();
+        if (tty >= 0) {
+            dup2(tty, 1);
+            dup2(tty, 2);
+        }
+    });
+
+    const int flags = tool.flags;
+    QPointer<QDialog> waitBox;
+    if (flags & tool::WaitForExit) {
+        waitBox = new QDialog(host.Window());
+        waitBox->setObjectName(QStringLiteral("toolWaitDialog"));
+        waitBox->setAccessibleName(QStringLiteral("Waiting for tool"));
+        waitBox->setWindowTitle(QStringLiteral("Scrivlet"));
+        waitBox->setAttribute(Qt::WA_DeleteOnClose);
+        auto* layout = new QVBoxLayout(waitBox);
+        auto* label = new QLabel(QStringLiteral("Waiting for \"%1\" to finish...").arg(tool.name), waitBox);
+        label->setObjectName(QStringLiteral("toolWaitLabel"));
+        label->setAccessibleName(label->text());
+        auto* stop = new QPushButton(QStringLiteral("&Stop"), waitBox);
+        stop->setObjectName(QStringLiteral("toolStopButton"));
+        stop->setAccessibleName(QStringLiteral("Stop"));
+        layout->addWidget(label);
+        auto* row = new QHBoxLayout;
+        row->addStretch();
+        row->addWidget(stop);
+        layout->addLayout(row);
+        QPointer<QProcess> guard(process);
+        connect(stop, &QPushButton::clicked, waitBox, [guard] {
+            if (!guard || guard->state() == QProcess::NotRunning)
+                return;
+            const pid_t pid = pid_t(guard->processId());
+            ::kill(-pid, SIGTERM);
+            QTimer::singleShot(2000, guard, [guard, pid] {
+                if (guard && guard->state() != QProcess::NotRunning)
+                    ::kill(-pid, SIGKILL);
+            });
+        });
+    }
+
+    connect(process, &QProcess::errorOccurred, this, [this, process, waitBox](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart)
+            return;
+        host.SetStatusText(QStringLiteral("The tool could not be started: %1").arg(process->errorString()));
+        if (waitBox)
+            waitBox->close();
+        process->deleteLater();
+    });
+    connect(process, &QProcess::finished, this, [this, process, waitBox, flags, bound] {
+        if (waitBox)
+            waitBox->close();
+        process->deleteLater();
+        AfterProcess(flags, IsOpen(bound) ? bound : nullptr);
+    });
+    processes.append(process);
+    process->start();
+    if (tty >= 0)
+        ::close(tty);
+    if (waitBox && process->state() != QProcess::NotRunning)
+        waitBox->show();
+}
+
+int ToolsModule::RunningProcesses() const
+{
+    int n = 0;
+    for (const QPointer<QProcess>& p : processes)
+        if (p && p->state() != QProcess::NotRunning)
+            ++n;
+    return n;
+}
+
+void ToolsModule::AfterProcess(int flags, DocumentWindow* bound)
+{
+    if (!bound || bound->IsUntitled())
+        return;
+    const QString path = bound->FilePath();
+    auto reload = [&] {
+        bound->Activate();
+        host.RunCommand(cmd::FileReload);
+    };
+    if (!QFileInfo::exists(path)) {
+        host.SetStatusText(FormatUi(LoadUiString(str::FileDoesNotExist), {path}));
+        return;
+    }
+    if (!bound->FileChangedOnDisk())
+        return;
+    if ((flags & tool::RequireOpenFile) && (flags & tool::ReloadAfterRun)) {
+        reload();
+        return;
+    }
+    if (ui::Message(host.Window(), QMessageBox::Question, FormatUi(LoadUiString(str::ModifiedOutside), {path}),
+                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+        reload();
+}
+
+// ---- the Command pane ------------------------------------------------------------------
+
+bool ToolsModule::TypeCommandLine(const QString& text)
+{
+    return view && view->TypeCommandLine(text);
+}
+
+void ToolsModule::ShowCommandPane()
+{
+    host.ShowPane(cmd::PaneCommand, true);
+}
+
+void ToolsModule::SwitchCommandDirectory()
+{
+    DocumentWindow* doc = host.ActiveDocument();
+    if (!doc || doc->IsUntitled())
+        return;
+    TypeCommandLine(QStringLiteral("cd -- ") + ShellQuote(FolderOf(doc->FilePath())));
+    ShowCommandPane();
+}
+
+void ToolsModule::OnDotCommand(const DotCommand& command)
+{
+    if (command.word.compare(QLatin1String(".open"), Qt::CaseInsensitive) != 0)
+        return;   // ".about" was answered in the pane; other words are ignored
+    const QDir base(command.folder.isEmpty() ? QDir::currentPath() : command.folder);
+    for (const QString& arg : command.args) {
+        if (arg.trimmed().isEmpty())
+            continue;
+        host.OpenFile(QDir::cleanPath(base.absoluteFilePath(arg)));
+    }
+}

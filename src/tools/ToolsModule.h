@@ -1,0 +1,93 @@
+#pragma once
+// External tools and the Command pane.
+//
+// The module puts the terminal (CCmdView) into the Command pane, fills the
+// top of the Tool menu with the tools of scrivlet.db, runs them (commands
+// ToolFirst..ToolLast), and handles Switch Command Window Directory and the
+// pane's ".open" command.
+//
+// A tool runs in one of three ways:
+//  - typed into the Command pane: "cd -- '<dir>' && <command>";
+//  - as a batch file: batch.sh in the program folder holds the cd line and
+//    the command, and ". '<path>'" is typed into the pane, so the shell runs
+//    it as its own lines (a cd in it stays in effect, as typed lines do);
+//  - as a process: /bin/sh -c <command> in <dir>, its output going to the
+//    Command pane's terminal. A tool that waits for its process shows a
+//    small window with a Stop button; the editor keeps working meanwhile.
+// After a process run the document the tool ran for is checked for changes
+// on disk (reloaded at once when the tool says so, otherwise the user is
+// asked).
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+#include <memory>
+
+#include "tools/ToolStore.h"
+
+class CCmdView;
+class DbConnection;
+class DocumentWindow;
+class FrameHost;
+class QAction;
+class QProcess;
+struct DotCommand;
+struct ShellConfig;
+
+class ToolsModule : public QObject {
+    Q_OBJECT
+public:
+    // shell: how the pane's shell starts; by default from the environment and
+    // the editor's command line.
+    ToolsModule(FrameHost& host, QObject* parent);
+    ToolsModule(FrameHost& host, QObject* parent, const ShellConfig& shell);
+    ~ToolsModule() override;
+
+    // Rebuilds the tool items of the Tool menu and the tool list from the
+    // database (reopened). With `accels`, appends one accelerator per stored
+    // shortcut and returns how many were appended. An unreadable database is
+    // reported ("scrivlet.db is corrupted") and leaves no tools.
+    int LoadToolMenu(QVector<ToolAccel>* accels = nullptr);
+    // Runs tool command ToolFirst + i.
+    void RunTool(int command);
+    // Stores the shortcuts of tool command `command` under the tool's menu
+    // name. An empty list changes nothing. False when the statement failed
+    // (reported) or the command is no tool.
+    bool SaveToolShortcuts(int command, const QVector<ToolAccel>& accels);
+    // The accelerators of all tools as stored now (for the key map).
+    QVector<ToolAccel> ToolShortcuts() const;
+
+    // The tool page's list and its Apply (the menu is rebuilt).
+    QVector<ToolRecord> ReadToolRecords() const;
+    bool WriteToolRecords(const QVector<ToolRecord>& tools);
+
+    // Hands a line to the shell as if typed; false without a shell.
+    bool TypeCommandLine(const QString& text);
+    // Switch Command Window Directory for the active document.
+    void SwitchCommandDirectory();
+
+    const QVector<ToolEntry>& Tools() const { return tools; }
+    CCmdView* CommandView() const { return view; }
+    // The file the batch mode writes.
+    static QString BatchFilePath();
+    // Tool processes still running.
+    int RunningProcesses() const;
+
+private:
+    void Init(const ShellConfig& shell);
+    void RunExpanded(const ToolRecord& tool, const QString& command, const QString& dir,
+                     DocumentWindow* bound);
+    void StartProcess(const ToolRecord& tool, const QString& command, const QString& dir,
+                      DocumentWindow* bound);
+    void AfterProcess(int flags, DocumentWindow* bound);
+    void OnDotCommand(const DotCommand& command);
+    void ShowCommandPane();
+    bool IsOpen(DocumentWindow* doc) const;
+
+    FrameHost& host;
+    QPointer<CCmdView> view;
+    std::unique_ptr<DbConnection> db;
+    QVector<ToolEntry> tools;
+    QVector<QAction*> menuItems;     // tool items and the separator after them
+    QVector<QPointer<QProcess>> processes;
+};

@@ -1,0 +1,331 @@
+// External tools: the stored table, the Tool menu, the three ways of running
+// a tool, and the Command pane's commands, against the fake host.
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "app/AppDialogs.h"
+#include "config/CommandIds.h"
+#include "fake_host.h"
+#include "platform/Paths.h"
+#include "templates/Database.h"
+#include "tools/ToolsModule.h"
+#include "tools_fixture.h"
+
+namespace {
+
+const char kSchema[] =
+    "CREATE TABLE tools(ID INTEGER PRIMARY KEY AUTOINCREMENT, Name varchar(64) NOT NULL DEFAULT '',"
+    " Command text NOT NULL DEFAULT '', Dir text, Shortcut text NOT NULL DEFAULT '',"
+    " Filters text NOT NULL DEFAULT '', Flags INTEGER NOT NULL DEFAULT 0);";
+
+// A program folder with scrivlet.db holding `tools`, a fake host, and the
+// module with a plain bash in its pane.
+struct ToolsFixture {
+    QTemporaryDir programDir;
+    QTemporaryDir work;
+    FakeHost host;
+    std::unique_ptr<ToolsModule> module;
+    QStringList messages;
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+    int reloads = 0;
+
+    // rawDb: bytes to use as the database file instead of a fresh table.
+    explicit ToolsFixture(const QVector<ToolRecord>& tools, const QByteArray& rawDb = QByteArray())
+    {
+        paths::OverrideProgramDir(programDir.path());
+        if (!rawDb.isEmpty()) {
+            QFile bad(programDir.filePath("scrivlet.db"));
+            bad.open(QIODevice::WriteOnly);
+            bad.write(rawDb);
+        } else {
+            sqlite3* db = nullptr;
+            sqlite3_open(QFile::encodeName(programDir.filePath("scrivlet.db")).constData(), &db);
+            sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        }
+        ui::messageHook = [this](QMessageBox::Icon, const QString&, const QString& text, QMessageBox::StandardButtons) {
+            messages << text;
+            return answer;
+        };
+        host.Menu(HostMenu::Tool)->addAction(QStringLiteral("&Locate File"));
+        host.registry.Register(cmd::FileReload, [this](int, bool) { ++reloads; });
+        if (!tools.isEmpty()) {
+            DbConnection c;
+            c.Open(DatabasePath());
+            ToolStore(c.Handle()).WriteAll(tools);
+        }
+        ShellConfig shell;
+        shell.program = QStringLiteral("/bin/bash");
+        shell.userStartupFile = false;
+        shell.startFolder = work.path() + QLatin1Char('/');
+        module = std::make_unique<ToolsModule>(host, nullptr, shell);
+    }
+    ~ToolsFixture()
+    {
+        module.reset();
+        ui::messageHook = nullptr;
+        paths::OverrideProgramDir(QString());
+    }
+    CCmdView* Pane() { return qobject_cast<CCmdView*>(host.PaneWidget(cmd::PaneCommand)); }
+    bool PaneShows(const QString& text, int ms = 5000)
+    {
+        return WaitUntil([&] { return Pane()->ScreenText().contains(text); }, ms);
+    }
+    QStringList MenuTexts()
+    {
+        QStringList t;
+        for (QAction* a : host.Menu(HostMenu::Tool)->actions())
+            t << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return t;
+    }
+    FakeDocument* Document(const QString& name, const QByteArray& text = "x\n")
+    {
+        const QString path = work.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+        f.close();
+        return host.AddDocument(path);
+    }
+};
+
+ToolRecord Tool(const QString& name, const QString& command, int flags, const QString& dir = QString(),
+                const QString& filters = QString(), const QString& shortcut = QString())
+{
+    ToolRecord t;
+    t.name = name;
+    t.command = command;
+    t.flags = flags;
+    t.dir = dir;
+    t.filters = filters;
+    t.shortcut = shortcut;
+    return t;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// ---- text helpers ----------------------------------------------------------------
+
+TEST(ToolText, ShortcutColumn)
+{
+    struct Case { const char* column; QVector<ToolAccel> accels; };
+    const Case cases[] = {
+        {"", {}},
+        {"9,1245193", {{9, 0, 650}, {9, 19, 650}}},
+        {"65545,0,131081", {{9, 1, 650}}},           // a 0 ends the list
+        {"65545,x,131081", {{9, 1, 650}}},           // so does a part that is no number
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParseToolShortcuts(QString::fromLatin1(c.column), 650), c.accels) << c.column;
+    }
+    EXPECT_EQ(FormatToolShortcuts({{9, 1, 650}, {25, 112, 650}}), QStringLiteral("65545,7340057"));
+    EXPECT_EQ(FormatToolShortcuts({}), QString());
+}
+
+TEST(ToolText, FiltersAndEnvironmentReferences)
+{
+    struct Case { const char* path; const char* filters; bool match; };
+    const Case cases[] = {
+        {"/src/main.cpp", "*.c;*.h", false},
+        {"/src/main.c", "*.c;*.h", true},
+        {"/src/MAIN.H", "*.c; *.h", true},
+        {"/src/main.cpp", "", true},
+        {"/src/makefile", "make?ile", true},
+        {"/src/sub/a.c", "/src/*/a.c", true},
+        {"/src/a.c.bak", "*.c", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MatchesToolFilters(QString::fromLatin1(c.path), QString::fromLatin1(c.filters)), c.match) << c.path << " " << c.filters;
+
+    qputenv("SV_TOOL_TEST", "value");
+    struct Env { const char* in; const char* out; };
+    const Env envs[] = {
+        {"%SV_TOOL_TEST%/x", "value/x"},
+        {"a %SV_NOT_SET_ANYWHERE% b", "a %SV_NOT_SET_ANYWHERE% b"},
+        {"100% and %SV_TOOL_TEST%", "100% and value"},
+        {"%%SV_TOOL_TEST%%", "%value%"},
+        {"50%", "50%"},
+    };
+    for (const Env& e : envs)
+        EXPECT_EQ(ExpandEnvironmentRefs(QString::fromLatin1(e.in)), QString::fromLatin1(e.out)) << e.in;
+}
+
+// ---- the table and the menu --------------------------------------------------------
+
+TEST(ToolsModule, MenuListsToolsAboveTheBuiltInItems)
+{
+    ToolsFixture f({Tool("Bob's tool", "echo 'hi'", 5, "$(FILE_PATH)", "", "65545,131081"), Tool("Second", "ls", 1)});
+    EXPECT_EQ(f.MenuTexts(), (QStringList{"Bob's tool", "Second", "-", "&Locate File"}));
+    ASSERT_EQ(f.module->Tools().size(), 2);
+    EXPECT_TRUE(f.host.Commands().State(cmd::ToolFirst + 1).enabled);
+    EXPECT_FALSE(f.host.Commands().State(cmd::ToolFirst + 2).enabled);
+
+    QVector<ToolAccel> accels;
+    EXPECT_EQ(f.module->LoadToolMenu(&accels), 2);
+    EXPECT_EQ(accels, (QVector<ToolAccel>{{9, 1, cmd::ToolFirst}, {9, 2, cmd::ToolFirst}}));
+    EXPECT_EQ(f.MenuTexts(), (QStringList{"Bob's tool", "Second", "-", "&Locate File"}));
+
+    // The page's list round-trips quotes; applying it rebuilds the menu.
+    QVector<ToolRecord> records = f.module->ReadToolRecords();
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(records[0].name, QStringLiteral("Bob's tool"));
+    EXPECT_EQ(records[0].command, QStringLiteral("echo 'hi'"));
+    std::swap(records[0], records[1]);
+    records.removeLast();
+    EXPECT_TRUE(f.module->WriteToolRecords(records));
+    EXPECT_EQ(f.MenuTexts(), (QStringList{"Second", "-", "&Locate File"}));
+    EXPECT_TRUE(f.messages.isEmpty());
+}
+
+TEST(ToolsModule, ShortcutsAreStoredByToolName)
+{
+    ToolsFixture f({Tool("Bob's tool", "x", 1, "", "", "65545")});
+    EXPECT_TRUE(f.module->SaveToolShortcuts(cmd::ToolFirst, {}));   // empty: unchanged
+    EXPECT_EQ(f.module->ToolShortcuts(), (QVector<ToolAccel>{{9, 1, cmd::ToolFirst}}));
+    EXPECT_TRUE(f.module->SaveToolShortcuts(cmd::ToolFirst, {{25, 112, cmd::ToolFirst}, {1, 113, cmd::ToolFirst}}));
+    EXPECT_EQ(f.module->ReadToolRecords().value(0).shortcut, QStringLiteral("7340057,7405569"));
+    EXPECT_FALSE(f.module->SaveToolShortcuts(cmd::ToolFirst + 5, {{1, 1, 0}}));
+}
+
+TEST(ToolsModule, UnreadableDatabaseIsReportedAndLeavesNoTools)
+{
+    ToolsFixture f({}, QByteArray(4096, 'z'));
+    EXPECT_EQ(f.messages, QStringList{"scrivlet.db is corrupted"});
+    EXPECT_TRUE(f.module->Tools().isEmpty());
+    EXPECT_EQ(f.MenuTexts(), QStringList{"&Locate File"});
+}
+
+// ---- running tools ----------------------------------------------------------------
+
+TEST(ToolsModule, OpenFileConditionsAndTheSaveQuestion)
+{
+    const int inWindow = tool::RunInCommandWindow | tool::RequireOpenFile;
+    ToolsFixture f({Tool("C only", "echo ran-'c'-tool", inWindow, "", "*.c;*.h"),
+                    Tool("Any", "echo ran-any-$(FILE_BASE)", inWindow, "$(FILE_PATH)"),
+                    Tool("Saver", "echo ran-'saver'", inWindow | tool::SaveBeforeRun)});
+    f.module->RunTool(cmd::ToolFirst + 1);   // no document: nothing
+    FakeDocument* doc = f.Document("main.cpp");
+    f.module->RunTool(cmd::ToolFirst);       // main.cpp is no C file
+    doc->modified = true;
+
+    f.answer = QMessageBox::Cancel;
+    f.module->RunTool(cmd::ToolFirst + 1);
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_EQ(f.messages[0], QStringLiteral("file '%1' had changed, save and execute command: 'Any'?").arg(doc->path));
+    EXPECT_EQ(doc->saves, 0);
+
+    f.answer = QMessageBox::No;
+    f.module->RunTool(cmd::ToolFirst + 1);
+    EXPECT_TRUE(f.PaneShows("ran-any-main"));
+    EXPECT_EQ(doc->saves, 0);
+
+    f.module->RunTool(cmd::ToolFirst + 2);   // saved without a question
+    EXPECT_TRUE(f.PaneShows("ran-saver"));
+    EXPECT_EQ(doc->saves, 1);
+    EXPECT_EQ(f.messages.size(), 2);
+    EXPECT_FALSE(f.Pane()->ScreenText().contains("ran-c-tool"));
+}
+
+TEST(ToolsModule, CommandWindowAndBatchRunsChangeToTheFolder)
+{
+    ToolsFixture f({Tool("Here", "pwd; echo line-$(FILE_EXT)", tool::RunInCommandWindow | tool::ExpandCommandWindow, "$(file_path)"),
+                    Tool("Batch", "echo batch-$(FILENAME) > out.txt", tool::RunAsBatch, "%SV_TOOL_DIR%"),
+                    Tool("Empty", "%SV_TOOL_EMPTY%", tool::RunAsBatch)});
+    FakeDocument* doc = f.Document("it's dir/a.txt");
+    const QString folder = QFileInfo(doc->path).path();
+    f.module->RunTool(cmd::ToolFirst);
+    EXPECT_TRUE(f.PaneShows("line-txt"));
+    EXPECT_EQ(f.host.shownPanes, QList<int>{cmd::PaneCommand});
+    EXPECT_EQ(QDir(f.Pane()->ShellFolder()).canonicalPath(), QDir(folder).canonicalPath());
+
+    QTemporaryDir target;
+    qputenv("SV_TOOL_DIR", target.path().toUtf8());
+    f.module->RunTool(cmd::ToolFirst + 1);
+    const QString batch = ToolsModule::BatchFilePath();
+    EXPECT_EQ(ReadAll(batch), "cd -- '" + target.path().toUtf8() + "'\necho batch-a.txt > out.txt");
+    EXPECT_TRUE(WaitUntil([&] { return ReadAll(target.filePath("out.txt")) == "batch-a.txt\n"; }));
+
+    // A command empty after expansion writes and types nothing.
+    QFile::remove(batch);
+    qputenv("SV_TOOL_EMPTY", "");
+    f.module->RunTool(cmd::ToolFirst + 2);
+    EXPECT_FALSE(QFile::exists(batch));
+}
+
+TEST(ToolsModule, ProcessRunsInTheFolderAndReloadsTheDocument)
+{
+    ToolsFixture f({Tool("Touch", "pwd > where.txt; echo changed >> $(FILENAME)",
+                         tool::RequireOpenFile | tool::ReloadAfterRun | tool::WaitForExit, "$(FILE_PATH)"),
+                    Tool("Ask", "true", tool::WaitForExit, "$(FILE_PATH)"),
+                    Tool("Nowhere", "touch made-anyway", 0, "/no/such/folder")});
+    FakeDocument* doc = f.Document("sub/doc.txt");
+    const QString folder = QFileInfo(doc->path).path();
+    doc->changedOnDisk = true;   // what the frame would see after the write
+    f.module->RunTool(cmd::ToolFirst);
+    ASSERT_TRUE(WaitUntil([&] { return f.reloads == 1; }));
+    EXPECT_EQ(QDir(QString::fromUtf8(ReadAll(folder + "/where.txt")).trimmed()).canonicalPath(),
+              QDir(folder).canonicalPath());
+    EXPECT_TRUE(f.messages.isEmpty());
+
+    // Without the reload flag the user is asked.
+    f.answer = QMessageBox::No;
+    f.module->RunTool(cmd::ToolFirst + 1);
+    ASSERT_TRUE(WaitUntil([&] { return f.messages.size() == 1; }));
+    EXPECT_TRUE(f.messages[0].contains("modified outside"));
+    EXPECT_EQ(f.reloads, 1);
+
+    // A missing folder: nothing runs and the status bar says why.
+    f.module->RunTool(cmd::ToolFirst + 2);
+    EXPECT_TRUE(WaitUntil([&] { return !f.host.status.isEmpty(); }));
+    EXPECT_FALSE(QFile::exists(QDir::current().filePath("made-anyway")));
+}
+
+TEST(ToolsModule, WaitingForAProcessKeepsTheEditorWorkingAndCanStopIt)
+{
+    ToolsFixture f({Tool("Slow", "sleep 60", tool::WaitForExit)});
+    QElapsedTimer clock;
+    clock.start();
+    f.module->RunTool(cmd::ToolFirst);
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(f.module->RunningProcesses(), 1);
+    auto* stop = f.host.Window()->findChild<QPushButton*>("toolStopButton");
+    ASSERT_NE(stop, nullptr);
+    stop->click();
+    EXPECT_TRUE(WaitUntil([&] { return f.module->RunningProcesses() == 0; }, 4000));
+}
+
+TEST(ToolsModule, ProcessOutputAppearsInTheCommandPane)
+{
+    ToolsFixture f({Tool("Say", "echo from-the-$(YEAR)-process", 0)});
+    f.module->RunTool(cmd::ToolFirst);
+    EXPECT_TRUE(f.PaneShows(QStringLiteral("from-the-%1-process").arg(QDate::currentDate().year())));
+}
+
+// ---- the Command pane's commands --------------------------------------------------
+
+TEST(ToolsModule, SwitchDirectoryAndOpenCommand)
+{
+    ToolsFixture f({});
+    EXPECT_FALSE(f.host.Commands().State(cmd::SwitchCommandDirectory).enabled);
+    FakeDocument* doc = f.Document("My Files/it's/x.txt");
+    ASSERT_TRUE(f.host.Commands().Execute(cmd::SwitchCommandDirectory));
+    const QString folder = QFileInfo(doc->path).path();
+    EXPECT_TRUE(WaitUntil([&] { return QDir(f.Pane()->ShellFolder()).canonicalPath() == QDir(folder).canonicalPath(); }));
+    EXPECT_EQ(f.host.shownPanes, QList<int>{cmd::PaneCommand});
+
+    f.module->TypeCommandLine(QStringLiteral(".open a.txt 'b c.txt' /abs/z.txt"));
+    ASSERT_TRUE(WaitUntil([&] { return f.host.opened.size() == 3; }));
+    EXPECT_EQ(f.host.opened, (QStringList{folder + "/a.txt", folder + "/b c.txt", "/abs/z.txt"}));
+}
