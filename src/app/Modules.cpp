@@ -1,6 +1,7 @@
 #include "app/Modules.h"
 
 #include "app/FrameHost.h"
+#include "tools/ToolsModule.h"
 
 // Feature modules, in the order they attach. A module's constructor takes
 // (FrameHost&, QObject* parent), registers its commands, fills its pane and
@@ -9,4 +10,5 @@ void CreateModules(FrameHost& host, QObject* owner)
 {
     (void)host;
     (void)owner;
+    new ToolsModule(host, owner);
 }
