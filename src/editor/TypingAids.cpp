@@ -338,8 +338,10 @@ void CTypingAids::OnCharAdded(int ch)
         } else if (InSet(aids.callTipParametersEnd, ch)) {
             --braceCount;
         } else if (!InSet(aids.wordCharacters, ch)) {
+            // The list is still up while a tag is finished ("<ul" then ">"
+            // with the tag names listed): the tag is closed all the same.
             view->Send(Sci::SCI_AUTOCCANCEL);
-            if (InSet(aids.autoCompleteStartCharacters, ch))
+            if (!HandleXmlClose(ch) && InSet(aids.autoCompleteStartCharacters, ch))
                 ShowApiCompletion();
         } else if (singleWordList) {
             ShowWordCompletion(true);

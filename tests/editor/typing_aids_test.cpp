@@ -360,3 +360,60 @@ TEST_F(AidsView, LongLinesAndBadInputAreHarmless)
     Type(view, "}\n");
     EXPECT_EQ(view.Send(Sci::SCI_GETLINECOUNT), 3);
 }
+
+TEST(ShippedTyping, EnterAndBracesIndentInEverydayLanguages)
+{
+    ShippedLanguages shipped;
+    struct Case {
+        const char* file;
+        const char* typed;
+        const char* text;
+    } cases[] = {
+        {"main.c", "int f() {\nreturn 0;\n}", "int f() {\n\treturn 0;\n}"},  // C indents with tabs
+        {"main.c", "if (x)\ny();\nz();", "if (x)\n\ty();\nz();"},
+        {"tool.py", "def f(x):\nif x:\nreturn 1\nreturn 2", "def f(x):\n    if x:\n        return 1\n        return 2"},
+        {"lib.rs", "fn f() {\nlet a = 1;\n}", "fn f() {\n    let a = 1;\n}"},
+        {"s.css", "a {\ncolor: red;\n}", "a {\n  color: red;\n}"},
+        {"p.html", "<ul>\n  <li>", "<ul>\n  <li></li></ul>"},  // tags closed behind the caret
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        shipped.Open(c.file);
+        AidsOf(shipped.view);
+        Type(shipped.view, c.typed);
+        EXPECT_EQ(Text(shipped.view), c.text);
+    }
+}
+
+TEST(ShippedTyping, ApiNamesOfferedInEverydayLanguages)
+{
+    ShippedLanguages shipped;
+    apistore::Clear();
+    struct Case {
+        const char* file;
+        const char* typed;
+        const char* completed;
+    } cases[] = {
+        {"main.c", "pri", "printf"},     {"tool.py", "pri", "print"},
+        {"init.lua", "string.fo", "string.format"},
+        {"lib.rs", "Vec::ne", "Vec::new"},
+        {"page.html", "<di", "<div"},   {"style.css", "backgr", "background"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        shipped.Open(c.file);
+        CTypingAids& aids = AidsOf(shipped.view);
+        Type(shipped.view, c.typed);
+        shipped.view.Send(Sci::SCI_AUTOCCANCEL);
+        aids.OnCommand(cmd::AutoComplete);
+        ASSERT_TRUE(shipped.view.Send(Sci::SCI_AUTOCACTIVE));
+        shipped.view.SendStr(Sci::SCI_AUTOCSELECT, 0, c.completed);
+        shipped.view.Send(Sci::SCI_AUTOCCOMPLETE);
+        EXPECT_EQ(Text(shipped.view), c.completed);
+    }
+    // The call tip of printf from the C library's list.
+    shipped.Open("main.c");
+    Type(shipped.view, "printf(");
+    EXPECT_TRUE(shipped.view.Send(Sci::SCI_CALLTIPACTIVE));
+    EXPECT_EQ(AidsOf(shipped.view).CallTipText().rfind("printf(", 0), 0u);
+}
