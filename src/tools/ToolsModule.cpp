@@ -381,6 +381,11 @@ void ToolsModule::AfterProcess(int flags, DocumentWindow* bound)
 
 // ---- the Command pane ------------------------------------------------------------------
 
+CCmdView* ToolsModule::CommandView() const
+{
+    return view.data();
+}
+
 bool ToolsModule::TypeCommandLine(const QString& text)
 {
     return view && view->TypeCommandLine(text);

@@ -67,7 +67,7 @@ public:
     void SwitchCommandDirectory();
 
     const QVector<ToolEntry>& Tools() const { return tools; }
-    CCmdView* CommandView() const { return view; }
+    CCmdView* CommandView() const;
     // The file the batch mode writes.
     static QString BatchFilePath();
     // Tool processes still running.
