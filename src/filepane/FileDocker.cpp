@@ -1,0 +1,954 @@
+#include "filepane/FileDocker.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QActionGroup>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QFileSystemWatcher>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QProcess>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QUrl>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "app/AppDialogs.h"
+#include "app/FrameHost.h"
+#include "config/AppSettings.h"
+#include "config/CommandIds.h"
+#include "config/StringTable.h"
+#include "filepane/Favorites.h"
+
+namespace {
+
+const QString kUser = QStringLiteral("USER");
+
+// The pane's own texts (tool tips of its toolbar and its messages).
+namespace text {
+const char* const Back = "Back";
+const char* const Forward = "Forward";
+const char* const Up = "Up";
+const char* const Delete = "Delete current selected files/folders";
+const char* const NewFolder = "New folder";
+const char* const ViewType = "Change view type";
+const char* const Favorites = "Folder favorites";
+const char* const AddFavorite = "Add current folder to favorites";
+const char* const Options = "Options setting";
+const char* const CannotFindPath = "Cannot find path: '%s'.";
+const char* const CannotAddFavorite = "Cannot add current path to favorites.";
+const char* const AlreadyFavorite = "'%s' already exist in favorites.";
+const char* const AccessDenied = "Cannot open folder '%s': permission denied.";
+const char* const NotResponding = "Folder '%s' is not responding.";
+const char* const TrashOne = "Move '%s' to the trash?";
+const char* const TrashMany = "Move these %d items to the trash?";
+const char* const NoTrashOne = "'%s' cannot be moved to the trash.\nDelete it permanently?";
+const char* const NoTrashMany = "%d items cannot be moved to the trash.\nDelete them permanently?";
+const char* const CannotDelete = "Cannot delete '%s'.";
+const char* const CannotCreateFolder = "Cannot create a folder in '%s':\n%s";
+const char* const CannotStart = "Cannot start the default application for '%s'.";
+const char* const NewFolderName = "New Folder";
+} // namespace text
+
+QString Fill(const char* pattern, const QString& arg)
+{
+    return FormatUi(QString::fromUtf8(pattern), {arg});
+}
+
+// The folder name as the user sees it in messages: the full path.
+QString Quoted(const QString& path) { return QDir::toNativeSeparators(path); }
+
+} // namespace
+
+namespace filepane {
+
+// Address box: an editable combo box whose list is filled when it drops
+// down (roots, mounted volumes, then the chain down to the current folder,
+// indented by depth) and emptied again when it closes.
+class AddressBox : public QComboBox {
+public:
+    explicit AddressBox(QWidget* parent) : QComboBox(parent) {}
+    std::function<void()> beforePopup;
+    std::function<void()> afterPopup;
+    void showPopup() override
+    {
+        if (beforePopup)
+            beforePopup();
+        QComboBox::showPopup();
+    }
+    void hidePopup() override
+    {
+        QComboBox::hidePopup();
+        if (afterPopup)
+            QTimer::singleShot(0, this, [this] { afterPopup(); });
+    }
+};
+
+// Indents the address list's rows by the depth stored with each.
+class IndentDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int kDepthRole = Qt::UserRole + 1;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem o(option);
+        o.rect.setLeft(o.rect.left() + 12 * index.data(kDepthRole).toInt());
+        QStyledItemDelegate::paint(painter, o, index);
+    }
+};
+
+// Filter box: re-reads the FILTER section each time it drops down, so a
+// change made on the options pages shows without a restart.
+class FilterBox : public QComboBox {
+public:
+    explicit FilterBox(QWidget* parent) : QComboBox(parent) {}
+    std::function<void()> beforePopup;
+    void showPopup() override
+    {
+        if (beforePopup)
+            beforePopup();
+        QComboBox::showPopup();
+    }
+};
+
+} // namespace filepane
+
+using filepane::FolderState;
+
+std::function<bool(const QString&, const QString&)> CFileDocker::defaultAppHook;
+
+CFileDocker::CFileDocker(FrameHost& host, QWidget* parent) : QWidget(parent), host(host)
+{
+    setObjectName(QStringLiteral("filePane"));
+    setAccessibleName(QStringLiteral("File"));
+    setAcceptDrops(true);
+
+    // Icons of files and folders come from the desktop's icon theme; without
+    // a desktop session Qt only knows "hicolor", which has almost none.
+    if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor")) {
+        for (const QString& dir : QIcon::themeSearchPaths()) {
+            if (QFileInfo::exists(dir + QStringLiteral("/Adwaita/index.theme"))) {
+                QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+                break;
+            }
+        }
+    }
+
+    probe = new filepane::FolderProbe(this);
+    watcher = new QFileSystemWatcher(this);
+    connect(watcher, &QFileSystemWatcher::directoryChanged, this, &CFileDocker::OnFolderChangedOnDisk);
+
+    model = new QFileSystemModel(this);
+    model->setReadOnly(false);   // renaming in place (F2) and new folders
+    model->setNameFilterDisables(false);
+    model->setOption(QFileSystemModel::DontUseCustomDirectoryIcons);
+
+    // ---- address box --------------------------------------------------------
+    address = new filepane::AddressBox(this);
+    address->setObjectName(QStringLiteral("addressBox"));
+    address->setAccessibleName(QStringLiteral("Folder"));
+    address->setEditable(true);
+    address->setInsertPolicy(QComboBox::NoInsert);
+    address->setItemDelegate(new filepane::IndentDelegate(address));
+    address->setMaxVisibleItems(20);
+    address->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    address->setMinimumContentsLength(8);
+    address->beforePopup = [this] { FillAddressList(); };
+    address->afterPopup = [this] {
+        address->clear();
+        address->setEditText(current);
+    };
+    connect(address, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        const QString path = address->itemData(index).toString();
+        if (!path.isEmpty())
+            BrowseTo(path, true);
+    });
+    connect(address->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { BrowseTyped(address->lineEdit()->text()); });
+    auto* addressLabel = new QLabel(QStringLiteral("Folder:"), this);
+    addressLabel->setBuddy(address);
+
+    // ---- toolbar ------------------------------------------------------------
+    toolbar = new QToolBar(this);
+    toolbar->setObjectName(QStringLiteral("filePaneToolbar"));
+    toolbar->setAccessibleName(QStringLiteral("File pane toolbar"));
+    toolbar->setIconSize(QSize(16, 16));
+    QStyle* st = style();
+    auto makeAction = [this](const QIcon& icon, const char* tip, const char* name) {
+        auto* a = new QAction(icon, QString::fromUtf8(tip), this);
+        a->setObjectName(QString::fromLatin1(name));
+        toolbar->addAction(a);
+        QWidget* w = toolbar->widgetForAction(a);
+        w->setObjectName(QString::fromLatin1(name) + QStringLiteral("Button"));
+        w->setAccessibleName(QString::fromUtf8(tip));
+        return a;
+    };
+    auto withMenu = [this](QAction* a, QToolButton::ToolButtonPopupMode mode) {
+        auto* menu = new QMenu(this);
+        menu->setToolTipsVisible(true);
+        a->setMenu(menu);
+        if (auto* b = qobject_cast<QToolButton*>(toolbar->widgetForAction(a)))
+            b->setPopupMode(mode);
+        return menu;
+    };
+    backAction = makeAction(st->standardIcon(QStyle::SP_ArrowBack), text::Back, "back");
+    QMenu* backMenu = withMenu(backAction, QToolButton::MenuButtonPopup);
+    connect(backMenu, &QMenu::aboutToShow, this, [this, backMenu] { FillHistoryMenu(backMenu, true); });
+    connect(backAction, &QAction::triggered, this, [this] { GoBack(1); });
+    forwardAction = makeAction(st->standardIcon(QStyle::SP_ArrowForward), text::Forward, "forward");
+    QMenu* forwardMenu = withMenu(forwardAction, QToolButton::MenuButtonPopup);
+    connect(forwardMenu, &QMenu::aboutToShow, this, [this, forwardMenu] { FillHistoryMenu(forwardMenu, false); });
+    connect(forwardAction, &QAction::triggered, this, [this] { GoForward(1); });
+    upAction = makeAction(st->standardIcon(QStyle::SP_FileDialogToParent), text::Up, "up");
+    connect(upAction, &QAction::triggered, this, &CFileDocker::GoUp);
+    deleteAction = makeAction(QIcon::fromTheme(QStringLiteral("user-trash"), st->standardIcon(QStyle::SP_TrashIcon)),
+                              text::Delete, "delete");
+    connect(deleteAction, &QAction::triggered, this, &CFileDocker::DeleteSelection);
+    newFolderAction = makeAction(st->standardIcon(QStyle::SP_FileDialogNewFolder), text::NewFolder, "newFolder");
+    connect(newFolderAction, &QAction::triggered, this, &CFileDocker::NewFolder);
+    viewAction = makeAction(st->standardIcon(QStyle::SP_FileDialogListView), text::ViewType, "viewType");
+    QMenu* viewMenu = withMenu(viewAction, QToolButton::InstantPopup);
+    auto* modes = new QActionGroup(this);
+    const std::pair<int, const char*> modeNames[] = {
+        {ModeIcons, "&Icons"}, {ModeSmallIcons, "&Small Icons"}, {ModeList, "&List"}, {ModeDetails, "&Details"}};
+    for (const auto& [mode, name] : modeNames) {
+        QAction* a = viewMenu->addAction(QString::fromUtf8(name));
+        a->setCheckable(true);
+        a->setActionGroup(modes);
+        connect(a, &QAction::triggered, this, [this, mode = mode] { SetViewMode(mode); });
+        modeActions.append(a);
+    }
+    viewMenu->addSeparator();
+    hiddenAction = viewMenu->addAction(QStringLiteral("Show &Hidden Files"));
+    hiddenAction->setCheckable(true);
+    connect(hiddenAction, &QAction::toggled, this, &CFileDocker::SetShowHidden);
+    favoritesAction = makeAction(QIcon::fromTheme(QStringLiteral("starred"), st->standardIcon(QStyle::SP_DirLinkIcon)),
+                                 text::Favorites, "favorites");
+    QMenu* favMenu = withMenu(favoritesAction, QToolButton::InstantPopup);
+    connect(favMenu, &QMenu::aboutToShow, this, [this, favMenu] { FillFavoritesMenu(favMenu); });
+    addFavoriteAction = makeAction(QIcon::fromTheme(QStringLiteral("list-add"), st->standardIcon(QStyle::SP_FileDialogNewFolder)),
+                                   text::AddFavorite, "addFavorite");
+    connect(addFavoriteAction, &QAction::triggered, this, &CFileDocker::AddCurrentToFavorites);
+    optionsAction = makeAction(QIcon::fromTheme(QStringLiteral("preferences-system"),
+                                                st->standardIcon(QStyle::SP_FileDialogDetailedView)),
+                               text::Options, "options");
+    connect(optionsAction, &QAction::triggered, this, [this] { this->host.RunCommand(cmd::OptionsFileWindow); });
+
+    // Keys of a file manager, while the pane has the focus.
+    auto paneKey = [this](QAction* a, QKeySequence key) {
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+    };
+    paneKey(backAction, QKeySequence(Qt::ALT | Qt::Key_Left));
+    paneKey(forwardAction, QKeySequence(Qt::ALT | Qt::Key_Right));
+    paneKey(upAction, QKeySequence(Qt::ALT | Qt::Key_Up));
+
+    // ---- folder views: a list view (icons, small icons, list) and a tree
+    // view for details, sharing the model and the selection.
+    list = new QListView(this);
+    list->setObjectName(QStringLiteral("folderList"));
+    list->setAccessibleName(QStringLiteral("Folder contents"));
+    tree = new QTreeView(this);
+    tree->setObjectName(QStringLiteral("folderDetails"));
+    tree->setAccessibleName(QStringLiteral("Folder contents"));
+    list->setModel(model);
+    tree->setModel(model);
+    tree->setSelectionModel(list->selectionModel());
+    tree->setRootIsDecorated(false);
+    tree->setItemsExpandable(false);
+    tree->setUniformRowHeights(true);
+    tree->setSortingEnabled(true);
+    tree->sortByColumn(0, Qt::AscendingOrder);
+    tree->header()->setSectionResizeMode(0, QHeaderView::Interactive);
+    tree->header()->resizeSection(0, 200);
+    list->setUniformItemSizes(true);
+    list->setLayoutMode(QListView::Batched);
+    list->setBatchSize(500);
+    for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(list), static_cast<QAbstractItemView*>(tree)}) {
+        v->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        v->setEditTriggers(QAbstractItemView::EditKeyPressed);
+        v->setDragEnabled(true);
+        v->setDragDropMode(QAbstractItemView::DragOnly);
+        v->setDefaultDropAction(Qt::CopyAction);
+        v->setTextElideMode(Qt::ElideMiddle);
+        v->installEventFilter(this);
+        connect(v, &QAbstractItemView::activated, this, &CFileDocker::OnActivated);
+    }
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CFileDocker::UpdateButtons);
+    // After the model sorted a freshly read folder, bring a located file back into view.
+    connect(model, &QFileSystemModel::directoryLoaded, this, [this](const QString& folder) {
+        if (!pendingSelection.isEmpty() && folder == current)
+            QTimer::singleShot(0, this, [this] { SelectName(pendingSelection); });
+    });
+    stack = new QStackedWidget(this);
+    stack->addWidget(list);
+    stack->addWidget(tree);
+
+    // ---- filter box ---------------------------------------------------------
+    filterBox = new filepane::FilterBox(this);
+    filterBox->setObjectName(QStringLiteral("filterBox"));
+    filterBox->setAccessibleName(QStringLiteral("Filter"));
+    filterBox->setEditable(true);
+    filterBox->setInsertPolicy(QComboBox::NoInsert);
+    filterBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    filterBox->setMinimumContentsLength(8);
+    filterBox->beforePopup = [this] { RefreshFilters(); };
+    connect(filterBox, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        filterBox->setEditText(filterBox->itemText(index));
+        ApplyFilter();
+    });
+    connect(filterBox->lineEdit(), &QLineEdit::returnPressed, this, &CFileDocker::ApplyFilter);
+    auto* filterLabel = new QLabel(QStringLiteral("Filter:"), this);
+    filterLabel->setBuddy(filterBox);
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(2, 2, 2, 2);
+    grid->setSpacing(2);
+    grid->addWidget(addressLabel, 0, 0);
+    grid->addWidget(address, 0, 1);
+    grid->addWidget(toolbar, 1, 0, 1, 2);
+    grid->addWidget(stack, 2, 0, 1, 2);
+    grid->addWidget(filterLabel, 3, 0);
+    grid->addWidget(filterBox, 3, 1);
+    grid->setRowStretch(2, 1);
+    grid->setColumnStretch(1, 1);
+
+    // ---- stored state -------------------------------------------------------
+    AppSettings& s = Settings();
+    viewMode = s.ReadInt(kUser, QStringLiteral("ViewMode"), ModeList);
+    if (viewMode < ModeIcons || viewMode > ModeDetails)
+        viewMode = ModeList;
+    viewFlags = s.ReadInt(kUser, QStringLiteral("ViewFlags"), 4);
+    hiddenAction->setChecked(viewFlags & kFlagShowHidden);
+    ApplyViewMode();
+    RefreshFilters();
+    SetFilterText(s.ReadString(kUser, QStringLiteral("Filter"), QStringLiteral("*.*")));
+    QString stored = favorites::ReadLong(kUser, QStringLiteral("path"));
+    if (stored.isEmpty() || stored == QLatin1String(filepane::kDocumentsFolderText) || !stored.startsWith('/'))
+        stored = HomeFolder();
+    Navigate(QDir::cleanPath(stored), false, OnFailure::Home, QString(), {});
+    UpdateButtons();
+}
+
+CFileDocker::~CFileDocker() = default;
+
+// ---------------------------------------------------------------------------
+// State
+
+QString CFileDocker::FilterText() const
+{
+    return filterBox->currentText();
+}
+
+QAbstractItemView* CFileDocker::ActiveView() const
+{
+    return viewMode == ModeDetails ? static_cast<QAbstractItemView*>(tree) : static_cast<QAbstractItemView*>(list);
+}
+
+QStringList CFileDocker::SelectedPaths() const
+{
+    QStringList paths;
+    for (const QModelIndex& index : list->selectionModel()->selectedIndexes()) {
+        if (index.column() == 0)
+            paths.append(model->filePath(index));
+    }
+    return paths;
+}
+
+QString CFileDocker::HomeFolder() const
+{
+    return QDir::cleanPath(QDir::homePath());
+}
+
+void CFileDocker::SaveState()
+{
+    AppSettings& s = Settings();
+    // The settings file cannot keep a line break: store the nearest folder
+    // above that it can keep.
+    QString folder = current;
+    while (!folder.isEmpty() && !favorites::Storable(folder))
+        folder = filepane::ParentFolder(folder);
+    if (folder == HomeFolder())
+        folder = QString::fromLatin1(filepane::kDocumentsFolderText);
+    s.WriteString(kUser, QStringLiteral("path"), folder);
+    s.WriteString(kUser, QStringLiteral("Filter"), FilterText());
+    s.WriteInt(kUser, QStringLiteral("ViewMode"), viewMode);
+    s.WriteInt(kUser, QStringLiteral("ViewFlags"), viewFlags);
+}
+
+// ---------------------------------------------------------------------------
+// Filter
+
+void CFileDocker::RefreshFilters()
+{
+    QStringList lines;
+    Settings().ReadSection(QStringLiteral("FILTER"), lines);
+    const QVector<filepane::FilterEntry> entries = filepane::FilterEntries(lines);
+    const QString keep = filterBox->currentText();
+    filterEntries = entries;
+    filterBox->clear();
+    for (const filepane::FilterEntry& e : entries)
+        filterBox->addItem(e.shown);
+    filterBox->setEditText(keep);
+    // The same text may now stand for other patterns.
+    if (!keep.isEmpty())
+        ApplyFilter();
+}
+
+void CFileDocker::SetFilterText(const QString& text)
+{
+    filterBox->setEditText(text);
+    ApplyFilter();
+}
+
+void CFileDocker::ApplyFilter()
+{
+    patterns = filepane::PatternsForBoxText(filterBox->currentText(), filterEntries);
+    const QStringList filters = filepane::ModelNameFilters(patterns);
+    if (filters != model->nameFilters())
+        model->setNameFilters(filters);
+}
+
+// ---------------------------------------------------------------------------
+// View mode
+
+void CFileDocker::SetViewMode(int mode)
+{
+    if (mode < ModeIcons || mode > ModeDetails)
+        return;
+    viewMode = mode;
+    ApplyViewMode();
+}
+
+void CFileDocker::SetShowHidden(bool show)
+{
+    viewFlags = show ? (viewFlags | kFlagShowHidden) : (viewFlags & ~kFlagShowHidden);
+    if (hiddenAction->isChecked() != show)
+        hiddenAction->setChecked(show);
+    QDir::Filters f = QDir::AllDirs | QDir::Files | QDir::Drives | QDir::NoDotAndDotDot | QDir::System;
+    if (show)
+        f |= QDir::Hidden;
+    if (model->filter() != f)
+        model->setFilter(f);
+}
+
+void CFileDocker::ApplyViewMode()
+{
+    SetShowHidden(viewFlags & kFlagShowHidden);
+    const bool hadFocus = stack->currentWidget() && stack->currentWidget()->hasFocus();
+    switch (viewMode) {
+    case ModeIcons:
+        list->setViewMode(QListView::IconMode);
+        list->setIconSize(QSize(48, 48));
+        list->setGridSize(QSize(96, 80));
+        list->setWordWrap(true);
+        break;
+    case ModeSmallIcons:
+        list->setViewMode(QListView::IconMode);
+        list->setIconSize(QSize(16, 16));
+        list->setGridSize(QSize(150, 22));
+        list->setFlow(QListView::LeftToRight);
+        list->setWordWrap(false);
+        break;
+    case ModeList:
+    default:
+        list->setViewMode(QListView::ListMode);
+        list->setIconSize(QSize(16, 16));
+        list->setGridSize(QSize());
+        list->setFlow(QListView::TopToBottom);
+        list->setWrapping(true);
+        list->setWordWrap(false);
+        break;
+    case ModeDetails:
+        break;
+    }
+    if (viewMode == ModeIcons || viewMode == ModeSmallIcons) {
+        list->setMovement(QListView::Static);
+        list->setResizeMode(QListView::Adjust);
+        list->setWrapping(true);
+    } else {
+        list->setResizeMode(QListView::Adjust);
+    }
+    stack->setCurrentWidget(viewMode == ModeDetails ? static_cast<QWidget*>(tree) : static_cast<QWidget*>(list));
+    for (int i = 0; i < modeActions.size(); ++i)
+        modeActions[i]->setChecked(i + 1 == viewMode);
+    if (hadFocus)
+        stack->currentWidget()->setFocus();
+}
+
+// ---------------------------------------------------------------------------
+// Browsing
+
+void CFileDocker::BrowseTo(const QString& folder, bool withHistory)
+{
+    Navigate(QDir::cleanPath(folder), withHistory, OnFailure::Parent, QString(), {});
+}
+
+void CFileDocker::BrowseTyped(const QString& typed)
+{
+    const QString resolved = filepane::ResolveTypedPath(typed, current);
+    if (resolved.isEmpty()) {
+        address->setEditText(current);
+        return;
+    }
+    // As typed first (a name may end in a blank here), then without the
+    // trailing blanks and slashes.
+    const QString trimmed = filepane::TrimTrailingBlanks(resolved);
+    QPointer<CFileDocker> self(this);
+    probe->Check(resolved, [self, resolved, trimmed, typed](FolderState state) {
+        if (!self)
+            return;
+        if (state == FolderState::Folder || trimmed == resolved)
+            self->Navigate(resolved, true, OnFailure::Report, typed, {});
+        else
+            self->Navigate(trimmed, true, OnFailure::Report, typed, {});
+    });
+}
+
+void CFileDocker::Navigate(const QString& folder, bool withHistory, OnFailure failure, const QString& shownText,
+                           std::function<void()> then)
+{
+    QPointer<CFileDocker> self(this);
+    probe->Check(folder, [self, folder, withHistory, failure, shownText, then](FolderState state) {
+        if (!self)
+            return;
+        CFileDocker* d = self.data();
+        const QString named = shownText.isEmpty() ? Quoted(folder) : shownText;
+        switch (state) {
+        case FolderState::Folder:
+            d->Show(folder, withHistory);
+            if (then)
+                then();
+            return;
+        case FolderState::Missing:
+        case FolderState::NotFolder:
+            if (failure == OnFailure::Report) {
+                d->Warn(QMessageBox::Critical, Fill(text::CannotFindPath, named));
+                d->address->setEditText(d->current);
+            } else if (failure == OnFailure::Parent && !filepane::ParentFolder(folder).isEmpty()) {
+                d->Navigate(filepane::ParentFolder(folder), withHistory, OnFailure::Parent, QString(), {});
+            } else if (folder != d->HomeFolder()) {
+                d->Navigate(d->HomeFolder(), withHistory, OnFailure::Parent, QString(), {});
+            } else {
+                d->Show(QStringLiteral("/"), withHistory);
+            }
+            return;
+        case FolderState::Unreadable:
+        case FolderState::NotResponding:
+            if (failure == OnFailure::Home || d->current.isEmpty()) {
+                if (folder != d->HomeFolder())
+                    d->Navigate(d->HomeFolder(), withHistory, OnFailure::Parent, QString(), {});
+                else
+                    d->Show(QStringLiteral("/"), withHistory);
+                return;
+            }
+            d->Warn(QMessageBox::Critical,
+                    Fill(state == FolderState::Unreadable ? text::AccessDenied : text::NotResponding, named));
+            d->address->setEditText(d->current);
+            return;
+        }
+    });
+}
+
+void CFileDocker::Show(const QString& folder, bool withHistory)
+{
+    if (withHistory) {
+        if (folder == current)
+            return;
+        if (!current.isEmpty())
+            back.Push(current);
+    }
+    if (!current.isEmpty())
+        watcher->removePath(current);
+    current = folder;
+    pendingSelection.clear();
+    // Changes inside the folder reach the model through its own watcher; this
+    // one notices the folder itself being removed. Not on network mounts,
+    // where the kernel sees no remote changes and a watch may block.
+    if (!filepane::IsOnSlowFilesystem(folder, filepane::ReadMounts()))
+        watcher->addPath(folder);
+    model->setRootPath(folder);
+    const QModelIndex root = model->index(folder);
+    list->setRootIndex(root);
+    tree->setRootIndex(root);
+    list->selectionModel()->clearSelection();
+    address->setEditText(folder);
+    UpdateButtons();
+    emit folderChanged(folder);
+}
+
+void CFileDocker::GoBack(int steps)
+{
+    if (back.IsEmpty() || steps < 1)
+        return;
+    QString target = current;
+    for (int i = 0; i < steps && !back.IsEmpty(); ++i) {
+        forward.Push(target);
+        target = back.Pop();
+    }
+    Navigate(target, false, OnFailure::Parent, QString(), {});
+}
+
+void CFileDocker::GoForward(int steps)
+{
+    if (forward.IsEmpty() || steps < 1)
+        return;
+    QString target = current;
+    for (int i = 0; i < steps && !forward.IsEmpty(); ++i) {
+        back.Push(target);
+        target = forward.Pop();
+    }
+    Navigate(target, false, OnFailure::Parent, QString(), {});
+}
+
+void CFileDocker::GoUp()
+{
+    const QString parent = filepane::ParentFolder(current);
+    if (!parent.isEmpty())
+        BrowseTo(parent, true);
+}
+
+void CFileDocker::OnFolderChangedOnDisk(const QString& path)
+{
+    if (path != current || QFileInfo(current).isDir())
+        return;
+    // The folder shown was removed or renamed: show the nearest folder above.
+    Navigate(filepane::ParentFolder(current), false, OnFailure::Parent, QString(), {});
+}
+
+void CFileDocker::UpdateButtons()
+{
+    backAction->setEnabled(!back.IsEmpty());
+    forwardAction->setEnabled(!forward.IsEmpty());
+    upAction->setEnabled(!current.isEmpty() && current != QLatin1String("/"));
+    deleteAction->setEnabled(list->selectionModel()->hasSelection());
+    newFolderAction->setEnabled(!current.isEmpty());
+    addFavoriteAction->setEnabled(!current.isEmpty());
+}
+
+void CFileDocker::FillHistoryMenu(QMenu* menu, bool backMenu)
+{
+    menu->clear();
+    const QStringList entries = backMenu ? back.NewestFirst() : forward.NewestFirst();
+    for (int k = 0; k < entries.size(); ++k) {
+        QAction* a = menu->addAction(Quoted(entries[k]));
+        a->setIcon(style()->standardIcon(QStyle::SP_DirIcon));
+        connect(a, &QAction::triggered, this, [this, k, backMenu] {
+            if (backMenu)
+                GoBack(k + 1);
+            else
+                GoForward(k + 1);
+        });
+    }
+}
+
+void CFileDocker::FillAddressList()
+{
+    address->clear();
+    const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
+    auto add = [this](const QIcon& icon, const QString& name, const QString& path, int depth) {
+        address->addItem(icon, name, path);
+        address->setItemData(address->count() - 1, depth, filepane::IndentDelegate::kDepthRole);
+        address->setItemData(address->count() - 1, path, Qt::ToolTipRole);
+    };
+    // Roots: the file system, the home folder, and mounted volumes (from the
+    // mount table only: a stat here could hang on a dead network mount).
+    add(style()->standardIcon(QStyle::SP_DriveHDIcon), QStringLiteral("/"), QStringLiteral("/"), 0);
+    add(style()->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("Home"), HomeFolder(), 1);
+    for (const filepane::MountEntry& m : filepane::ReadMounts()) {
+        const bool media = m.mountPoint.startsWith(QLatin1String("/media/")) ||
+                           m.mountPoint.startsWith(QLatin1String("/mnt/")) ||
+                           m.mountPoint.startsWith(QLatin1String("/run/media/"));
+        if (media || (filepane::IsSlowFilesystemType(m.type) && !m.type.startsWith(QLatin1String("fuse.gvfs")) &&
+                      m.type != QLatin1String("fuse.portal")))
+            add(style()->standardIcon(QStyle::SP_DriveNetIcon), m.mountPoint, m.mountPoint, 1);
+    }
+    const QStringList chain = filepane::FolderChain(current);
+    for (int i = 0; i < chain.size(); ++i)
+        add(folderIcon, filepane::DisplayName(chain[i]), chain[i], i);
+    address->setCurrentIndex(address->count() - 1);
+}
+
+// ---------------------------------------------------------------------------
+// Items
+
+void CFileDocker::OnActivated(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    const QModelIndex first = index.sibling(index.row(), 0);
+    ActivateItem(model->filePath(first), model->isDir(first));
+}
+
+void CFileDocker::ActivateItem(const QString& path, bool isFolder)
+{
+    if (isFolder) {
+        BrowseTo(path, true);
+        return;
+    }
+    // A name that is not valid in the system's encoding reaches us changed
+    // (Qt decodes it with replacement characters): never open some other file.
+    if (!QFileInfo::exists(path)) {
+        Warn(QMessageBox::Critical, Fill(text::CannotFindPath, Quoted(path)));
+        return;
+    }
+    const AppSettings& s = Settings();
+    if (filepane::OpenInEditor(path, s.filePaneExtensions, s.Mask(mask::FilePaneBlackList))) {
+        host.OpenFile(path);
+        return;
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    bool ok;
+    if (defaultAppHook) {
+        ok = defaultAppHook(path, folder);
+    } else {
+        const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        ok = !opener.isEmpty() ? QProcess::startDetached(opener, {path}, folder)
+                               : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    }
+    if (!ok)
+        Warn(QMessageBox::Critical, Fill(text::CannotStart, Quoted(path)));
+}
+
+void CFileDocker::LocateFile(const QString& path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return;
+    const QString folder = slash == 0 ? QStringLiteral("/") : path.left(slash);
+    QPointer<CFileDocker> self(this);
+    Navigate(QDir::cleanPath(folder), true, OnFailure::Report, folder, [self, path] {
+        if (self)
+            self->SelectName(path);
+    });
+}
+
+void CFileDocker::SelectName(const QString& path)
+{
+    pendingSelection = path;
+    const QModelIndex index = model->index(path);
+    if (!index.isValid() || index.parent() != model->index(current))
+        return;
+    QAbstractItemView* view = ActiveView();
+    view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->scrollTo(index);
+    view->setFocus();
+}
+
+bool CFileDocker::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == list || watched == tree) && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Keys typed into a rename editor go to the editor, not to the view.
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+            DeleteSelection();
+            return true;
+        }
+        if (key->key() == Qt::Key_Backspace && key->modifiers() == Qt::NoModifier) {
+            GoUp();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::FocusIn && watched == ActiveView())
+        pendingSelection.clear();
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// Folder operations
+
+void CFileDocker::DeleteSelection()
+{
+    const QStringList paths = SelectedPaths();
+    if (paths.isEmpty())
+        return;
+    const QString question = paths.size() == 1 ? Fill(text::TrashOne, Quoted(paths.first()))
+                                               : Fill(text::TrashMany, QString::number(paths.size()));
+    if (ui::Message(this, QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+        QMessageBox::Yes)
+        return;
+    QStringList noTrash;
+    for (const QString& path : paths) {
+        QFile file(path);
+        if (!file.moveToTrash())
+            noTrash.append(path);
+    }
+    if (noTrash.isEmpty())
+        return;
+    // No trash on that file system (or it could not take the item): delete
+    // for good only when the user agrees to that as well.
+    const QString again = noTrash.size() == 1 ? Fill(text::NoTrashOne, Quoted(noTrash.first()))
+                                              : Fill(text::NoTrashMany, QString::number(noTrash.size()));
+    if (ui::Message(this, QMessageBox::Warning, again, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+        QMessageBox::Yes)
+        return;
+    for (const QString& path : noTrash) {
+        const QFileInfo info(path);
+        bool ok;
+        if (info.isDir() && !info.isSymLink())
+            ok = QDir(path).removeRecursively();
+        else
+            ok = QFile::remove(path);
+        if (!ok) {
+            Warn(QMessageBox::Critical, Fill(text::CannotDelete, Quoted(path)));
+            break;
+        }
+    }
+}
+
+void CFileDocker::NewFolder()
+{
+    if (current.isEmpty())
+        return;
+    QString name = QString::fromUtf8(text::NewFolderName);
+    QString path = current + (current.endsWith('/') ? QString() : QStringLiteral("/")) + name;
+    for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n) {
+        name = QStringLiteral("%1 (%2)").arg(QString::fromUtf8(text::NewFolderName)).arg(n);
+        path = current + (current.endsWith('/') ? QString() : QStringLiteral("/")) + name;
+    }
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        Warn(QMessageBox::Critical, FormatUi(QString::fromUtf8(text::CannotCreateFolder), {Quoted(current), reason}));
+        return;
+    }
+    const QModelIndex index = model->index(path);
+    if (!index.isValid())
+        return;
+    QAbstractItemView* view = ActiveView();
+    view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->scrollTo(index);
+    view->setFocus();
+    view->edit(index);
+}
+
+// ---------------------------------------------------------------------------
+// Favourites
+
+void CFileDocker::FillFavoritesMenu(QMenu* menu)
+{
+    menu->clear();
+    const QStringList paths = favorites::Read();
+    for (int i = 0; i < paths.size(); ++i) {
+        const int n = i + 1;
+        QString name = filepane::DisplayName(QDir::cleanPath(paths[i]));
+        name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* a = menu->addAction(QStringLiteral("&%1 %2").arg(n).arg(name));
+        a->setToolTip(Quoted(paths[i]));
+        a->setStatusTip(Quoted(paths[i]));
+        connect(a, &QAction::triggered, this, [this, n] { OpenFavorite(n); });
+    }
+    if (!paths.isEmpty())
+        menu->addSeparator();
+    QAction* organize = menu->addAction(LoadUiString(str::OrganizeFavorites));
+    connect(organize, &QAction::triggered, this, [this] { host.RunCommand(cmd::OptionsFavorites); });
+}
+
+void CFileDocker::OpenFavorite(int n)
+{
+    const QStringList paths = favorites::Read();
+    if (n < 1 || n > paths.size())
+        return;
+    const QString path = paths[n - 1];
+    if (!path.startsWith('/')) {
+        Navigate(HomeFolder(), true, OnFailure::Parent, QString(), {});
+        return;
+    }
+    Navigate(QDir::cleanPath(path), true, OnFailure::Home, QString(), {});
+}
+
+void CFileDocker::AddCurrentToFavorites()
+{
+    if (current.isEmpty()) {
+        Warn(QMessageBox::Critical, QString::fromUtf8(text::CannotAddFavorite));
+        return;
+    }
+    switch (favorites::Add(current)) {
+    case favorites::AddResult::Added:
+    case favorites::AddResult::Replaced100:
+        return;
+    case favorites::AddResult::AlreadyThere:
+        Warn(QMessageBox::Warning, Fill(text::AlreadyFavorite, filepane::DisplayName(current)));
+        return;
+    case favorites::AddResult::Unusable:
+    case favorites::AddResult::WriteFailed:
+        Warn(QMessageBox::Critical, QString::fromUtf8(text::CannotAddFavorite));
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Drops: a folder dragged onto the pane is shown; a file shows its folder
+// with the file selected. Drags that start in the pane's own view are not
+// taken back (the frame opens files dropped onto the documents).
+
+namespace {
+QString FirstLocalPath(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return QString();
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            return QDir::cleanPath(url.toLocalFile());
+    }
+    return QString();
+}
+} // namespace
+
+void CFileDocker::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->source() != list && event->source() != tree && !FirstLocalPath(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CFileDocker::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->source() != list && event->source() != tree && !FirstLocalPath(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CFileDocker::dropEvent(QDropEvent* event)
+{
+    const QString path = FirstLocalPath(event->mimeData());
+    if (path.isEmpty() || event->source() == list || event->source() == tree)
+        return;
+    event->acceptProposedAction();
+    QPointer<CFileDocker> self(this);
+    probe->Check(path, [self, path](FolderState state) {
+        if (!self)
+            return;
+        if (state == FolderState::NotFolder) {
+            self->Navigate(filepane::ParentFolder(path), true, OnFailure::Parent, QString(),
+                           [self, path] { if (self) self->SelectName(path); });
+        } else {
+            self->Navigate(path, true, OnFailure::Report, QString(), {});
+        }
+    });
+}
+
+void CFileDocker::Warn(int icon, const QString& message)
+{
+    ui::Message(this, QMessageBox::Icon(icon), message);
+}

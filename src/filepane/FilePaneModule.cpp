@@ -1,0 +1,34 @@
+#include "filepane/FilePaneModule.h"
+
+#include "app/FrameHost.h"
+#include "config/CommandIds.h"
+#include "filepane/FileDocker.h"
+
+FilePaneModule::FilePaneModule(FrameHost& host, QObject* parent) : QObject(parent), host(host)
+{
+    docker = new CFileDocker(host);
+    host.SetPaneWidget(cmd::PaneFile, docker);
+
+    // Locate File: the pane shows the active document's folder with the file
+    // selected. Untitled documents have no file to show.
+    host.Commands().Register(
+        cmd::LocateFile,
+        [this](int, bool) {
+            DocumentWindow* doc = this->host.ActiveDocument();
+            if (!doc || doc->IsUntitled() || !docker)
+                return;
+            this->host.ShowPane(cmd::PaneFile, true);
+            docker->LocateFile(doc->FilePath());
+        },
+        [this](int) {
+            DocumentWindow* doc = this->host.ActiveDocument();
+            return CommandState{doc && !doc->IsUntitled(), false};
+        });
+
+    host.SetFilePaneFolderProvider([this]() { return docker ? docker->CurrentFolder() : QString(); });
+
+    connect(&host.Events(), &DocumentEvents::aboutToQuit, this, [this] {
+        if (docker)
+            docker->SaveState();
+    });
+}
