@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   libxml2-utils unrtf qpdf poppler-utils
+  adwaita-icon-theme xdg-utils
 )
 
 # Extra packages for one script (the fuzz script asks for clang) come as arguments.
