@@ -54,10 +54,15 @@ bool PrepareOne(sqlite3* db, const QByteArray& sql, sqlite3_stmt** statement, QS
 
 QString DatabasePath()
 {
-    const QString path = paths::ProgramDir() + QLatin1Char('/') + QLatin1String(kFileName);
+    return DatabasePathFor(paths::ProgramDir(), paths::DataDir());
+}
+
+QString DatabasePathFor(const QString& programDir, const QString& dataDir)
+{
+    const QString path = programDir + QLatin1Char('/') + QLatin1String(kFileName);
     if (QFileInfo::exists(path))
         return path;
-    const QString shipped = paths::DataDir() + QLatin1Char('/') + QLatin1String(kFileName);
+    const QString shipped = dataDir + QLatin1Char('/') + QLatin1String(kFileName);
     if (shipped != path && QFileInfo(shipped).isFile()) {
         // Copy through a temporary name so a half-written copy is never taken
         // for the database; the copy must be writable by its user even when

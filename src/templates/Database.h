@@ -32,6 +32,9 @@ struct sqlite3_stmt;
 // folder. Never fails: when there is nothing to copy the path is returned
 // anyway and opening it creates an empty database.
 QString DatabasePath();
+// The same for given folders: programDir/scrivlet.db, copied from
+// dataDir/scrivlet.db first when missing and the folders differ.
+QString DatabasePathFor(const QString& programDir, const QString& dataDir);
 
 // One connection to the database. Open() fails when the file cannot be
 // opened or is not an SQLite database (a corrupt or foreign file); the

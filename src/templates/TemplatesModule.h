@@ -1,0 +1,28 @@
+#pragma once
+// The templates feature: puts the Template pane into the frame and owns the
+// editor commands Insert Template (popup list of the selected group at the
+// caret; enabled with an active text view) and Add Template (the selection
+// becomes a new template of the selected group; enabled with a selection).
+#include <QObject>
+#include <QPointer>
+
+class FrameHost;
+class CTemplateDocker;
+
+class TemplatesModule : public QObject {
+    Q_OBJECT
+public:
+    // databasePath empty: DatabasePath() (beside the program or per user).
+    TemplatesModule(FrameHost& host, QObject* parent, const QString& databasePath = QString());
+
+    // The pane; null once the frame destroyed it.
+    CTemplateDocker* Docker() const { return docker; }
+
+private:
+    void InsertTemplate();
+    void AddTemplate();
+    bool HasSelection() const;
+
+    FrameHost& host;
+    QPointer<CTemplateDocker> docker;
+};

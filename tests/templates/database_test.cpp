@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "as_nobody.h"
+#include "platform/CodePage.h"
+#include "template_fixture.h"
+#include "templates/Database.h"
+
+using tpl::MessageLog;
+using tpl::ScratchDb;
+
+namespace {
+
+TEST(ExecuteStatement, RunsOneStatementAndReportsFailuresWithTheDatabaseText)
+{
+    ScratchDb scratch;
+    DbConnection db;
+    ASSERT_TRUE(db.Open(scratch.path));
+    MessageLog log;
+    EXPECT_TRUE(ExecuteStatement(db.Handle(), QStringLiteral("CREATE TABLE t(a)")));
+    EXPECT_TRUE(ExecuteStatement(db.Handle(), QStringLiteral("insert into t values (1);  -- note\n")));
+    EXPECT_TRUE(log.shown.isEmpty());
+
+    EXPECT_FALSE(ExecuteStatement(db.Handle(), QStringLiteral("CREATE TABLE t(a)")));
+    ASSERT_EQ(log.shown.size(), 1);
+    EXPECT_EQ(log.shown[0].text, QStringLiteral("Execute CREATE TABLE t(a) failure"));
+    EXPECT_EQ(log.shown[0].caption, QStringLiteral("table t already exists"));
+    EXPECT_EQ(log.shown[0].icon, QMessageBox::Critical);
+
+    // Without a connection: false and silent.
+    EXPECT_FALSE(ExecuteStatement(nullptr, QStringLiteral("CREATE TABLE u(a)")));
+    EXPECT_EQ(log.shown.size(), 1);
+}
+
+TEST(ExecuteStatement, ASecondStatementIsRefusedAndNothingRuns)
+{
+    ScratchDb scratch;
+    DbConnection db;
+    ASSERT_TRUE(db.Open(scratch.path));
+    MessageLog log;
+    const QString smuggled = QStringLiteral("CREATE TABLE a(x int); drop table tools; --(ID INTEGER)");
+    EXPECT_FALSE(ExecuteStatement(db.Handle(), smuggled));
+    ASSERT_EQ(log.shown.size(), 1);
+    EXPECT_EQ(log.shown[0].text, QStringLiteral("Execute %1 failure").arg(smuggled));
+    EXPECT_EQ(tpl::QueryOne(scratch.path, "select count(*) from sqlite_master where name in ('a','tools')"), "1");
+
+    // Reading queries refuse a tail just the same and give no rows.
+    int rows = 0;
+    EXPECT_FALSE(Query(db.Handle(), QStringLiteral("select Name from tools; delete from tools"),
+                       [&](const DbRow&) { ++rows; }));
+    EXPECT_EQ(rows, 0);
+    EXPECT_EQ(tpl::QueryOne(scratch.path, "select count(*) from tools"), "1");
+}
+
+TEST(QuoteSqlText, DoublesSingleQuotesOnly)
+{
+    EXPECT_EQ(QuoteSqlText(QStringLiteral("O'Brien's \"x\" %s $(")), QStringLiteral("O''Brien''s \"x\" %s $("));
+    EXPECT_EQ(QuoteSqlText(QStringLiteral("''")), QStringLiteral("''''"));
+}
+
+TEST(TextFromDb, Utf8OrElseTheCodePage)
+{
+    const QByteArray utf8 = QStringLiteral("é → \xFEFF").toUtf8();
+    EXPECT_EQ(TextFromDb(utf8.constData(), utf8.size()), QStringLiteral("é → \xFEFF"));
+    // An older row in windows-1252 bytes ("café" with 0xE9) is not UTF-8.
+    const int saved = cp::ProcessCodePage();
+    cp::SetProcessCodePage(1252);
+    const QByteArray legacy("caf\xe9", 4);
+    EXPECT_EQ(TextFromDb(legacy.constData(), legacy.size()), QStringLiteral("café"));
+    cp::SetProcessCodePage(saved);
+}
+
+TEST(DbConnection, ForeignOrCorruptFilesDoNotOpen)
+{
+    QTemporaryDir dir;
+    const QString text = dir.path() + QStringLiteral("/text.db");
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    DbConnection db;
+    EXPECT_FALSE(db.Open(text));
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_EQ(QFileInfo(text).size(), 4096);  // left alone
+
+    // A missing file is created empty and opens.
+    EXPECT_TRUE(db.Open(dir.path() + QStringLiteral("/new.db")));
+    int rows = 0;
+    EXPECT_TRUE(Query(db.Handle(), QStringLiteral("SELECT name FROM sqlite_master"), [&](const DbRow&) { ++rows; }));
+    EXPECT_EQ(rows, 0);
+
+    // A folder that does not exist cannot hold a new file.
+    EXPECT_FALSE(db.Open(dir.path() + QStringLiteral("/no/such/folder/x.db")));
+}
+
+TEST(DbConnection, ReadOnlyDatabaseReadsButRefusesChanges)
+{
+    ScratchDb scratch;
+    QFile::setPermissions(scratch.path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    testutil::GiveToNobody(scratch.dir.path());
+    EXPECT_TRUE(testutil::AsNobody([&] {
+        DbConnection db;
+        if (!db.Open(scratch.path))
+            return testutil::Check(false, "open read-only database");
+        int rows = 0;
+        Query(db.Handle(), QStringLiteral("select Name from tools"), [&](const DbRow&) { ++rows; });
+        MessageLog log;
+        const bool changed = ExecuteStatement(db.Handle(), QStringLiteral("delete from tools"));
+        return testutil::Check(rows == 1 && !changed && log.shown.size() == 1 &&
+                                   log.shown[0].caption.contains(QStringLiteral("readonly")),
+                               "rows read, change refused with the database's reason");
+    }));
+    EXPECT_EQ(tpl::QueryOne(scratch.path, "select count(*) from tools"), "1");
+}
+
+TEST(DbConnection, LockedDatabaseFailsTheChangeWithAMessage)
+{
+    ScratchDb scratch;
+    DbConnection db;
+    ASSERT_TRUE(db.Open(scratch.path));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(scratch.path).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    MessageLog log;
+    EXPECT_FALSE(ExecuteStatement(db.Handle(), QStringLiteral("delete from tools")));
+    ASSERT_EQ(log.shown.size(), 1);
+    EXPECT_EQ(log.shown[0].caption, QStringLiteral("database is locked"));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(tpl::QueryOne(scratch.path, "select count(*) from tools"), "1");
+}
+
+TEST(DatabasePath, FirstRunCopiesTheShippedFileIntoTheUserFolder)
+{
+    QTemporaryDir data, user;
+    const QString shipped = data.path() + QStringLiteral("/scrivlet.db");
+    tpl::RunSql(shipped, "CREATE TABLE tools(ID INTEGER PRIMARY KEY, Name text); INSERT INTO tools(Name) VALUES('x');");
+    QFile::setPermissions(shipped, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+
+    const QString path = DatabasePathFor(user.path(), data.path());
+    EXPECT_EQ(path, user.path() + QStringLiteral("/scrivlet.db"));
+    EXPECT_EQ(tpl::QueryOne(path, "select Name from tools"), "x");
+    EXPECT_TRUE(QFileInfo(path).permissions() & QFileDevice::WriteOwner);
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".part")));
+
+    // The user's own copy is never replaced.
+    tpl::RunSql(path, "UPDATE tools SET Name='mine'");
+    EXPECT_EQ(DatabasePathFor(user.path(), data.path()), path);
+    EXPECT_EQ(tpl::QueryOne(path, "select Name from tools"), "mine");
+
+    // Portable use: program and data folder are one, nothing is copied.
+    QTemporaryDir portable;
+    EXPECT_EQ(DatabasePathFor(portable.path(), portable.path()), portable.path() + QStringLiteral("/scrivlet.db"));
+    EXPECT_FALSE(QFile::exists(portable.path() + QStringLiteral("/scrivlet.db")));
+}
+
+TEST(ShippedDatabase, HoldsTheToolsTableAndTemplateGroups)
+{
+    const QString path = QStringLiteral(SV_BIN_DIR) + QStringLiteral("/../db/scrivlet.db");
+    ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    DbConnection db;
+    ASSERT_TRUE(db.Open(path));
+    int tools = 0;
+    bool namesFilled = true;
+    EXPECT_TRUE(Query(db.Handle(), QStringLiteral("select Name,ID,Flags,Filters,Shortcut from tools"),
+                      [&](const DbRow& row) {
+                          ++tools;
+                          namesFilled = namesFilled && !row.Text(0).isEmpty();
+                      }));
+    EXPECT_GE(tools, 3);
+    EXPECT_TRUE(namesFilled);
+    EXPECT_TRUE(Query(db.Handle(), QStringLiteral("select Command,Dir,Filters,Flags,Name from tools where ID=1"), {}));
+    // Template contents are stored with CR LF line ends only.
+    EXPECT_EQ(tpl::QueryOne(path, "select count(*) from Cpp where Content like '%' || char(10) || '%' "
+                                  "and replace(Content, char(13,10), '') like '%' || char(10) || '%'"),
+              "0");
+}
+
+} // namespace
