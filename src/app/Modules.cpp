@@ -1,7 +1,7 @@
 #include "app/Modules.h"
 
 #include "app/FrameHost.h"
-#include "templates/TemplatesModule.h"
+#include "filepane/FilePaneModule.h"
 #include "tools/ToolsModule.h"
 
 // Feature modules, in the order they attach. A module's constructor takes
@@ -11,6 +11,6 @@ void CreateModules(FrameHost& host, QObject* owner)
 {
     (void)host;
     (void)owner;
-    new TemplatesModule(host, owner);
+    new FilePaneModule(host, owner);
     new ToolsModule(host, owner);
 }
