@@ -2,6 +2,7 @@
 
 #include "app/FrameHost.h"
 #include "filepane/FilePaneModule.h"
+#include "templates/TemplatesModule.h"
 #include "tools/ToolsModule.h"
 
 // Feature modules, in the order they attach. A module's constructor takes
@@ -12,5 +13,6 @@ void CreateModules(FrameHost& host, QObject* owner)
     (void)host;
     (void)owner;
     new FilePaneModule(host, owner);
+    new TemplatesModule(host, owner);
     new ToolsModule(host, owner);
 }
