@@ -2,6 +2,8 @@
 
 #include "app/FrameHost.h"
 #include "filepane/FilePaneModule.h"
+#include "search/SearchModule.h"
+#include "symbols/SymbolsModule.h"
 #include "templates/TemplatesModule.h"
 #include "tools/ToolsModule.h"
 
@@ -13,6 +15,8 @@ void CreateModules(FrameHost& host, QObject* owner)
     (void)host;
     (void)owner;
     new FilePaneModule(host, owner);
+    new search::SearchModule(host, owner);
+    new SymbolsModule(host, owner);
     new TemplatesModule(host, owner);
     new ToolsModule(host, owner);
 }

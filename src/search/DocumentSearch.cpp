@@ -1,0 +1,312 @@
+#include "search/DocumentSearch.h"
+
+#include <QMessageBox>
+#include <QObject>
+#include <algorithm>
+
+#include "app/AppDialogs.h"
+#include "app/DocumentWindow.h"
+#include "config/AppSettings.h"
+#include "config/StringTable.h"
+#include "editor/TextView.h"
+#include "search/FindPattern.h"
+#include "search/FindView.h"
+
+namespace search {
+namespace {
+
+using Sci = QsciScintillaBase;
+
+// The SearchState lives in a child object of the view, so it goes with it.
+class SearchStateHolder : public QObject {
+public:
+    using QObject::QObject;
+    SearchState state;
+};
+
+int CodePageOf(const CTextView* view) { return int(view->Send(Sci::SCI_GETCODEPAGE)); }
+
+bool IsCaretOnly(const QByteArray& pattern, uint32_t flags)
+{
+    return (flags & findflag::RegularExpression) && pattern == "^";
+}
+
+// Searches [from, to) (a target whose start is after its end searches
+// backwards); returns the match start or -1.
+long Search(CTextView* view, const QByteArray& pattern, long from, long to)
+{
+    view->Send(Sci::SCI_SETTARGETRANGE, from, to);
+    const long at = view->Send(Sci::SCI_SEARCHINTARGET, pattern.size(), reinterpret_cast<intptr_t>(pattern.constData()));
+    return at < 0 ? -1 : at;
+}
+
+// Runs `each(matchStart, matchEnd)` for every match of the whole document.
+// The next search starts after the match (one character further for an empty
+// match), so one long regular-expression match is listed once.
+template <typename Fn>
+int ForEachMatch(CTextView* view, const QByteArray& pattern, uint32_t flags, Fn each)
+{
+    const long length = view->TextLength();
+    view->Send(Sci::SCI_SETSEARCHFLAGS, ComponentFlags(flags));
+    int count = 0;
+    long from = 0;
+    bool first = true;
+    while (from <= length) {
+        long at, end;
+        if (first && IsCaretOnly(pattern, flags)) {
+            at = 0;
+            end = 0;
+        } else {
+            at = Search(view, pattern, from, length);
+            if (at < 0 || at > length)
+                break;
+            end = view->Send(Sci::SCI_GETTARGETEND);
+        }
+        first = false;
+        ++count;
+        each(at, end);
+        long next = std::max(end, at);
+        if (next == at) {
+            if (at >= length)
+                break;
+            next = view->Send(Sci::SCI_POSITIONAFTER, at);
+        }
+        from = next;
+    }
+    return count;
+}
+
+} // namespace
+
+SearchState& StateOf(CTextView* view)
+{
+    for (QObject* child : view->children())
+        if (auto* holder = dynamic_cast<SearchStateHolder*>(child))
+            return holder->state;
+    auto* holder = new SearchStateHolder(view);
+    holder->setObjectName(QStringLiteral("searchState"));
+    return holder->state;
+}
+
+QString CannotFindText(const QString& findText)
+{
+    return FormatUi(QStringLiteral("Cannot find string '%s'."), {findText});
+}
+
+QString PassedEndText() { return QStringLiteral("Passed the end of file."); }
+
+QString ReplacedCountText(int count)
+{
+    return FormatUi(QStringLiteral("%d occurrences have been replaced."), {QString::number(count)});
+}
+
+int FindNext(CTextView* view, FindOptions& o, QWidget* owner)
+{
+    const QByteArray pattern = PreparePattern(o.findText, o.flags, CodePageOf(view));
+    if (pattern.isEmpty())
+        return FindEmptyPattern;
+    o.flags &= ~findflag::SelectedMatch;
+    const long selStart = view->Send(Sci::SCI_GETSELECTIONSTART);
+    const long selEnd = view->Send(Sci::SCI_GETSELECTIONEND);
+    const long length = view->TextLength();
+    const int sciFlags = ComponentFlags(o.flags);
+    const bool forward = o.Has(findflag::Forward);
+
+    SearchState& st = StateOf(view);
+    bool samePlace = false;
+    bool newSeries = false;
+    if (st.lastFlags == sciFlags && st.lastForward == forward) {
+        samePlace = selStart == st.lastMatch;
+    } else {
+        newSeries = true;
+        st.lastResult = 0;
+        st.lastMatch = -1;
+        st.lastFlags = sciFlags;
+        st.lastForward = forward;
+    }
+
+    view->Send(Sci::SCI_SETSEARCHFLAGS, sciFlags);
+    long at = -1;
+    if (forward) {
+        at = Search(view, pattern, selEnd, length);
+    } else if (selStart > 0) {
+        at = Search(view, pattern, view->Send(Sci::SCI_POSITIONBEFORE, selStart), 0);
+    }
+    if (at < 0 && o.Has(findflag::Wrap))
+        at = forward ? Search(view, pattern, 0, length) : Search(view, pattern, length, 0);
+
+    int result = FindNotFound;
+    if (at >= 0) {
+        const long end = view->Send(Sci::SCI_GETTARGETEND);
+        if (samePlace && st.lastResult == FindFound && at == st.seriesStart) {
+            result = FindBackAtStart;
+        } else {
+            const long firstLine = view->Send(Sci::SCI_LINEFROMPOSITION, at);
+            const long lastLine = view->Send(Sci::SCI_LINEFROMPOSITION, end);
+            for (long line = firstLine; line <= lastLine; ++line)
+                view->Send(Sci::SCI_ENSUREVISIBLE, line);
+            view->Send(Sci::SCI_SETSEL, at, end);
+            result = FindFound;
+            o.flags |= findflag::SelectedMatch;
+        }
+    }
+    st.lastResult = result;
+    st.lastMatch = at;
+    if (newSeries)
+        st.seriesStart = view->Send(Sci::SCI_GETSELECTIONSTART);
+    if (result == FindBackAtStart)
+        ui::Message(owner, QMessageBox::Information, PassedEndText());
+    return result;
+}
+
+int FindAllInDocument(DocumentWindow* doc, const FindOptions& o, CFindView* pane)
+{
+    CTextView* view = doc ? doc->TextView() : nullptr;
+    if (!view || !pane)
+        return 0;
+    const QByteArray pattern = PreparePattern(o.findText, o.flags, CodePageOf(view));
+    if (pattern.isEmpty())
+        return 0;
+    const int codePage = CodePageOf(view);
+    const long targetStart = view->Send(Sci::SCI_GETTARGETSTART);
+    const long targetEnd = view->Send(Sci::SCI_GETTARGETEND);
+    const int count = ForEachMatch(view, pattern, o.flags, [&](long at, long) {
+        const long line = view->Send(Sci::SCI_LINEFROMPOSITION, at);
+        const long start = view->Send(Sci::SCI_POSITIONFROMLINE, line);
+        const long end = start + view->Send(Sci::SCI_LINELENGTH, line);
+        const QString text = ComponentText(view->TextRange(start, end), codePage);
+        pane->AddDocumentResultLine(doc, int(line + 1), text);
+    });
+    view->Send(Sci::SCI_SETTARGETRANGE, targetStart, targetEnd);
+    return count;
+}
+
+int MarkAll(CTextView* view, const FindOptions& o, bool bookmark)
+{
+    if (!view)
+        return 0;
+    const QByteArray pattern = PreparePattern(o.findText, o.flags, CodePageOf(view));
+    if (pattern.isEmpty())
+        return 0;
+    view->Send(Sci::SCI_SETINDICATORCURRENT, CTextView::MarkIndicator);
+    return ForEachMatch(view, pattern, o.flags, [&](long at, long end) {
+        if (bookmark) {
+            const long line = view->Send(Sci::SCI_LINEFROMPOSITION, at);
+            if (!(view->Send(Sci::SCI_MARKERGET, line) & (1 << CTextView::BookmarkMarker)))
+                view->Send(Sci::SCI_MARKERADD, line, CTextView::BookmarkMarker);
+        } else if (end > at) {
+            view->Send(Sci::SCI_INDICATORFILLRANGE, at, end - at);
+        }
+    });
+}
+
+bool ReplaceOne(CTextView* view, FindOptions& o, QWidget* owner)
+{
+    if (!view)
+        return false;
+    const bool regex = o.Has(findflag::RegularExpression);
+    const QByteArray replacement = PreparePattern(o.replaceText, o.flags, CodePageOf(view));
+    view->Send(Sci::SCI_TARGETFROMSELECTION);
+    long inserted;
+    if (regex)
+        inserted = view->Send(Sci::SCI_REPLACETARGETRE, replacement.size(), reinterpret_cast<intptr_t>(replacement.constData()));
+    else
+        inserted = view->Send(Sci::SCI_REPLACETARGET, replacement.size(), reinterpret_cast<intptr_t>(replacement.constData()));
+    const long start = view->Send(Sci::SCI_GETTARGETSTART);
+    (void)inserted;
+    const long end = view->Send(Sci::SCI_GETTARGETEND);
+    // Anchor after the inserted text, caret at its start.
+    view->Send(Sci::SCI_SETSEL, end, start);
+    o.flags &= ~findflag::SelectedMatch;
+    return FindNext(view, o, owner) != FindNotFound;
+}
+
+int ReplaceAll(CTextView* view, const FindOptions& o)
+{
+    if (!view)
+        return 0;
+    const int codePage = CodePageOf(view);
+    const QByteArray pattern = PreparePattern(o.findText, o.flags, codePage);
+    if (pattern.isEmpty())
+        return 0;
+    const bool inSelection = o.Has(findflag::RangeSelection);
+    const bool regex = o.Has(findflag::RegularExpression);
+    long rangeStart, rangeEnd;
+    if (inSelection) {
+        rangeStart = view->Send(Sci::SCI_GETSELECTIONSTART);
+        rangeEnd = view->Send(Sci::SCI_GETSELECTIONEND);
+        if (rangeStart == rangeEnd)
+            return 0;
+    } else {
+        rangeEnd = view->TextLength();
+        rangeStart = o.Has(findflag::Wrap) ? 0 : view->Send(Sci::SCI_GETSELECTIONSTART);
+    }
+    const QByteArray replacement = PreparePattern(o.replaceText, o.flags, codePage);
+    view->Send(Sci::SCI_SETSEARCHFLAGS, ComponentFlags(o.flags));
+
+    long at;
+    long matchEnd;
+    if (IsCaretOnly(pattern, o.flags)) {
+        // The expression replace uses the engine's state of its last search:
+        // search once (whatever it finds) so that state belongs to "^".
+        Search(view, pattern, rangeStart, rangeEnd);
+        at = rangeStart;
+        matchEnd = rangeStart;
+        view->Send(Sci::SCI_SETTARGETRANGE, at, matchEnd);
+    } else {
+        at = Search(view, pattern, rangeStart, rangeEnd);
+        matchEnd = view->Send(Sci::SCI_GETTARGETEND);
+    }
+    if (at < 0)
+        return 0;
+
+    view->Send(Sci::SCI_BEGINUNDOACTION);
+    int count = 0;
+    long last = at;
+    while (at >= 0 && at <= rangeEnd && matchEnd <= rangeEnd) {
+        const long matchLength = matchEnd - at;
+        long inserted;
+        if (regex)
+            inserted = view->Send(Sci::SCI_REPLACETARGETRE, replacement.size(), reinterpret_cast<intptr_t>(replacement.constData()));
+        else {
+            view->Send(Sci::SCI_REPLACETARGET, replacement.size(), reinterpret_cast<intptr_t>(replacement.constData()));
+            inserted = replacement.size();
+        }
+        ++count;
+        rangeEnd += inserted - matchLength;
+        long next = at + inserted;
+        last = next;
+        if (matchLength == 0) {
+            // An empty match steps over the character after it (a line end
+            // as a whole), or the same place would be matched for ever.
+            if (next >= rangeEnd)
+                break;
+            next = view->Send(Sci::SCI_POSITIONAFTER, next);
+        }
+        if (next >= rangeEnd)
+            break;
+        at = Search(view, pattern, next, rangeEnd);
+        if (at < 0)
+            break;
+        matchEnd = view->Send(Sci::SCI_GETTARGETEND);
+    }
+    if (inSelection)
+        view->Send(Sci::SCI_SETSEL, rangeStart, rangeEnd);
+    else
+        view->Send(Sci::SCI_SETEMPTYSELECTION, last);
+    view->Send(Sci::SCI_ENDUNDOACTION);
+    return count;
+}
+
+bool WordAtCaret(CTextView* view, QString* word)
+{
+    if (!view)
+        return false;
+    const QByteArray bytes = view->WordAtCaret();
+    if (bytes.isEmpty())
+        return false;
+    *word = ComponentText(bytes, CodePageOf(view));
+    return !word->isEmpty();
+}
+
+} // namespace search

@@ -1,0 +1,550 @@
+#include "search/FileSearch.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <emmintrin.h>
+#include <fcntl.h>
+#include <immintrin.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "config/CharClassTable.h"
+#include "config/StringTable.h"
+#include "platform/CodePage.h"
+#include "search/FindView.h"
+
+namespace search {
+namespace {
+
+constexpr size_t kMaxFileSize = 1048576;   // larger files are not searched
+constexpr int kMaxLineBytes = 256;         // line text shown per occurrence
+
+struct FoldTable {
+    uint8_t lower[256];
+    FoldTable()
+    {
+        for (int c = 0; c < 256; ++c)
+            lower[c] = uint8_t(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+};
+const FoldTable kFold;
+
+uint8_t OtherCase(uint8_t c)
+{
+    if (c >= 'a' && c <= 'z')
+        return uint8_t(c - 32);
+    if (c >= 'A' && c <= 'Z')
+        return uint8_t(c + 32);
+    return c;
+}
+
+QString SkipBlanks(const QString& text)
+{
+    int i = 0;
+    while (i < text.size() && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
+        ++i;
+    return text.mid(i);
+}
+
+size_t CountNewlines(const uint8_t* p, size_t n)
+{
+    size_t count = 0;
+    size_t i = 0;
+    const __m128i nl = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        count += size_t(__builtin_popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, nl)))));
+    }
+    for (; i < n; ++i)
+        count += p[i] == '\n';
+    return count;
+}
+
+bool HasAvx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+// Candidate positions whose first and last bytes fit, 32 at a time.
+template <typename Check>
+__attribute__((target("avx2"))) size_t BlocksAvx2(const uint8_t* data, size_t last, size_t n, uint8_t f0, uint8_t f1,
+                                                  uint8_t l0, uint8_t l1, Check&& check)
+{
+    const __m256i F0 = _mm256_set1_epi8(char(f0)), F1 = _mm256_set1_epi8(char(f1));
+    const __m256i L0 = _mm256_set1_epi8(char(l0)), L1 = _mm256_set1_epi8(char(l1));
+    size_t i = 0;
+    for (; i + 32 <= last + 1; i += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + n - 1));
+        const __m256i m = _mm256_and_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, F0), _mm256_cmpeq_epi8(a, F1)),
+                                           _mm256_or_si256(_mm256_cmpeq_epi8(b, L0), _mm256_cmpeq_epi8(b, L1)));
+        unsigned mask = unsigned(_mm256_movemask_epi8(m));
+        while (mask) {
+            check(i + size_t(__builtin_ctz(mask)));
+            mask &= mask - 1;
+        }
+    }
+    return i;
+}
+
+template <typename Check>
+size_t BlocksSse2(const uint8_t* data, size_t last, size_t n, uint8_t f0, uint8_t f1, uint8_t l0, uint8_t l1,
+                  Check&& check)
+{
+    const __m128i F0 = _mm_set1_epi8(char(f0)), F1 = _mm_set1_epi8(char(f1));
+    const __m128i L0 = _mm_set1_epi8(char(l0)), L1 = _mm_set1_epi8(char(l1));
+    size_t i = 0;
+    for (; i + 16 <= last + 1; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + n - 1));
+        const __m128i m = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(a, F0), _mm_cmpeq_epi8(a, F1)),
+                                        _mm_or_si128(_mm_cmpeq_epi8(b, L0), _mm_cmpeq_epi8(b, L1)));
+        unsigned mask = unsigned(_mm_movemask_epi8(m));
+        while (mask) {
+            check(i + size_t(__builtin_ctz(mask)));
+            mask &= mask - 1;
+        }
+    }
+    return i;
+}
+
+// True when the bytes are UTF-8; a sequence cut off at the end is allowed
+// and *validLength stops before it.
+bool IsUtf8(const uint8_t* s, int n, int* validLength)
+{
+    int i = 0;
+    while (i < n) {
+        const uint8_t c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra;
+        uint32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) { extra = 1; cp = c & 0x1F; }
+        else if (c >= 0xE0 && c <= 0xEF) { extra = 2; cp = c & 0x0F; }
+        else if (c >= 0xF0 && c <= 0xF4) { extra = 3; cp = c & 0x07; }
+        else return false;
+        if (i + extra >= n) {
+            // Cut at the end: the bytes present must be continuations.
+            for (int k = i + 1; k < n; ++k)
+                if ((s[k] & 0xC0) != 0x80)
+                    return false;
+            *validLength = i;
+            return true;
+        }
+        for (int k = 1; k <= extra; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        i += extra + 1;
+    }
+    *validLength = n;
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// ByteMatcher
+
+ByteMatcher::ByteMatcher(const QByteArray& p, bool matchCase, bool wholeWord)
+    : pattern(p.constData(), size_t(p.size())), matchCase(matchCase), wholeWord(wholeWord)
+{
+    folded = pattern;
+    for (char& c : folded)
+        c = char(kFold.lower[uint8_t(c)]);
+}
+
+bool ByteMatcher::Verify(const uint8_t* at) const
+{
+    const size_t n = pattern.size();
+    if (matchCase)
+        return std::memcmp(at, pattern.data(), n) == 0;
+    const uint8_t* f = reinterpret_cast<const uint8_t*>(folded.data());
+    for (size_t k = 0; k < n; ++k)
+        if (kFold.lower[at[k]] != f[k])
+            return false;
+    return true;
+}
+
+bool ByteMatcher::WordBoundaries(const uint8_t* data, size_t size, size_t pos) const
+{
+    const CharClassTable& classes = g_charClasses();
+    const size_t n = pattern.size();
+    const CharClass first = classes.ClassOf(data[pos]);
+    const CharClass before = pos == 0 ? CharClassSpace : classes.ClassOf(data[pos - 1]);
+    const CharClass lastClass = classes.ClassOf(data[pos + n - 1]);
+    const CharClass after = pos + n >= size ? CharClassSpace : classes.ClassOf(data[pos + n]);
+    const auto solid = [](CharClass c) { return c == CharClassWord || c == CharClassPunctuation; };
+    return solid(first) && first != before && solid(lastClass) && lastClass != after;
+}
+
+template <typename Sink>
+void ByteMatcher::ScanImpl(const uint8_t* data, size_t size, Sink&& sink) const
+{
+    const size_t n = pattern.size();
+    if (n == 0 || size < n)
+        return;
+    const size_t last = size - n;   // last possible start
+    const uint8_t f0 = uint8_t(pattern[0]);
+    const uint8_t l0 = uint8_t(pattern[n - 1]);
+    const uint8_t f1 = matchCase ? f0 : OtherCase(f0);
+    const uint8_t l1 = matchCase ? l0 : OtherCase(l0);
+    // First and last bytes already agree (in either case when case is
+    // ignored), so patterns of one or two bytes need no further check.
+    const bool shortPattern = n <= 2;
+    auto check = [&](size_t p) {
+        if ((shortPattern || Verify(data + p)) && (!wholeWord || WordBoundaries(data, size, p)))
+            sink(p);
+    };
+    size_t i = HasAvx2() ? BlocksAvx2(data, last, n, f0, f1, l0, l1, check)
+                         : BlocksSse2(data, last, n, f0, f1, l0, l1, check);
+    for (; i <= last; ++i) {
+        const uint8_t a = data[i], b = data[i + n - 1];
+        if ((a == f0 || a == f1) && (b == l0 || b == l1))
+            check(i);
+    }
+}
+
+void ByteMatcher::Scan(const uint8_t* data, size_t size, const std::function<void(size_t)>& onMatch) const
+{
+    ScanImpl(data, size, onMatch);
+}
+
+void ByteMatcher::Scan(const uint8_t* data, size_t size, std::vector<size_t>& positions) const
+{
+    ScanImpl(data, size, [&](size_t p) { positions.push_back(p); });
+}
+
+// ---------------------------------------------------------------------------
+// NameFilter
+
+NameFilter::NameFilter(const QString& filter)
+{
+    for (const QString& part : filter.split(QLatin1Char(';'))) {
+        const QString trimmed = part.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        std::string p = QFile::encodeName(trimmed).toStdString();
+        for (char& c : p)
+            c = char(kFold.lower[uint8_t(c)]);
+        // "*.*" means every name, also names without a dot.
+        if (p == "*.*")
+            p = "*";
+        patterns.push_back(p);
+    }
+}
+
+namespace {
+
+bool WildMatch(const char* p, const char* s)
+{
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*s) {
+        if (*p == '*') {
+            star = p++;
+            resume = s;
+        } else if (*p == '?' || (*p && uint8_t(*p) == kFold.lower[uint8_t(*s)])) {
+            ++p;
+            ++s;
+        } else if (star) {
+            p = star + 1;
+            s = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*p == '*')
+        ++p;
+    return *p == 0;
+}
+
+} // namespace
+
+bool NameFilter::Matches(const char* name) const
+{
+    if (patterns.empty())
+        return true;
+    for (const std::string& p : patterns)
+        if (WildMatch(p.c_str(), name))
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Texts
+
+QString CompletionText(const QString& findText, int occurrences, int files, double seconds)
+{
+    return FormatUi(QStringLiteral("Find '%s' completed: %d occurrences in %d files, %s second consumed."),
+                    {findText, QString::number(occurrences), QString::number(files), QString::number(seconds, 'f', 3)});
+}
+
+QString InvalidPathText(const QString& folder) { return FormatUi(QStringLiteral("Invalid search path: %s"), {folder}); }
+
+QString CannotOpenText(const QString& path, int code)
+{
+    return FormatUi(QStringLiteral("Cannot open file: %s error:%d"), {path, QString::number(code)});
+}
+
+QList<QByteArray> FilePatterns(const QString& findText, int ansiCodePage)
+{
+    QList<QByteArray> list;
+    const QByteArray utf8 = findText.toUtf8();
+    if (utf8.isEmpty())
+        return list;
+    list.append(utf8);
+    bool lossy = false;
+    const QByteArray ansi = cp::QStringToAnsi(findText, &lossy, ansiCodePage);
+    if (!lossy && !ansi.isEmpty() && ansi != utf8)
+        list.append(ansi);
+    return list;
+}
+
+QString DecodeLineText(const char* bytes, int length, bool cut, int ansiCodePage)
+{
+    int valid = 0;
+    if (IsUtf8(reinterpret_cast<const uint8_t*>(bytes), length, &valid) && (cut || valid == length))
+        return QString::fromUtf8(bytes, valid);
+    return cp::AnsiToQString(QByteArray(bytes, length), ansiCodePage);
+}
+
+// ---------------------------------------------------------------------------
+// The walk
+
+namespace {
+
+class Walk {
+public:
+    Walk(const FileSearchRequest& r, const FileSearchCallbacks& cb, FileSearchResult& result)
+        : request(r), callbacks(cb), result(result), filter(SkipBlanks(r.filter))
+    {
+        for (const QByteArray& p : FilePatterns(r.findText, r.ansiCodePage))
+            matchers.emplace_back(p, r.matchCase, r.wholeWord);
+        buffer.resize(kMaxFileSize + 64);
+    }
+
+    void Run(const std::string& top)
+    {
+        const int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return;   // an existing file, or a folder that cannot be listed
+        struct stat st;
+        if (fstat(fd, &st) == 0)
+            onPath.push_back({st.st_dev, st.st_ino});
+        Folder(fd, top == "/" ? std::string() : top);
+    }
+
+private:
+    bool Stop()
+    {
+        if (stopped)
+            return true;
+        if (callbacks.cancelled && callbacks.cancelled()) {
+            stopped = true;
+            result.aborted = true;
+        }
+        return stopped;
+    }
+
+    // Lists one folder; takes ownership of fd.
+    void Folder(int fd, const std::string& path)
+    {
+        DIR* dir = fdopendir(fd);
+        if (!dir) {
+            close(fd);
+            return;
+        }
+        while (!stopped) {
+            errno = 0;
+            const dirent* e = readdir(dir);
+            if (!e)
+                break;   // the end, or the folder went away: skipped silently
+            const char* name = e->d_name;
+            if (name[0] == '.')
+                continue;
+            unsigned char type = e->d_type;
+            struct stat st;
+            bool haveStat = false;
+            if (type == DT_LNK || type == DT_UNKNOWN || type == DT_REG) {
+                // Follows links; gives the size before the file is opened.
+                if (fstatat(dirfd(dir), name, &st, 0) != 0)
+                    continue;
+                haveStat = true;
+                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+            }
+            if (type == DT_DIR) {
+                if (request.includeSubfolders)
+                    SubFolder(dirfd(dir), name, path);
+            } else if (type == DT_REG && haveStat) {
+                if (filter.Matches(name))
+                    File(dirfd(dir), name, path, st);
+            }
+            // FIFOs, devices and sockets are never opened.
+        }
+        closedir(dir);
+    }
+
+    void SubFolder(int parent, const char* name, const std::string& path)
+    {
+        const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat st;
+        if (fstat(fd, &st) != 0) {
+            close(fd);
+            return;
+        }
+        // A link back to a folder on the current path would loop for ever.
+        for (const auto& id : onPath) {
+            if (id.first == st.st_dev && id.second == st.st_ino) {
+                close(fd);
+                return;
+            }
+        }
+        onPath.push_back({st.st_dev, st.st_ino});
+        Folder(fd, path + '/' + name);
+        onPath.pop_back();
+    }
+
+    void File(int parent, const char* name, const std::string& folderPath, const struct stat& st)
+    {
+        if (st.st_size <= 0 || size_t(st.st_size) > kMaxFileSize)
+            return;
+        if (Stop())
+            return;
+        std::string path = folderPath;
+        path += '/';
+        path += name;
+        if (callbacks.file)
+            callbacks.file(path);
+        // Read, not mapped: a file that shrinks while mapped would fault.
+        const int fd = openat(parent, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) {
+            Emit({CannotOpenText(QFile::decodeName(QByteArray::fromStdString(path)), 1), -1});
+            return;
+        }
+        const size_t want = size_t(st.st_size);
+        size_t have = 0;
+        bool failed = false;
+        while (have < want) {
+            const ssize_t got = read(fd, buffer.data() + have, want - have);
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                failed = true;
+                break;
+            }
+            if (got == 0)
+                break;   // the file shrank
+            have += size_t(got);
+        }
+        close(fd);
+        if (failed) {
+            Emit({CannotOpenText(QFile::decodeName(QByteArray::fromStdString(path)), 3), -1});
+            return;
+        }
+        if (Scan(buffer.data(), have, path) > 0)
+            ++result.files;
+    }
+
+    int Scan(const uint8_t* data, size_t size, const std::string& path)
+    {
+        int found = 0;
+        QString qpath;
+        size_t countedTo = 0;
+        size_t lineStart = 0;
+        int lineNumber = 1;
+        auto emitAt = [&](size_t pos) {
+            if (pos > countedTo) {
+                const size_t n = CountNewlines(data + countedTo, pos - countedTo);
+                if (n) {
+                    lineNumber += int(n);
+                    const void* nl = memrchr(data + countedTo, '\n', pos - countedTo);
+                    lineStart = size_t(static_cast<const uint8_t*>(nl) - data) + 1;
+                }
+                countedTo = pos;
+            }
+            if (qpath.isEmpty())
+                qpath = QFile::decodeName(QByteArray::fromStdString(path));
+            int length = 0;
+            const size_t limit = std::min(size - lineStart, size_t(kMaxLineBytes));
+            while (size_t(length) < limit && data[lineStart + length] != '\r' && data[lineStart + length] != '\n')
+                ++length;
+            const QString text = DecodeLineText(reinterpret_cast<const char*>(data + lineStart), length,
+                                                length == kMaxLineBytes, request.ansiCodePage);
+            ++found;
+            ++result.occurrences;
+            Emit({FormatResultLine(qpath, lineNumber, text), int(qpath.size())});
+        };
+        if (matchers.size() == 1) {
+            matchers[0].Scan(data, size, emitAt);
+        } else {
+            positions.clear();
+            for (const ByteMatcher& m : matchers)
+                m.Scan(data, size, positions);
+            std::stable_sort(positions.begin(), positions.end());
+            for (size_t p : positions)
+                emitAt(p);
+        }
+        return found;
+    }
+
+    void Emit(FileSearchLine&& line)
+    {
+        if (callbacks.line)
+            callbacks.line(std::move(line));
+    }
+
+    const FileSearchRequest& request;
+    const FileSearchCallbacks& callbacks;
+    FileSearchResult& result;
+    NameFilter filter;
+    std::vector<ByteMatcher> matchers;
+    std::vector<uint8_t> buffer;
+    std::vector<size_t> positions;
+    std::vector<std::pair<dev_t, ino_t>> onPath;
+    bool stopped = false;
+};
+
+} // namespace
+
+FileSearchResult RunFileSearch(const FileSearchRequest& request, const FileSearchCallbacks& callbacks)
+{
+    FileSearchResult result;
+    RunFileSearch(request, callbacks, result);
+    return result;
+}
+
+void RunFileSearch(const FileSearchRequest& request, const FileSearchCallbacks& callbacks, FileSearchResult& result)
+{
+    result = FileSearchResult();
+    QString folder = SkipBlanks(request.folder);
+    result.folder = folder;
+    if (folder.isEmpty())
+        return;
+    // "dir", "dir/", "dir\" and "dir/*" all name the same folder.
+    if (folder.endsWith(QLatin1Char('*')))
+        folder.chop(1);
+    while (folder.size() > 1 && (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))))
+        folder.chop(1);
+    const std::string top = QFile::encodeName(folder).toStdString();
+    struct stat st;
+    if (top.empty() || stat(top.c_str(), &st) != 0)
+        return;
+    result.validFolder = true;
+    if (FilePatterns(request.findText, request.ansiCodePage).isEmpty())
+        return;   // nothing to look for
+    Walk walk(request, callbacks, result);
+    walk.Run(top);
+}
+
+} // namespace search

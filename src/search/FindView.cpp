@@ -1,0 +1,424 @@
+#include "search/FindView.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/FrameHost.h"
+#include "config/AppSettings.h"
+#include "config/StringTable.h"
+#include "editor/TextView.h"
+
+namespace search {
+namespace {
+
+constexpr int kMaxLine = 511;
+constexpr int kTextMargin = 2;
+
+QString UiText(int id, const char* builtIn)
+{
+    const QString text = LoadUiString(id);
+    return text.isEmpty() ? QString::fromUtf8(builtIn) : text;
+}
+
+} // namespace
+
+QString FormatResultLine(const QString& path, int line, const QString& text)
+{
+    QString result;
+    result.reserve(path.size() + text.size() + 16);
+    result += path;
+    result += QLatin1Char('(');
+    result += QString::number(line);
+    result += QLatin1String("): ");
+    result += text;
+    if (result.size() > kMaxLine)
+        result.truncate(kMaxLine);
+    return result;
+}
+
+bool ParseResultLine(const QString& text, int pathLength, QString* path, int* line)
+{
+    int open = -1;
+    if (pathLength >= 0 && pathLength < text.size() && text[pathLength] == QLatin1Char('(')) {
+        open = pathLength;
+    } else {
+        // The first "(" followed by digits and "): ".
+        for (int i = text.indexOf(QLatin1Char('(')); i >= 0; i = text.indexOf(QLatin1Char('('), i + 1)) {
+            int j = i + 1;
+            while (j < text.size() && text[j].isDigit() && text[j].unicode() < 128)
+                ++j;
+            if (j > i + 1 && text.mid(j, 3) == QLatin1String("): ")) {
+                open = i;
+                break;
+            }
+        }
+    }
+    if (open < 0)
+        return false;
+    int value = 0;
+    for (int j = open + 1; j < text.size() && text[j] >= QLatin1Char('0') && text[j] <= QLatin1Char('9'); ++j)
+        value = value * 10 + (text[j].unicode() - '0');
+    *path = text.left(open);
+    *line = value;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// ResultList
+
+ResultList::ResultList(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    setFrameShape(QFrame::StyledPanel);
+    setFrameShadow(QFrame::Sunken);
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    viewport()->setAutoFillBackground(false);
+}
+
+int ResultList::RowHeight() const { return std::max(1, fontMetrics().height()); }
+
+int ResultList::VisibleRows() const { return std::max(1, viewport()->height() / RowHeight()); }
+
+int ResultList::HorizontalExtent() const { return std::max(widest + 2 * kTextMargin, viewport()->width()); }
+
+void ResultList::Clear()
+{
+    lines.clear();
+    lines.shrink_to_fit();
+    widest = 0;
+    current = -1;
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    UpdateScrollBars();
+    viewport()->update();
+    setAccessibleDescription(QString());
+}
+
+QString ResultList::DisplayText(const QString& text)
+{
+    QString shown = text;
+    while (shown.endsWith(QLatin1Char('\n')) || shown.endsWith(QLatin1Char('\r')))
+        shown.chop(1);
+    if (shown.contains(QLatin1Char('\t')))
+        shown.replace(QLatin1Char('\t'), QLatin1String("    "));
+    return shown;
+}
+
+int ResultList::Append(std::vector<ResultLine>&& added)
+{
+    if (added.empty())
+        return -1;
+    const QFontMetrics fm = fontMetrics();
+    // No character is wider than maxWidth, so a line that cannot beat the
+    // widest one is not measured.
+    const int maxChar = std::max(1, fm.maxWidth());
+    for (ResultLine& line : added) {
+        if (qint64(line.text.size()) * maxChar > widest) {
+            const int w = fm.horizontalAdvance(DisplayText(line.text));
+            if (w > widest)
+                widest = w;
+        }
+        lines.push_back(std::move(line));
+    }
+    UpdateScrollBars();
+    viewport()->update();
+    return int(lines.size()) - 1;
+}
+
+void ResultList::UpdateScrollBars()
+{
+    const int rows = int(lines.size());
+    verticalScrollBar()->setRange(0, std::max(0, rows - VisibleRows()));
+    verticalScrollBar()->setPageStep(VisibleRows());
+    verticalScrollBar()->setSingleStep(1);
+    horizontalScrollBar()->setRange(0, std::max(0, HorizontalExtent() - viewport()->width()));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+    horizontalScrollBar()->setSingleStep(std::max(1, fontMetrics().averageCharWidth()));
+}
+
+void ResultList::resizeEvent(QResizeEvent* e)
+{
+    QAbstractScrollArea::resizeEvent(e);
+    UpdateScrollBars();
+}
+
+void ResultList::changeEvent(QEvent* e)
+{
+    QAbstractScrollArea::changeEvent(e);
+    if (e->type() == QEvent::FontChange) {
+        // Widths were measured in the old font.
+        const QFontMetrics fm = fontMetrics();
+        widest = 0;
+        for (const ResultLine& line : lines)
+            widest = std::max(widest, fm.horizontalAdvance(DisplayText(line.text)));
+        UpdateScrollBars();
+    }
+}
+
+void ResultList::paintEvent(QPaintEvent*)
+{
+    const AppSettings& s = Settings();
+    const QColor fore = AppSettings::ColorFromRef(firstPane ? s.find1Fore : s.find2Fore);
+    const QColor back = AppSettings::ColorFromRef(firstPane ? s.find1Back : s.find2Back);
+    QPainter p(viewport());
+    p.fillRect(viewport()->rect(), back);
+    p.setFont(font());
+    const int h = RowHeight();
+    const int first = verticalScrollBar()->value();
+    const int x = kTextMargin - horizontalScrollBar()->value();
+    const int ascent = fontMetrics().ascent();
+    const int rows = int(lines.size());
+    const QPalette pal = palette();
+    for (int row = first, y = 0; row < rows && y < viewport()->height(); ++row, y += h) {
+        const QString shown = DisplayText(lines[size_t(row)].text);
+        if (row == current) {
+            const bool focused = hasFocus();
+            p.fillRect(QRect(0, y, viewport()->width(), h),
+                       pal.color(focused ? QPalette::Active : QPalette::Inactive, QPalette::Highlight));
+            p.setPen(pal.color(focused ? QPalette::Active : QPalette::Inactive, QPalette::HighlightedText));
+        } else {
+            p.setPen(fore);
+        }
+        p.drawText(x, y + ascent, shown);
+    }
+}
+
+int ResultList::RowAt(int y) const
+{
+    const int row = verticalScrollBar()->value() + y / RowHeight();
+    return row < int(lines.size()) ? row : -1;
+}
+
+void ResultList::SetCurrentRow(int row)
+{
+    if (row < -1 || row >= int(lines.size()))
+        return;
+    current = row;
+    if (row >= 0) {
+        EnsureVisible(row);
+        setAccessibleDescription(lines[size_t(row)].text);
+    }
+    viewport()->update();
+}
+
+void ResultList::EnsureVisible(int row)
+{
+    QScrollBar* v = verticalScrollBar();
+    if (row < v->value())
+        v->setValue(row);
+    else if (row >= v->value() + VisibleRows())
+        v->setValue(row - VisibleRows() + 1);
+}
+
+void ResultList::mousePressEvent(QMouseEvent* e)
+{
+    const int row = RowAt(int(e->position().y()));
+    if (row >= 0)
+        SetCurrentRow(row);
+    QAbstractScrollArea::mousePressEvent(e);
+}
+
+void ResultList::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    const int row = RowAt(int(e->position().y()));
+    if (row >= 0) {
+        SetCurrentRow(row);
+        emit activated(row);
+    }
+}
+
+void ResultList::keyPressEvent(QKeyEvent* e)
+{
+    const int rows = int(lines.size());
+    int row = current;
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (current >= 0)
+            emit activated(current);
+        return;
+    case Qt::Key_Up: row = std::max(0, current - 1); break;
+    case Qt::Key_Down: row = std::min(rows - 1, current + 1); break;
+    case Qt::Key_PageUp: row = std::max(0, current - VisibleRows()); break;
+    case Qt::Key_PageDown: row = std::min(rows - 1, std::max(0, current) + VisibleRows()); break;
+    case Qt::Key_Home: row = 0; break;
+    case Qt::Key_End: row = rows - 1; break;
+    case Qt::Key_Left:
+        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        return;
+    case Qt::Key_Right:
+        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        return;
+    default:
+        QAbstractScrollArea::keyPressEvent(e);
+        return;
+    }
+    if (rows > 0)
+        SetCurrentRow(row);
+}
+
+// ---------------------------------------------------------------------------
+// CFindView
+
+CFindView::CFindView(FrameHost& host, int paneNumber, QWidget* parent)
+    : QWidget(parent), host(host), paneNumber(paneNumber)
+{
+    const QString title = LoadUiString(paneNumber == 1 ? str::PaneFind1 : str::PaneFind2);
+    setWindowTitle(title);
+    setObjectName(paneNumber == 1 ? QStringLiteral("findResult1") : QStringLiteral("findResult2"));
+    setAccessibleName(title);
+
+    auto* strip = new QWidget(this);
+    strip->setFixedWidth(23);
+    auto* stripLayout = new QVBoxLayout(strip);
+    stripLayout->setContentsMargins(0, 0, 0, 0);
+    stripLayout->setSpacing(0);
+    auto makeButton = [&](QStyle::StandardPixmap icon, int tipId, const char* tip, const char* name) {
+        auto* b = new QToolButton(strip);
+        b->setFixedSize(23, 23);
+        b->setIconSize(QSize(16, 16));
+        b->setIcon(style()->standardIcon(icon));
+        b->setAutoRaise(true);
+        const QString text = UiText(tipId, tip);
+        b->setToolTip(text);
+        b->setAccessibleName(text);
+        b->setObjectName(QString::fromLatin1(name));
+        stripLayout->addWidget(b);
+        return b;
+    };
+    abortButton = makeButton(QStyle::SP_BrowserStop, 1007, "Abort search", "findAbort");
+    clearButton = makeButton(QStyle::SP_DialogResetButton, 1008, "Clear search result", "findClear");
+    openAllButton = makeButton(QStyle::SP_DirOpenIcon, 1009, "Open all finded files", "findOpenAll");
+    stripLayout->addStretch(1);
+    abortButton->setEnabled(false);
+    clearButton->setEnabled(false);
+
+    list = new ResultList(this);
+    list->setObjectName(QStringLiteral("findResultList%1").arg(paneNumber));
+    list->setAccessibleName(title);
+    list->setFont(host.ResultPaneFont());
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(strip);
+    layout->addWidget(list, 1);
+
+    connect(abortButton, &QToolButton::clicked, this, [this] {
+        abortFlag = true;
+        abortButton->setEnabled(false);
+        if (onAbort)
+            onAbort();
+    });
+    connect(clearButton, &QToolButton::clicked, this, [this] {
+        Clear();
+        this->host.SetStatusText(QString());
+        clearButton->setEnabled(false);
+    });
+    connect(openAllButton, &QToolButton::clicked, this, &CFindView::OpenAll);
+    connect(list, &ResultList::activated, this, &CFindView::Navigate);
+    RefreshColours();
+}
+
+void CFindView::RefreshColours()
+{
+    // The pane whose title holds the digit 1 uses the Find1 colours.
+    const bool first = windowTitle().contains(QLatin1Char('1')) || (windowTitle().isEmpty() && paneNumber == 1);
+    list->SetFirstPaneColours(first);
+}
+
+void CFindView::Clear() { list->Clear(); }
+
+void CFindView::BeginSearch(bool enableAbort)
+{
+    abortFlag = false;
+    abortButton->setEnabled(enableAbort);
+    clearButton->setEnabled(true);
+    host.SetStatusText(QString());
+}
+
+void CFindView::EndSearch(const QString& message)
+{
+    abortButton->setEnabled(false);
+    clearButton->setEnabled(true);
+    host.SetStatusText(message);
+}
+
+void CFindView::ShowStatus(const QString& text) { host.SetStatusText(text); }
+
+int CFindView::AddResultLine(const QString& path, int line, const QString& text)
+{
+    std::vector<ResultLine> one(1);
+    one[0].text = FormatResultLine(path, line, text);
+    one[0].pathLength = int(std::min<qsizetype>(path.size(), kMaxLine));
+    return list->Append(std::move(one));
+}
+
+int CFindView::AddDocumentResultLine(DocumentWindow* doc, int line, const QString& text)
+{
+    const QString path = doc->FilePath();
+    std::vector<ResultLine> one(1);
+    one[0].text = FormatResultLine(path, line, text);
+    one[0].pathLength = int(std::min<qsizetype>(path.size(), kMaxLine));
+    if (path.startsWith(QLatin1Char('<')))
+        one[0].document = doc->Widget();
+    return list->Append(std::move(one));
+}
+
+int CFindView::AddPlainLine(const QString& text)
+{
+    std::vector<ResultLine> one(1);
+    one[0].text = text;
+    return list->Append(std::move(one));
+}
+
+int CFindView::AppendLines(std::vector<ResultLine>&& lines) { return list->Append(std::move(lines)); }
+
+void CFindView::Navigate(int row)
+{
+    if (row < 0 || row >= list->Count())
+        return;
+    const ResultLine& entry = list->Line(row);
+    QString path;
+    int line = 0;
+    if (!ParseResultLine(entry.text, entry.pathLength, &path, &line))
+        return;
+    QPointer<QWidget> attached = entry.document;
+    DocumentWindow* doc = nullptr;
+    const QFileInfo info(path);
+    if (info.exists() && !info.isDir())
+        doc = host.OpenFile(path);
+    if (!doc && attached) {
+        for (DocumentWindow* d : host.Documents()) {
+            if (d->Widget() == attached.data()) {
+                doc = d;
+                d->Activate();
+                break;
+            }
+        }
+    }
+    if (!doc) {
+        host.SetStatusText(FormatUi(QStringLiteral("Cannot locate file %s."), {path}));
+        return;
+    }
+    if (CTextView* view = doc->TextView())
+        view->ShowLine(std::max(line, 1));
+    else if (doc->View())
+        doc->View()->Widget()->setFocus();
+}
+
+void CFindView::OpenAll()
+{
+    for (int row = 0; row < list->Count(); ++row)
+        Navigate(row);
+}
+
+} // namespace search

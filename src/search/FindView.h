@@ -1,0 +1,139 @@
+#pragma once
+// A find-result pane ("Find Result 1" / "Find Result 2"): a narrow vertical
+// tool strip (Abort, Clear, Open all) beside a list of result lines in
+// arrival order. A result line reads "path(line): text"; a double click or
+// Enter on it opens the file at that line.
+//
+// The list is drawn by ResultList itself so that hundreds of thousands of
+// lines stay cheap to append and to scroll; its horizontal extent follows the
+// widest line added since the last clear.
+//
+// Interface thread only. Find in Files hands its lines over in batches
+// (AppendBatch) tagged with the search generation, so lines of a search that
+// was replaced by a newer one are dropped.
+#include <QAbstractScrollArea>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class FrameHost;
+class DocumentWindow;
+class QToolButton;
+
+namespace search {
+
+// One list line. pathLength is the number of characters of the path at the
+// start of a result line (-1 for a plain line); document is the window of an
+// unsaved document the line was found in.
+struct ResultLine {
+    QString text;
+    int pathLength = -1;
+    QPointer<QWidget> document;
+};
+
+// "%s(%d): %s", cut to 511 characters.
+QString FormatResultLine(const QString& path, int line, const QString& text);
+// Path and line number of a result line; pathLength -1 parses the text: the
+// path ends at the first "(" followed by digits and "): " (so a path that
+// holds "(" still parses). False for a line that is no result line.
+bool ParseResultLine(const QString& text, int pathLength, QString* path, int* line);
+
+class ResultList : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit ResultList(QWidget* parent = nullptr);
+
+    void Clear();
+    // Appends lines; returns the index of the last one (-1 when none).
+    int Append(std::vector<ResultLine>&& lines);
+    int Count() const { return int(lines.size()); }
+    const ResultLine& Line(int i) const { return lines[size_t(i)]; }
+    int CurrentRow() const { return current; }
+    void SetCurrentRow(int row);
+    int Widest() const { return widest; }
+    // Horizontal scroll extent in pixels (widest line, at least the client width).
+    int HorizontalExtent() const;
+    // Which colour pair of the settings paints the list: Find1Fore/Find1Back
+    // (first) or Find2Fore/Find2Back. Read at every paint, so a change on
+    // the Color page shows at the next repaint.
+    void SetFirstPaneColours(bool first) { firstPane = first; viewport()->update(); }
+
+signals:
+    void activated(int row);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void changeEvent(QEvent*) override;
+
+private:
+    int RowHeight() const;
+    int VisibleRows() const;
+    int RowAt(int y) const;
+    void UpdateScrollBars();
+    void EnsureVisible(int row);
+    static QString DisplayText(const QString& text);
+
+    std::vector<ResultLine> lines;
+    int widest = 0;
+    int current = -1;
+    bool firstPane = true;
+};
+
+class CFindView : public QWidget {
+    Q_OBJECT
+public:
+    // paneNumber 1 or 2 chooses the colours Find1Fore/Find1Back or
+    // Find2Fore/Find2Back.
+    CFindView(FrameHost& host, int paneNumber, QWidget* parent = nullptr);
+
+    int PaneNumber() const { return paneNumber; }
+    ResultList* List() const { return list; }
+
+    // Empties the list; the widest line becomes 0.
+    void Clear();
+    // A search that writes here starts: Abort follows enableAbort, Clear is
+    // enabled, the status text is cleared, the abort flag is reset.
+    void BeginSearch(bool enableAbort);
+    // The search ended: Abort disabled, Clear enabled, message in the status bar.
+    void EndSearch(const QString& message);
+    void ShowStatus(const QString& text);
+    int AddResultLine(const QString& path, int line, const QString& text);
+    // As AddResultLine with the document's path; an untitled document's
+    // window is attached to the line so it can be reached without a file.
+    int AddDocumentResultLine(DocumentWindow* doc, int line, const QString& text);
+    int AddPlainLine(const QString& text);
+    int AppendLines(std::vector<ResultLine>&& lines);
+
+    // Abort flag: set by the Abort button, reset by BeginSearch.
+    bool AbortRequested() const { return abortFlag; }
+    // Called when Abort is pressed (the running search is told to stop).
+    std::function<void()> onAbort;
+
+    // Opens the file of line `row` (or brings its document forward) and
+    // shows the line third from the top; the status bar says when the file
+    // cannot be found.
+    void Navigate(int row);
+    void OpenAll();
+    void RefreshColours();
+
+    QToolButton* AbortButton() const { return abortButton; }
+    QToolButton* ClearButton() const { return clearButton; }
+    QToolButton* OpenAllButton() const { return openAllButton; }
+
+private:
+    FrameHost& host;
+    int paneNumber;
+    ResultList* list;
+    QToolButton* abortButton;
+    QToolButton* clearButton;
+    QToolButton* openAllButton;
+    bool abortFlag = false;
+};
+
+} // namespace search

@@ -1,0 +1,193 @@
+#include "search/SearchModule.h"
+
+#include <QMessageBox>
+
+#include "app/AppDialogs.h"
+#include "app/FrameHost.h"
+#include "config/AppSettings.h"
+#include "config/CommandIds.h"
+#include "editor/TextView.h"
+#include "platform/CodePage.h"
+#include "search/DocumentSearch.h"
+#include "search/FileSearchRunner.h"
+#include "search/FindDialogs.h"
+#include "search/FindView.h"
+
+namespace search {
+namespace {
+
+FindOptions& Options() { return Settings().findOptions; }
+
+} // namespace
+
+SearchModule::SearchModule(FrameHost& host, QObject* parent) : QObject(parent), host(host)
+{
+    for (int n = 1; n <= 2; ++n) {
+        auto* pane = new CFindView(host, n);
+        auto* runner = new FileSearchRunner(pane, pane);
+        pane->onAbort = [runner] { runner->Abort(); };
+        panes[n - 1] = pane;
+        runners[n - 1] = runner;
+        host.SetPaneWidget(n == 1 ? cmd::PaneFind1 : cmd::PaneFind2, pane);
+    }
+
+    CommandRegistry& commands = host.Commands();
+    auto noDialog = [this] { return !DialogOpen(); };
+    auto withDocument = [this] { return !DialogOpen() && this->host.ActiveDocument() != nullptr; };
+    auto withTextView = [this] { return this->host.ActiveTextView() != nullptr; };
+    commands.Register(cmd::SearchFind, std::function<void()>([this] { OpenFindDialog(false); }), withDocument);
+    commands.Register(cmd::SearchReplace, std::function<void()>([this] { OpenFindDialog(true); }), withDocument);
+    commands.Register(cmd::SearchFindInFiles, std::function<void()>([this] { OpenFindInFilesDialog(); }), noDialog);
+    commands.Register(cmd::SearchFindNext, std::function<void()>([this] { FindNextCommand(false); }), withTextView);
+    commands.Register(cmd::SearchFindPrev, std::function<void()>([this] { FindNextCommand(true); }), withTextView);
+    commands.Register(cmd::SearchFindNextWord, std::function<void()>([this] { FindWordCommand(false); }), withTextView);
+    commands.Register(cmd::SearchFindPrevWord, std::function<void()>([this] { FindWordCommand(true); }), withTextView);
+    commands.Register(cmd::AddMark, std::function<void()>([this] { AddMarkCommand(); }), withTextView);
+    commands.Register(cmd::ClearAllMarks, std::function<void()>([this] { ClearMarksCommand(); }), withTextView);
+}
+
+SearchModule::~SearchModule()
+{
+    // The panes belong to the frame; their searches stop with them. Stop
+    // them here as well in case the module goes first.
+    for (const auto& runner : runners)
+        if (runner)
+            runner->Stop();
+    delete findDialog.data();
+    delete findInFileDialog.data();
+}
+
+bool SearchModule::DialogOpen() const { return findDialog || findInFileDialog; }
+
+CFindReplaceDialog* SearchModule::FindDialog() const { return findDialog; }
+
+CFindInFileDialog* SearchModule::FindInFileDialog() const { return findInFileDialog; }
+
+CFindView* SearchModule::Pane(int paneNumber) const { return panes[paneNumber == 2 ? 1 : 0]; }
+
+FileSearchRunner* SearchModule::Runner(int paneNumber) const { return runners[paneNumber == 2 ? 1 : 0]; }
+
+CFindView* SearchModule::ShowResultPane(int paneNumber)
+{
+    if (paneNumber == 0)
+        paneNumber = Options().Has(findflag::Pane2) ? 2 : 1;
+    host.ShowPane(paneNumber == 2 ? cmd::PaneFind2 : cmd::PaneFind1, true);
+    return Pane(paneNumber);
+}
+
+void SearchModule::SeedFindText()
+{
+    QString word;
+    if (WordAtCaret(host.ActiveTextView(), &word))
+        Options().findText = word.left(FindOptions::kMaxText);
+}
+
+void SearchModule::OpenFindDialog(bool replace)
+{
+    if (!host.ActiveDocument())
+        return;
+    if (DialogOpen()) {
+        // Keys can still reach here through the frame: bring the open one forward.
+        QDialog* open = findDialog ? static_cast<QDialog*>(findDialog.data()) : findInFileDialog.data();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    SeedFindText();
+    findDialog = new CFindReplaceDialog(host, *this, replace, host.Window());
+    findDialog->show();
+    findDialog->raise();
+    findDialog->activateWindow();
+}
+
+void SearchModule::OpenFindInFilesDialog()
+{
+    if (DialogOpen()) {
+        QDialog* open = findDialog ? static_cast<QDialog*>(findDialog.data()) : findInFileDialog.data();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    SeedFindText();
+    findInFileDialog = new CFindInFileDialog(host, *this, host.Window());
+    findInFileDialog->show();
+    findInFileDialog->raise();
+    findInFileDialog->activateWindow();
+}
+
+void SearchModule::RunFindNext(bool reverse)
+{
+    CTextView* view = host.ActiveTextView();
+    if (!view)
+        return;
+    FindOptions& o = Options();
+    const uint32_t saved = o.flags & findflag::Forward;
+    if (reverse)
+        o.flags ^= findflag::Forward;
+    const int result = FindNext(view, o, host.Window());
+    if (reverse)
+        o.flags = (o.flags & ~findflag::Forward) | saved;
+    if (result == FindNotFound)
+        ui::Message(host.Window(), QMessageBox::NoIcon, CannotFindText(o.findText));
+}
+
+void SearchModule::FindNextCommand(bool reverse)
+{
+    if (Options().findText.isEmpty()) {
+        OpenFindDialog(false);
+        return;
+    }
+    RunFindNext(reverse);
+}
+
+void SearchModule::FindWordCommand(bool reverse)
+{
+    QString word;
+    if (!WordAtCaret(host.ActiveTextView(), &word)) {
+        OpenFindDialog(false);
+        return;
+    }
+    Options().findText = word.left(FindOptions::kMaxText);
+    RunFindNext(reverse);
+}
+
+void SearchModule::AddMarkCommand()
+{
+    CTextView* view = host.ActiveTextView();
+    QString word;
+    if (!WordAtCaret(view, &word))
+        return;
+    FindOptions& o = Options();
+    const QString saved = o.findText;
+    o.findText = word;
+    MarkAll(view, o, false);
+    o.findText = saved;
+}
+
+void SearchModule::ClearMarksCommand()
+{
+    CTextView* view = host.ActiveTextView();
+    if (!view)
+        return;
+    view->Send(QsciScintillaBase::SCI_SETINDICATORCURRENT, CTextView::MarkIndicator);
+    view->Send(QsciScintillaBase::SCI_INDICATORCLEARRANGE, 0, view->TextLength());
+}
+
+void SearchModule::StartFindInFiles()
+{
+    const FindOptions& o = Options();
+    const int paneNumber = o.Has(findflag::Pane2) ? 2 : 1;
+    ShowResultPane(paneNumber);
+    FileSearchRequest request;
+    request.findText = o.findText;
+    request.matchCase = o.Has(findflag::MatchCase);
+    request.wholeWord = o.Has(findflag::WholeWord);
+    request.includeSubfolders = o.Has(findflag::IncludeSubfolders);
+    request.folder = o.folder;
+    request.filter = o.fileFilter;
+    request.ansiCodePage = cp::ProcessCodePage();
+    if (FileSearchRunner* runner = Runner(paneNumber))
+        runner->Start(request, &Settings().findOptions);
+}
+
+} // namespace search

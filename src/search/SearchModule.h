@@ -1,0 +1,60 @@
+#pragma once
+// The search feature: Find / Replace / Find in Files dialogs, the find
+// commands of the Search menu, and the two find-result panes.
+//
+// Commands it owns: SearchFind, SearchReplace, SearchFindNext,
+// SearchFindPrev, SearchFindNextWord, SearchFindPrevWord, SearchFindInFiles,
+// AddMark, ClearAllMarks. SearchFind, SearchReplace and SearchFindInFiles are
+// disabled while one of the search dialogs is open.
+#include <QObject>
+#include <QPointer>
+
+class FrameHost;
+class DocumentWindow;
+
+namespace search {
+
+class CFindView;
+class CFindReplaceDialog;
+class CFindInFileDialog;
+class FileSearchRunner;
+
+class SearchModule : public QObject {
+    Q_OBJECT
+public:
+    SearchModule(FrameHost& host, QObject* parent);
+    ~SearchModule() override;
+
+    // paneNumber 1 or 2.
+    CFindView* Pane(int paneNumber) const;
+    FileSearchRunner* Runner(int paneNumber) const;
+    // Shows and brings forward the pane that flag Pane2 of FindOptions
+    // chooses (or paneNumber when given) and returns it.
+    CFindView* ShowResultPane(int paneNumber = 0);
+
+    bool DialogOpen() const;
+    CFindReplaceDialog* FindDialog() const;
+    CFindInFileDialog* FindInFileDialog() const;
+
+    // The commands.
+    void OpenFindDialog(bool replace);
+    void OpenFindInFilesDialog();
+    void FindNextCommand(bool reverse);
+    void FindWordCommand(bool reverse);
+    void AddMarkCommand();
+    void ClearMarksCommand();
+    // Starts Find in Files with the options in FindOptions.
+    void StartFindInFiles();
+
+private:
+    void SeedFindText();
+    void RunFindNext(bool reverse);
+
+    FrameHost& host;
+    QPointer<CFindView> panes[2];
+    QPointer<FileSearchRunner> runners[2];
+    QPointer<CFindReplaceDialog> findDialog;
+    QPointer<CFindInFileDialog> findInFileDialog;
+};
+
+} // namespace search

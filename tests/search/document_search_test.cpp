@@ -1,0 +1,234 @@
+// Find next with its series rule, find all, marks, replace one and replace
+// all, on real text views.
+#include <QTest>
+
+#include "search/DocumentSearch.h"
+#include "search/FindView.h"
+#include "search_fixture.h"
+
+using namespace search;
+using namespace searchtest;
+
+namespace {
+
+struct DocumentSearch : SearchFixture {
+    long SelStart(CTextView* v) { return v->Send(B::SCI_GETSELECTIONSTART); }
+};
+
+} // namespace
+
+TEST_F(DocumentSearch, FindNextSeriesWrapsAndReportsPassedEnd)
+{
+    CTextView* v = Document("A x\nB x\nC x\n")->textView;
+    Options().findText = "x";
+    Options().flags = findflag::Forward | findflag::Wrap;
+    v->Send(B::SCI_SETSEL, 0, 0);
+    EXPECT_EQ(FindNext(v, Options(), nullptr), FindFound);
+    EXPECT_EQ(SelStart(v), 2);
+    EXPECT_TRUE(Options().Has(findflag::SelectedMatch));
+    EXPECT_EQ(FindNext(v, Options(), nullptr), FindFound);
+    EXPECT_EQ(SelStart(v), 6);
+    EXPECT_EQ(FindNext(v, Options(), nullptr), FindFound);
+    EXPECT_EQ(SelStart(v), 10);
+    EXPECT_TRUE(messages.texts.isEmpty());
+    // Fourth: back at the first match of the series; the third stays selected.
+    EXPECT_EQ(FindNext(v, Options(), nullptr), FindBackAtStart);
+    EXPECT_EQ(SelStart(v), 10);
+    EXPECT_FALSE(Options().Has(findflag::SelectedMatch));
+    EXPECT_EQ(messages.texts, QStringList{QStringLiteral("Passed the end of file.")});
+    EXPECT_EQ(messages.icons.value(0), QMessageBox::Information);
+    // Fifth selects the first again.
+    EXPECT_EQ(FindNext(v, Options(), nullptr), FindFound);
+    EXPECT_EQ(SelStart(v), 2);
+    EXPECT_EQ(messages.texts.size(), 1);
+}
+
+TEST_F(DocumentSearch, ChangingAnOptionStartsANewSeries)
+{
+    CTextView* v = Document("x x x")->textView;
+    Options().findText = "x";
+    Options().flags = findflag::Forward | findflag::Wrap;
+    v->Send(B::SCI_SETSEL, 0, 0);
+    for (int i = 0; i < 3; ++i)
+        FindNext(v, Options(), nullptr);
+    Options().flags |= findflag::MatchCase;   // new series: no "passed the end" now
+    EXPECT_EQ(FindNext(v, Options(), nullptr), FindFound);
+    EXPECT_EQ(SelStart(v), 0);
+    EXPECT_TRUE(messages.texts.isEmpty());
+}
+
+TEST_F(DocumentSearch, FindPreviousWrapsToTheEnd)
+{
+    CTextView* v = Document("abc needle")->textView;
+    Options().findText = "needle";
+    Options().flags = findflag::Wrap;   // backward
+    v->Send(B::SCI_SETSEL, 1, 1);
+    EXPECT_EQ(FindNext(v, Options(), nullptr), FindFound);
+    EXPECT_EQ(SelStart(v), 4);
+    Options().flags = 0;   // no wrap, backward, nothing before
+    v->Send(B::SCI_SETSEL, 1, 1);
+    EXPECT_EQ(FindNext(v, Options(), nullptr), FindNotFound);
+}
+
+TEST_F(DocumentSearch, EmptyPatternAndEscapes)
+{
+    CTextView* v = Document(QByteArray("a\tb A \0 x", 9))->textView;
+    Options().findText = "";
+    EXPECT_EQ(FindNext(v, Options(), nullptr), FindEmptyPattern);
+    Options().flags = findflag::Forward | findflag::AllowEscapes;
+    Options().findText = "a\\tb";
+    v->Send(B::SCI_SETSEL, 0, 0);
+    EXPECT_EQ(FindNext(v, Options(), nullptr), FindFound);
+    EXPECT_EQ(Selection(v), QByteArray("a\tb"));
+    Options().findText = "\\x41";
+    EXPECT_EQ(FindNext(v, Options(), nullptr), FindFound);
+    EXPECT_EQ(Selection(v), QByteArray("A"));
+    Options().findText = "\\x";
+    EXPECT_EQ(FindNext(v, Options(), nullptr), FindFound);
+    EXPECT_EQ(SelStart(v), 6);
+}
+
+TEST_F(DocumentSearch, FindsCharactersOutsideTheAnsiCodePage)
+{
+    CTextView* v = Document("abc жук € end")->textView;
+    Options().findText = QString::fromUtf8("жук €");
+    Options().flags = findflag::Forward;
+    v->Send(B::SCI_SETSEL, 0, 0);
+    EXPECT_EQ(FindNext(v, Options(), nullptr), FindFound);
+    EXPECT_EQ(Selection(v), QByteArray("жук €"));
+}
+
+TEST_F(DocumentSearch, RegularExpressionAndInvalidOne)
+{
+    CTextView* v = Document("foo12 bar7")->textView;
+    Options().flags = findflag::Forward | findflag::RegularExpression;
+    Options().findText = "[a-z]+[0-9]";
+    v->Send(B::SCI_SETSEL, 0, 0);
+    EXPECT_EQ(FindNext(v, Options(), nullptr), FindFound);
+    EXPECT_EQ(Selection(v), QByteArray("foo1"));
+    Options().findText = "\\(unbalanced";
+    EXPECT_EQ(FindNext(v, Options(), nullptr), FindNotFound);
+}
+
+TEST_F(DocumentSearch, FindAllListsEachMatchWithLineEnds)
+{
+    FakeDocument* doc = Document("one two two\r\nthree\r\ntwo");
+    CFindView pane(host, 1);
+    Options().findText = "two";
+    EXPECT_EQ(FindAllInDocument(doc, Options(), &pane), 3);
+    ResultList* list = pane.List();
+    ASSERT_EQ(list->Count(), 3);
+    EXPECT_EQ(list->Line(0).text, QStringLiteral("/tmp/doc.txt(1): one two two\r\n"));
+    EXPECT_EQ(list->Line(1).text, list->Line(0).text);
+    EXPECT_EQ(list->Line(2).text, QStringLiteral("/tmp/doc.txt(3): two"));
+    EXPECT_FALSE(list->Line(0).document);   // saved documents are reached by path
+}
+
+TEST_F(DocumentSearch, FindAllRegexListsALongMatchOnce)
+{
+    FakeDocument* doc = Document("abcdef\nxyz\n");
+    CFindView pane(host, 1);
+    Options().flags = findflag::RegularExpression;
+    Options().findText = ".*";
+    FindAllInDocument(doc, Options(), &pane);
+    // Each line once, never once per two bytes of it.
+    ASSERT_EQ(pane.List()->Count(), 2);
+    EXPECT_EQ(pane.List()->Line(0).text, QStringLiteral("/tmp/doc.txt(1): abcdef\n"));
+    pane.Clear();
+    Options().findText = "^";
+    FindAllInDocument(doc, Options(), &pane);
+    EXPECT_EQ(pane.List()->Count(), 3);
+}
+
+TEST_F(DocumentSearch, MarkAndBookmarkEveryMatch)
+{
+    CTextView* v = Document("cat\ndog cat\nbird\n")->textView;
+    Options().findText = "cat";
+    v->Send(B::SCI_MARKERADD, 2, CTextView::BookmarkMarker);
+    EXPECT_EQ(MarkAll(v, Options(), true), 2);
+    EXPECT_TRUE(v->Send(B::SCI_MARKERGET, 0) & (1 << CTextView::BookmarkMarker));
+    EXPECT_TRUE(v->Send(B::SCI_MARKERGET, 1) & (1 << CTextView::BookmarkMarker));
+    EXPECT_TRUE(v->Send(B::SCI_MARKERGET, 2) & (1 << CTextView::BookmarkMarker));   // kept
+    MarkAll(v, Options(), false);
+    EXPECT_EQ(v->Send(B::SCI_INDICATORVALUEAT, CTextView::MarkIndicator, 0), 1);
+    EXPECT_EQ(v->Send(B::SCI_INDICATORVALUEAT, CTextView::MarkIndicator, 10), 1);
+    EXPECT_EQ(v->Send(B::SCI_INDICATORVALUEAT, CTextView::MarkIndicator, 4), 0);
+}
+
+TEST_F(DocumentSearch, ReplaceAllCases)
+{
+    struct Case {
+        const char* name;
+        QByteArray text;
+        uint32_t flags;
+        const char* find;
+        const char* replace;
+        long selStart, selEnd;
+        int count;
+        QByteArray result;
+    };
+    const uint32_t wrap = findflag::Wrap | findflag::Forward;
+    const uint32_t re = wrap | findflag::RegularExpression;
+    const Case cases[] = {
+        {"plain", "a b a b", wrap, "a", "xy", 3, 3, 2, "xy b xy b"},
+        {"empty replacement deletes", "a-b-c", wrap, "-", "", 0, 0, 2, "abc"},
+        {"without wrap from the selection", "a a a", findflag::Forward, "a", "b", 2, 2, 2, "a b b"},
+        {"selection only", "aaaa", wrap | findflag::RangeSelection, "a", "b", 1, 3, 2, "abba"},
+        {"empty selection replaces nothing", "aaaa", wrap | findflag::RangeSelection, "a", "b", 1, 1, 0, "aaaa"},
+        {"caret prefixes every line", "one\ntwo\n\nfour", re, "^", "> ", 5, 5, 4, "> one\n> two\n> \n> four"},
+        {"line ends", "ab\r\ncd", re, "$", ";", 0, 0, 2, "ab;\r\ncd;"},
+        {"tagged parts", "k=v", re, "\\(.\\)=\\(.\\)", "\\2=\\1", 0, 0, 1, "v=k"},
+        {"empty matches do not loop", "abc", re, "x*", "", 0, 0, 3, "abc"},
+        {"utf-8", "жук жук", wrap, "жук", "bug", 0, 0, 2, "bug bug"},
+    };
+    for (const Case& c : cases) {
+        CTextView* v = Document(c.text)->textView;
+        v->Send(B::SCI_SETSEL, c.selStart, c.selEnd);
+        Options().flags = c.flags;
+        Options().findText = QString::fromUtf8(c.find);
+        Options().replaceText = QString::fromUtf8(c.replace);
+        EXPECT_EQ(ReplaceAll(v, Options()), c.count) << c.name;
+        EXPECT_EQ(Text(v), c.result) << c.name;
+    }
+}
+
+TEST_F(DocumentSearch, ReplaceAllIsOneUndoAndSelectsTheRange)
+{
+    CTextView* v = Document("a a a a")->textView;
+    Options().flags = findflag::Wrap | findflag::RangeSelection;
+    Options().findText = "a";
+    Options().replaceText = "bbb";
+    v->Send(B::SCI_SETSEL, 0, 3);
+    EXPECT_EQ(ReplaceAll(v, Options()), 2);
+    EXPECT_EQ(Selection(v), QByteArray("bbb bbb"));
+    v->Send(B::SCI_UNDO);
+    EXPECT_EQ(Text(v), QByteArray("a a a a"));
+}
+
+TEST_F(DocumentSearch, ReplaceOneSelectsTheNextMatch)
+{
+    CTextView* v = Document("cat cat cat")->textView;
+    Options().flags = findflag::Forward | findflag::Wrap;
+    Options().findText = "cat";
+    Options().replaceText = "dog";
+    v->Send(B::SCI_SETSEL, 0, 0);
+    FindNext(v, Options(), nullptr);
+    EXPECT_TRUE(ReplaceOne(v, Options(), nullptr));
+    EXPECT_EQ(Text(v), QByteArray("dog cat cat"));
+    EXPECT_EQ(SelStart(v), 4);
+    EXPECT_EQ(Selection(v), QByteArray("cat"));
+}
+
+TEST_F(DocumentSearch, WordAtCaret)
+{
+    CTextView* v = Document("alpha beta\ngamma")->textView;
+    QString word;
+    v->Send(B::SCI_SETSEL, 7, 7);
+    EXPECT_TRUE(WordAtCaret(v, &word));
+    EXPECT_EQ(word, QStringLiteral("beta"));
+    v->Send(B::SCI_SETSEL, 8, 13);   // two lines
+    EXPECT_FALSE(WordAtCaret(v, &word));
+    SetText(v, QByteArray(300, 'w'));
+    v->Send(B::SCI_SETSEL, 5, 5);
+    EXPECT_FALSE(WordAtCaret(v, &word));
+}

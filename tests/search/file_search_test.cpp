@@ -1,0 +1,231 @@
+// The Find in Files engine on small trees: walk rules, byte matching, line
+// texts, and the trees that break naive walks (links back up, FIFOs,
+// unreadable files).
+#include <QTemporaryDir>
+#include <QThread>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include "search/FileSearch.h"
+#include "search_fixture.h"
+
+using namespace search;
+using namespace searchtest;
+
+namespace {
+
+struct FileSearchTest : SearchFixture {
+    QStringList lines;
+    FileSearchResult Run(const QString& find, const QString& folder, bool subfolders = true,
+                         const QString& filter = QString(), bool matchCase = false, bool whole = false)
+    {
+        lines.clear();
+        FileSearchRequest r;
+        r.findText = find;
+        r.folder = folder;
+        r.filter = filter;
+        r.includeSubfolders = subfolders;
+        r.matchCase = matchCase;
+        r.wholeWord = whole;
+        r.ansiCodePage = 1252;
+        FileSearchCallbacks cb;
+        cb.line = [this](FileSearchLine&& l) { lines.append(l.text); };
+        return RunFileSearch(r, cb);
+    }
+    QString Root() const { return temp.path(); }
+    QStringList Sorted() const { QStringList s = lines; s.sort(); return s; }
+};
+
+std::vector<size_t> Positions(const QByteArray& text, const QByteArray& pattern, bool matchCase, bool whole)
+{
+    std::vector<size_t> out;
+    ByteMatcher(pattern, matchCase, whole).Scan(reinterpret_cast<const uint8_t*>(text.constData()), size_t(text.size()), out);
+    return out;
+}
+
+} // namespace
+
+TEST(ByteMatcher, CaseWholeWordAndOverlaps)
+{
+    using V = std::vector<size_t>;
+    EXPECT_EQ(Positions("aaa", "aa", true, false), (V{0, 1}));
+    EXPECT_EQ(Positions("foo FOO Foo", "foo", false, false), (V{0, 4, 8}));
+    EXPECT_EQ(Positions("foo FOO Foo", "foo", true, false), (V{0}));
+    EXPECT_EQ(Positions("cat a cat. concat cats cat", "cat", true, true), (V{0, 6, 23}));
+    // Long inputs go through the vector loop; matches near every block edge.
+    QByteArray big(1000, 'x');
+    V expected;
+    for (size_t p : {0u, 14u, 17u, 30u, 33u, 61u, 500u, 997u}) {
+        big.replace(int(p), 3, "NeE");
+        expected.push_back(p);
+    }
+    EXPECT_EQ(Positions(big, "nee", false, false), expected);
+    EXPECT_EQ(Positions(big, "NeE", true, false), expected);
+    EXPECT_EQ(Positions(big, "N", true, false), expected);
+    EXPECT_EQ(Positions("ab", "abc", true, false), V{});
+}
+
+TEST(NameFilterTest, Patterns)
+{
+    NameFilter f(QStringLiteral("*.c; *.H"));
+    EXPECT_TRUE(f.Matches("main.c"));
+    EXPECT_TRUE(f.Matches("x.h"));
+    EXPECT_FALSE(f.Matches("main.cpp"));
+    EXPECT_TRUE(NameFilter(QStringLiteral("a?c")).Matches("abc"));
+    EXPECT_FALSE(NameFilter(QStringLiteral("a?c")).Matches("ac"));
+    EXPECT_TRUE(NameFilter(QStringLiteral("*.*")).Matches("Makefile"));
+    EXPECT_TRUE(NameFilter().Matches("anything"));
+}
+
+TEST_F(FileSearchTest, WalkRules)
+{
+    WriteFile("a.c", "needle in c\n");
+    WriteFile("b.h", "x\nneedle in h\n");
+    WriteFile("c.txt", "needle in txt\n");
+    WriteFile(".hidden.c", "needle\n");
+    WriteFile(".git/x.c", "needle\n");
+    WriteFile("sub/d.c", "needle in sub\n");
+    WriteFile("empty.c", "");
+    WriteFile("big.c", QByteArray(1048577 - 7, 'x') + "needle\n");
+    WriteFile("exact.c", QByteArray(1048576 - 7, 'x') + "needle\n");
+
+    FileSearchResult r = Run("needle", Root(), true, "*.c;*.h");
+    EXPECT_TRUE(r.validFolder);
+    EXPECT_EQ(r.occurrences, 4);
+    EXPECT_EQ(r.files, 4);
+    QStringList expected = {Root() + "/a.c(1): needle in c", Root() + "/b.h(2): needle in h",
+                            Root() + "/sub/d.c(1): needle in sub",
+                            Root() + "/exact.c(1): " + QString(256, 'x')};
+    expected.sort();
+    EXPECT_EQ(Sorted(), expected);
+
+    // Without subfolders, and with the folder written three ways.
+    for (const QString& folder : {Root(), Root() + "/", Root() + "/*", "  \t" + Root() + "\\"}) {
+        r = Run("needle", folder, false, "*.c");
+        EXPECT_EQ(r.occurrences, 2) << folder.toStdString();
+    }
+    // An empty filter searches every file.
+    EXPECT_EQ(Run("needle", Root(), true).occurrences, 5);
+}
+
+TEST_F(FileSearchTest, LineNumbersAndTexts)
+{
+    WriteFile("mac.txt", "one\rtwo hit\rhit\r");
+    WriteFile("dos.txt", "a\r\nhit hit\r\n");
+    WriteFile("utf16.txt", QByteArray("h\0i\0t\0", 6));
+    WriteFile("aaa.txt", "aaa");
+    Run("hit", Root() + "/mac.txt", false);   // a file as folder lists nothing
+    EXPECT_TRUE(lines.isEmpty());
+    Run("hit", Root(), false);
+    QStringList expected = {Root() + "/mac.txt(1): one", Root() + "/mac.txt(1): one",
+                            Root() + "/dos.txt(2): hit hit", Root() + "/dos.txt(2): hit hit"};
+    expected.sort();
+    EXPECT_EQ(Sorted(), expected);
+    EXPECT_EQ(Run("aa", Root(), false).occurrences, 2);
+}
+
+TEST_F(FileSearchTest, InvalidFolders)
+{
+    EXPECT_FALSE(Run("x", QString()).validFolder);
+    EXPECT_FALSE(Run("x", QStringLiteral(" \t")).validFolder);
+    FileSearchResult r = Run("x", QStringLiteral("  /no/such/folder"));
+    EXPECT_FALSE(r.validFolder);
+    EXPECT_EQ(InvalidPathText(r.folder), QStringLiteral("Invalid search path: /no/such/folder"));
+    EXPECT_EQ(CompletionText("ab", 3, 2, 0.25), QStringLiteral("Find 'ab' completed: 3 occurrences in 2 files, 0.250 second consumed."));
+}
+
+TEST_F(FileSearchTest, Utf8AndAnsiFormsAreBothFound)
+{
+    WriteFile("utf8.txt", "caf\xc3\xa9 here\n");
+    WriteFile("ansi.txt", "caf\xe9 there\n");
+    WriteFile("ru.txt", "жук\n");
+    Run(QString::fromUtf8("café"), Root(), false);
+    QStringList expected = {Root() + "/utf8.txt(1): café here", Root() + "/ansi.txt(1): café there"};
+    expected.sort();
+    EXPECT_EQ(Sorted(), expected);
+    // Not in windows-1252: only the UTF-8 form is searched.
+    Run(QString::fromUtf8("жук"), Root(), false);
+    EXPECT_EQ(lines, QStringList{Root() + "/ru.txt(1): жук"});
+}
+
+TEST_F(FileSearchTest, LinkLoopsFifosAndAbort)
+{
+    WriteFile("a/b/f.txt", "hit\n");
+    ASSERT_EQ(symlink(QFile::encodeName(Root()).constData(), QFile::encodeName(Root() + "/a/b/up").constData()), 0);
+    ASSERT_EQ(mkfifo(QFile::encodeName(Root() + "/a/pipe.txt").constData(), 0600), 0);
+    FileSearchResult r = Run("hit", Root(), true);
+    EXPECT_EQ(r.occurrences, 1);   // the link back up is not followed again, the FIFO not opened
+
+    // Cancelled before the first file: nothing opened.
+    FileSearchRequest req;
+    req.findText = "hit";
+    req.folder = Root();
+    req.includeSubfolders = true;
+    FileSearchCallbacks cb;
+    cb.cancelled = [] { return true; };
+    r = RunFileSearch(req, cb);
+    EXPECT_TRUE(r.aborted);
+    EXPECT_EQ(r.occurrences, 0);
+}
+
+TEST_F(FileSearchTest, UnreadableFileIsReportedAsAnOrdinaryUser)
+{
+    // Root reads everything: the search runs in a child as "nobody".
+    const QString file = WriteFile("locked/secret.txt", "hit\n");
+    WriteFile("locked/open.txt", "hit\n");
+    ASSERT_EQ(chmod(QFile::encodeName(file).constData(), 0), 0);
+    chmod(QFile::encodeName(Root()).constData(), 0755);
+    chmod(QFile::encodeName(Root() + "/locked").constData(), 0755);
+    chmod(QFile::encodeName(Root() + "/locked/open.txt").constData(), 0644);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        if (getuid() == 0) {
+            const passwd* nobody = getpwnam("nobody");
+            if (!nobody || setresgid(nobody->pw_gid, nobody->pw_gid, nobody->pw_gid) != 0 ||
+                setresuid(nobody->pw_uid, nobody->pw_uid, nobody->pw_uid) != 0)
+                _exit(2);
+        }
+        FileSearchRequest req;
+        req.findText = "hit";
+        req.folder = Root() + "/locked";
+        QByteArray out;
+        FileSearchCallbacks cb;
+        cb.line = [&](FileSearchLine&& l) { out += l.text.toUtf8() + '\n'; };
+        RunFileSearch(req, cb);
+        if (write(fds[1], out.constData(), size_t(out.size())) != out.size())
+            _exit(3);
+        _exit(0);
+    }
+    close(fds[1]);
+    QByteArray out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+        out.append(buf, int(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    QStringList got = QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
+    got.sort();
+    QStringList expected = {QStringLiteral("Cannot open file: %1/locked/secret.txt error:1").arg(Root()),
+                            Root() + "/locked/open.txt(1): hit"};
+    expected.sort();
+    EXPECT_EQ(got, expected);
+}
+
+TEST(DecodeLine, Utf8CutSequenceAndAnsiFallback)
+{
+    // A sequence cut by the 256-byte limit is dropped; a complete line that
+    // is not UTF-8 is read in the ANSI code page.
+    EXPECT_EQ(DecodeLineText("ab\xc3", 3, true, 1252), QStringLiteral("ab"));
+    EXPECT_EQ(DecodeLineText("caf\xe9", 4, false, 1252), QString::fromUtf8("café"));
+    EXPECT_EQ(DecodeLineText("\xd0\xb6", 2, false, 1252), QString::fromUtf8("ж"));
+}
