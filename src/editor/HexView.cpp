@@ -11,15 +11,24 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
+#include <vector>
 
 #include "config/StyleSpec.h"
 #include "editor/TextView.h"
+#include "platform/FileInfo.h"
+#include "platform/SafeSave.h"
 
 namespace {
 
 constexpr int kHexStart = 10;    // in character widths
 constexpr int kCharsStart = 60;  // in character widths
+// Scroll-bar positions: one per row up to this many; beyond, the bar is
+// scaled so that every row of any file stays reachable (a QScrollBar holds
+// an int, which counts rows of only 32 GiB).
+constexpr qint64 kMaxBarValue = qint64(1) << 30;
 
 inline char Printable(uint8_t b) { return (b >= 32 && b < 127) ? char(b) : '.'; }
 
@@ -118,20 +127,61 @@ bool CHexView::Open(const QString& path)
     nibble = 0;
     charColumn = false;
     UpdateScrollRange();
-    verticalScrollBar()->setValue(0);
+    SyncScrollBar();
     Refill();
     setFocus();
     emit statusChanged();
     return true;
 }
 
-void CHexView::UpdateScrollRange()
+qint64 CHexView::MaxTopRow() const
 {
     const qint64 rows = (fileSize + BytesPerRow - 1) / BytesPerRow;
-    const qint64 maxTop = std::max<qint64>(0, rows - std::max(1, RowsOnScreen()));
+    return std::max<qint64>(0, rows - std::max(1, RowsOnScreen()));
+}
+
+int CHexView::RowToBar(qint64 row) const
+{
+    const qint64 maxTop = MaxTopRow();
+    if (maxTop <= kMaxBarValue)
+        return int(row);
+    return int(static_cast<__int128>(row) * kMaxBarValue / maxTop);
+}
+
+qint64 CHexView::BarToRow(int value) const
+{
+    const qint64 maxTop = MaxTopRow();
+    if (maxTop <= kMaxBarValue)
+        return value;
+    return qint64(static_cast<__int128>(value) * maxTop / kMaxBarValue);
+}
+
+void CHexView::SyncScrollBar()
+{
+    // Moving the bar here is no scroll request of the user's.
+    settingBar = true;
+    verticalScrollBar()->setValue(RowToBar(topOffset / BytesPerRow));
+    settingBar = false;
+}
+
+void CHexView::SetTopRow(qint64 row)
+{
+    topOffset = std::clamp<qint64>(row, 0, MaxTopRow()) * BytesPerRow;
+    SyncScrollBar();
+    Refill();
+}
+
+void CHexView::UpdateScrollRange()
+{
+    const qint64 maxTop = MaxTopRow();
     QScrollBar* bar = verticalScrollBar();
-    bar->setRange(0, int(std::min<qint64>(maxTop, INT_MAX)));
-    bar->setPageStep(std::max(1, RowsOnScreen()));
+    const int barMax = int(std::min(maxTop, kMaxBarValue));
+    settingBar = true;
+    bar->setRange(0, barMax);
+    settingBar = false;
+    const qint64 page = maxTop <= kMaxBarValue ? RowsOnScreen()
+                                               : qint64(RowsOnScreen()) * kMaxBarValue / std::max<qint64>(1, maxTop);
+    bar->setPageStep(int(std::clamp<qint64>(page, 1, INT_MAX)));
     bar->setSingleStep(1);
 }
 
@@ -152,7 +202,8 @@ void CHexView::Refill()
         if (anchor >= fileSize)
             anchor = -1;
         UpdateScrollRange();
-        topOffset = std::min<qint64>(topOffset, qint64(verticalScrollBar()->maximum()) * BytesPerRow);
+        topOffset = std::min<qint64>(topOffset, MaxTopRow() * BytesPerRow);
+        SyncScrollBar();
     }
     bufferOffset = topOffset;
     const qint64 wanted = std::clamp<qint64>(fileSize - topOffset, 0, qint64(RowsOnScreen() + 1) * BytesPerRow);
@@ -228,17 +279,66 @@ bool CHexView::Save()
 
 bool CHexView::SaveAs(const QString& path)
 {
-    if (QFileInfo(path).absoluteFilePath() == QFileInfo(filePath).absoluteFilePath())
-        return Save();
-    if (QFile::exists(path) && !QFile::remove(path))
+    fileError.clear();
+    // The same file under another name (a link, another spelling of the
+    // path): the edits go into it in place. Comparing names would take the
+    // target of the link the file was opened through for another file.
+    if (fileinfo::SameFile(path, filePath)) {
+        if (!Save())
+            return false;
+        filePath = path;
+        emit statusChanged();
+        return true;
+    }
+    // The copy with the edits is written whole beside the target and only
+    // then replaces it (safesave::Writer): a failed copy leaves the target
+    // as it was.
+    auto fail = [this](int err, const QString& text) {
+        fileError = text.isEmpty() ? QString::fromLocal8Bit(strerror(err)) : text;
+        errno = err;
         return false;
-    if (!QFile::copy(filePath, path))
-        return false;
-    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+    };
+    QFile source(filePath);
+    if (!source.open(QIODevice::ReadOnly))
+        return fail(errno ? errno : EIO, source.errorString());
+    safesave::Writer out(path);
+    if (!out.Open())
+        return fail(out.Error(), out.ErrorString());
+    std::vector<char> block(1 << 20);
+    qint64 offset = 0;
+    auto edit = overlay.begin();
+    for (;;) {
+        const qint64 got = source.read(block.data(), qint64(block.size()));
+        if (got < 0) {
+            out.Cancel();
+            return fail(EIO, source.errorString());
+        }
+        if (got == 0)
+            break;
+        for (; edit != overlay.end() && edit->first < offset + got; ++edit)
+            block[size_t(edit->first - offset)] = char(edit->second);
+        if (!out.Write(block.data(), size_t(got)))
+            return fail(out.Error(), out.ErrorString());
+        offset += got;
+    }
+    if (edit != overlay.end()) {
+        // The file shrank below an edited offset since it was opened.
+        out.Cancel();
+        return fail(ESPIPE, QStringLiteral("The file no longer holds every edited byte"));
+    }
+    if (!out.Commit())
+        return fail(out.Error(), out.ErrorString());
+    // Every edit is in the new file: it is the document now.
     filePath = path;
-    // Every edit must now reach the new file, also those already saved to
-    // the old one (the copy carries them, so only the overlay is written).
-    return Save();
+    fileSize = offset;
+    fileMissing = false;
+    overlay.clear();
+    savedDepth = edits.size();
+    SetModified(false);
+    UpdateScrollRange();
+    Refill();
+    emit statusChanged();
+    return true;
 }
 
 bool CHexView::SaveDocument(const QString& path)
@@ -342,18 +442,19 @@ void CHexView::EnsureCaretVisible()
     else if (row >= top + rows)
         newTop = row - rows + 1;
     if (newTop != top)
-        verticalScrollBar()->setValue(int(std::min<qint64>(newTop, INT_MAX)));
+        SetTopRow(newTop);
 }
 
 void CHexView::ScrollRows(qint64 rows)
 {
-    QScrollBar* bar = verticalScrollBar();
-    bar->setValue(int(std::clamp<qint64>(bar->value() + rows, bar->minimum(), bar->maximum())));
+    SetTopRow(topOffset / BytesPerRow + rows);
 }
 
 void CHexView::scrollContentsBy(int, int)
 {
-    topOffset = qint64(verticalScrollBar()->value()) * BytesPerRow;
+    if (settingBar)
+        return;
+    topOffset = BarToRow(verticalScrollBar()->value()) * BytesPerRow;
     Refill();
 }
 
@@ -364,7 +465,8 @@ void CHexView::resizeEvent(QResizeEvent* e)
     horizontalScrollBar()->setRange(0, std::max(0, (kCharsStart + BytesPerRow + 1) * charWidth - width));
     horizontalScrollBar()->setPageStep(width);
     UpdateScrollRange();
-    topOffset = qint64(verticalScrollBar()->value()) * BytesPerRow;
+    topOffset = std::min<qint64>(topOffset, MaxTopRow() * BytesPerRow);
+    SyncScrollBar();
     Refill();
 }
 

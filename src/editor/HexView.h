@@ -32,8 +32,12 @@ public:
     // False, with nothing written and the edits kept, when the file cannot
     // be opened for writing or no longer holds an edited offset.
     bool Save();
-    // Copies the file to path, writes the edits there and continues on it.
+    // Writes the file with its edits to path and continues on it. The copy
+    // replaces an existing target only when complete; a path that names the
+    // same file (a link to it) is saved in place.
     bool SaveAs(const QString& path);
+    // Why the last Save As failed (errno is set as well).
+    QString FileError() const { return fileError; }
     // The document-window forms of the above: the open request is ignored
     // (a hex view always shows bytes); saving to another path is Save As.
     bool OpenDocument(const QString& path, int request) { (void)request; return Open(path); }
@@ -112,6 +116,12 @@ private:
     };
     void UpdateGeometry();
     void UpdateScrollRange();
+    // Rows <-> scroll-bar positions (scaled for files over 32 GiB).
+    qint64 MaxTopRow() const;
+    int RowToBar(qint64 row) const;
+    qint64 BarToRow(int value) const;
+    void SyncScrollBar();
+    void SetTopRow(qint64 row);
     void SetModified(bool on);
     void MoveCaret(qint64 offset, int newNibble, bool extend);
     void EnsureCaretVisible();
@@ -123,6 +133,8 @@ private:
     int HexX(int column) const;
 
     QString filePath;
+    QString fileError;
+    bool settingBar = false;
     qint64 fileSize = 0;
     bool fileMissing = false;
     qint64 topOffset = 0;

@@ -2,12 +2,20 @@
 // edits in place, and files that are empty, shrink or vanish.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "editor/HexView.h"
+
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -264,4 +272,103 @@ TEST(HexView, MouseHitsBytesAndColumns)
     // Below the last row the click lands on the last byte.
     QTest::mouseClick(f.view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10 * w + 1, 10 * h + h / 2));
     EXPECT_EQ(f.view.CaretOffset(), 39);
+}
+
+// Issue 11, item 1: Save As onto the file the view was opened through a
+// symbolic link saves that file in place instead of deleting it.
+TEST(HexView, SaveAsOntoTheLinkTargetKeepsTheFile)
+{
+    HexFixture f(Counting(32));
+    const QString link = f.dir.filePath(QStringLiteral("link.bin"));
+    ASSERT_TRUE(QFile::link(f.path, link));
+    ASSERT_TRUE(f.view.Open(link));
+    f.view.SetCaret(1);
+    f.Type("ff");
+    ASSERT_TRUE(f.view.SaveAs(f.path));
+    QByteArray expected = Counting(32);
+    expected[1] = char(0xFF);
+    EXPECT_EQ(f.OnDisk(), expected);
+    EXPECT_EQ(f.view.FilePath(), f.path);
+    EXPECT_FALSE(f.view.IsModified());
+}
+
+// Issue 11, item 1: a Save As whose copy fails part-way (here the file-size
+// limit, as a full disk would) leaves the existing target as it was.
+TEST(HexView, FailedSaveAsLeavesTheTarget)
+{
+    HexFixture f(QByteArray(200000, 'n'));
+    const QString target = f.dir.filePath(QStringLiteral("target.bin"));
+    {
+        QFile t(target);
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+        t.write("keep me");
+    }
+    f.view.SetCaret(0);
+    f.Type("41");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim = {100000, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        const bool saved = f.view.SaveAs(target);
+        ::_exit(saved ? 1 : errno == EFBIG ? 0 : 2);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    QFile t(target);
+    ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+    EXPECT_EQ(t.readAll(), QByteArray("keep me"));
+
+    // Without the limit the copy carries the edit and replaces the target.
+    ASSERT_TRUE(f.view.SaveAs(target));
+    t.seek(0);
+    QFile again(target);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    QByteArray expected(200000, 'n');
+    expected[0] = 'A';
+    EXPECT_EQ(again.readAll(), expected);
+}
+
+// Issue 11, item 10: every row of a file over 32 GiB can be shown; the
+// scroll bar is scaled instead of ending at INT_MAX rows.
+TEST(HexView, RowsBeyond32GiBAreReachable)
+{
+    HexFixture f(QByteArray("x"));
+    {
+        QFile big(f.path);
+        ASSERT_TRUE(big.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(big.resize((qint64(64) << 30) + 37));  // sparse
+        ASSERT_TRUE(big.seek(big.size() - 1));
+        big.write("Z");
+    }
+    ASSERT_TRUE(f.view.Open(f.path));
+    f.view.show();
+    QApplication::processEvents();
+    const qint64 size = f.view.FileSize();
+    const int rows = f.view.RowsOnScreen();
+    ASSERT_GT(rows, 0);
+
+    f.view.SetCaret(size - 1);
+    const qint64 caretRow = (size - 1) / CHexView::BytesPerRow;
+    const qint64 topRow = f.view.TopOffset() / CHexView::BytesPerRow;
+    EXPECT_LE(topRow, caretRow);
+    EXPECT_LT(caretRow, topRow + rows);
+    EXPECT_EQ(f.view.ByteAt(size - 1), 'Z');
+
+    // The bar's end shows the file's end; one row down or up moves one row.
+    QScrollBar* bar = f.view.verticalScrollBar();
+    bar->setValue(0);
+    EXPECT_EQ(f.view.TopOffset(), 0);
+    bar->setValue(bar->maximum());
+    const qint64 lastTop = ((size + 15) / 16 - rows) * 16;
+    EXPECT_EQ(f.view.TopOffset(), lastTop);
+    f.Key(Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(f.view.TopOffset(), lastTop - 16);
+    f.Key(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(f.view.TopOffset(), lastTop);
+    // A row in the middle, past 32 GiB, is reachable by the bar as well.
+    bar->setValue(bar->maximum() / 2 + bar->maximum() / 4);
+    EXPECT_GT(f.view.TopOffset(), qint64(32) << 30);
 }
