@@ -24,6 +24,11 @@ TemplatesModule::TemplatesModule(FrameHost& host, QObject* parent, const QString
         cmd::AddTemplate, [this] { AddTemplate(); }, [this] { return docker && HasSelection(); });
 }
 
+CTemplateDocker* TemplatesModule::Docker() const
+{
+    return docker;
+}
+
 bool TemplatesModule::HasSelection() const
 {
     CTextView* view = host.ActiveTextView();

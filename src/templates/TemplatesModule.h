@@ -16,7 +16,7 @@ public:
     TemplatesModule(FrameHost& host, QObject* parent, const QString& databasePath = QString());
 
     // The pane; null once the frame destroyed it.
-    CTemplateDocker* Docker() const { return docker; }
+    CTemplateDocker* Docker() const;
 
 private:
     void InsertTemplate();
