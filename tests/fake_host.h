@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "app/FrameHost.h"
@@ -106,14 +107,24 @@ public:
 
     CommandRegistry& Commands() override { return registry; }
     DocumentEvents& Events() override { return events; }
-    void SetFilePaneFolderProvider(std::function<QString()> provider) override { folderProvider = provider; }
+    // Like the frame, each single answer may be given once.
+    void SetFilePaneFolderProvider(std::function<QString()> provider) override
+    {
+        if (folderProvider)
+            throw std::logic_error("file pane folder given twice");
+        folderProvider = provider;
+    }
     void SetLayoutPersistence(std::function<void()> save, std::function<void()> restore) override
     {
+        if (saveLayout)
+            throw std::logic_error("layout persistence given twice");
         saveLayout = save;
         restoreLayout = restore;
     }
     void SetSessionPersistence(std::function<void()> save, std::function<void()> restore) override
     {
+        if (saveSession)
+            throw std::logic_error("session persistence given twice");
         saveSession = save;
         restoreSession = restore;
     }

@@ -135,7 +135,7 @@ QStringList DialogFilters(int maxChars)
 {
     QStringList filters;
     QStringList lines;
-    if (g_settings && g_settings->ReadSection("FILTER", lines)) {
+    if (Settings().ReadSection("FILTER", lines)) {
         int used = 0;
         for (const QString& line : lines) {
             used += line.size() + 1;
@@ -174,7 +174,7 @@ OpenDialogResult OpenFilesDialog(QWidget* parent, const QString& startFolder, co
     combo->setObjectName("encodingList");
     for (const EncodingChoice& c : OpenEncodingChoices())
         combo->addItem(QString::fromLatin1(c.text), c.request);
-    int stored = g_settings ? g_settings->ReadInt("USER", "EncodeTypeIndex", 0) : 0;
+    int stored = Settings().ReadInt("USER", "EncodeTypeIndex", 0);
     if (stored < 0 || stored >= combo->count())
         stored = 0;
     combo->setCurrentIndex(stored);
@@ -188,8 +188,7 @@ OpenDialogResult OpenFilesDialog(QWidget* parent, const QString& startFolder, co
     result.ok = true;
     result.files = dlg.selectedFiles();
     result.request = combo->currentData().toInt();
-    if (g_settings)
-        g_settings->WriteInt("USER", "EncodeTypeIndex", combo->currentIndex());
+    Settings().WriteInt("USER", "EncodeTypeIndex", combo->currentIndex());
     return result;
 }
 

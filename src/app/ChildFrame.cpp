@@ -5,6 +5,7 @@
 #include "app/DocumentIo.h"
 #include "app/MainFrame.h"
 #include "config/StringTable.h"
+#include "editor/HexView.h"
 #include "editor/TextView.h"
 #include "platform/FileInfo.h"
 #include <QApplication>
@@ -36,6 +37,22 @@ CChildFrame::~CChildFrame() = default;
 CTextView* CChildFrame::TextView() const
 {
     return view && !view->IsHexView() ? static_cast<CTextView*>(view) : nullptr;
+}
+
+CHexView* CChildFrame::HexView() const
+{
+    return view && view->IsHexView() ? static_cast<CHexView*>(view) : nullptr;
+}
+
+TextEncoding CChildFrame::Encoding() const
+{
+    const CTextView* text = TextView();
+    return text ? text->DocumentEncoding() : EncodingAnsi;
+}
+
+void CChildFrame::Activate()
+{
+    mainFrame->ActivateChild(this);
 }
 
 QMdiSubWindow* CChildFrame::SubWindow() const
@@ -74,16 +91,13 @@ void CChildFrame::ConnectView()
             mainFrame->OpenFile(path, EncodingDetect, true);
         });
         connect(t, &CTextView::frameCommand, mainFrame, [this](int id) { mainFrame->OnCommand(id); });
-        t->documentPathHook = [this] { return filePath; };
-        t->barHiddenHook = [this](int barCommand) {
-            bool checked = false;
-            mainFrame->CommandEnabled(barCommand, &checked);
-            return !checked;
-        };
-    } else if (view) {
+        t->SetDocumentPath(filePath);
+        connect(t, &CTextView::languageChanged, this, [this] { emit mainFrame->Events().languageChanged(this); });
+        connect(t, &CTextView::encodingChanged, this, [this] { emit mainFrame->Events().encodingChanged(this); });
+    } else if (CHexView* hex = HexView()) {
         // The hex view reports its own modified state and caret moves.
-        connect(view->Widget(), SIGNAL(modifiedChanged(int)), this, SLOT(OnViewModifiedChanged(int)));
-        connect(view->Widget(), SIGNAL(statusChanged()), this, SLOT(OnViewStatusChanged()));
+        connect(hex, &CHexView::modifiedChanged, this, &CChildFrame::OnViewModifiedChanged);
+        connect(hex, &CHexView::statusChanged, this, &CChildFrame::OnViewStatusChanged);
     }
 }
 
@@ -107,7 +121,7 @@ QString CChildFrame::TabName() const
 
 QString CChildFrame::DisplayName() const
 {
-    if (g_settings && g_settings->Mask(mask::ShowFullPath))
+    if (Settings().Mask(mask::ShowFullPath))
         return filePath;
     return TabName();
 }
@@ -134,6 +148,8 @@ void CChildFrame::SetTabState(int state)
 void CChildFrame::SetPath(const QString& path)
 {
     filePath = path.isEmpty() ? QStringLiteral("<new>") : path;
+    if (CTextView* t = TextView())
+        t->SetDocumentPath(filePath);
     setWindowTitle(DisplayName());
     emit tabChanged(this);
 }
@@ -143,8 +159,6 @@ bool CChildFrame::LoadFile(int request)
     SetPath(filePath);
     signature = fileinfo::FileSignature(filePath);
     bool ok = docio::Load(view, filePath, request);
-    if (ok && !isHex && mainFrame->hooks.documentLoaded)
-        mainFrame->hooks.documentLoaded(this);
     fileReadOnly = fileinfo::IsReadOnly(filePath);
     readOnly = false;
     if (fileReadOnly) {
@@ -154,6 +168,8 @@ bool CChildFrame::LoadFile(int request)
         SetTabState(0);
     }
     mainFrame->UpdateStatus();
+    if (ok)
+        emit mainFrame->Events().documentLoaded(this);
     return ok;
 }
 
@@ -161,14 +177,12 @@ bool CChildFrame::Save()
 {
     if (IsUntitled())
         return SaveAs();
+    emit mainFrame->Events().documentAboutToSave(this, filePath);
     QString error;
     bool ok = docio::Save(view, filePath, &error);
-    if (!ok) {
+    if (!ok)
         ui::Message(this, QMessageBox::Critical,
                     FormatUi(LoadUiString(str::SaveFailure), {filePath, error}));
-    } else if (mainFrame->hooks.documentSaved) {
-        mainFrame->hooks.documentSaved(this);
-    }
     signature = fileinfo::FileSignature(filePath);
     // A failed save keeps a forced-modified document modified, so the text
     // that differs from the file is still offered for saving on close.
@@ -177,6 +191,8 @@ bool CChildFrame::Save()
     if (ok && tabState == 1)
         SetTabState(0);
     mainFrame->UpdateStatus();
+    if (ok)
+        emit mainFrame->Events().documentSaved(this, false);
     return ok;
 }
 
@@ -184,8 +200,8 @@ bool CChildFrame::SaveAs()
 {
     const QString initial = IsUntitled() ? QString() : filePath;
     QString folder = QDir::currentPath();
-    if (g_settings && g_settings->Mask(mask::SaveToFilePaneFolder) && mainFrame->hooks.filePaneFolder) {
-        QString pane = mainFrame->hooks.filePaneFolder();
+    if (Settings().Mask(mask::SaveToFilePaneFolder) && mainFrame->filePaneFolder) {
+        QString pane = mainFrame->filePaneFolder();
         if (!pane.isEmpty())
             folder = pane;
     }
@@ -194,6 +210,7 @@ bool CChildFrame::SaveAs()
     const QString path = ui::SaveAsDialog(this, initial, folder, ui::DialogFilters(1024));
     if (path.isEmpty())
         return false;
+    emit mainFrame->Events().documentAboutToSave(this, path);
     QString error;
     if (!docio::SaveAs(view, path, &error)) {
         // The document keeps its old name and stays modified; saying nothing
@@ -203,14 +220,15 @@ bool CChildFrame::SaveAs()
     }
     signature = fileinfo::FileSignature(path);
     forcedModified = false;
+    const QString oldPath = filePath;
     SetPath(path);
     if (tabState == 1)
         SetTabState(0);
-    if (mainFrame->hooks.addRecent)
-        mainFrame->hooks.addRecent(path);
-    if (mainFrame->hooks.documentSaved)
-        mainFrame->hooks.documentSaved(this);
     mainFrame->UpdateStatus();
+    if (oldPath != filePath)
+        emit mainFrame->Events().documentRenamed(this, oldPath);
+    emit mainFrame->Events().fileOpenedByUser(filePath);
+    emit mainFrame->Events().documentSaved(this, true);
     return true;
 }
 
@@ -228,6 +246,7 @@ void CChildFrame::Reload()
     signature = fileinfo::FileSignature(filePath);
     forcedModified = false;
     mainFrame->UpdateStatus();
+    emit mainFrame->Events().documentReloaded(this);
 }
 
 bool CChildFrame::ReloadText()
@@ -306,6 +325,7 @@ void CChildFrame::closeEvent(QCloseEvent* event)
         }
     }
     event->accept();
+    emit mainFrame->Events().documentAboutToClose(this);
     mainFrame->OnChildClosed(this);
 }
 
@@ -351,6 +371,7 @@ void CChildFrame::ReplaceView(bool hex)
     view->Widget()->setFocus();
     emit viewReplaced(this);
     mainFrame->UpdateStatus();
+    emit mainFrame->Events().viewReplaced(this);
 }
 
 bool CChildFrame::OnCommand(int id)
@@ -390,22 +411,6 @@ bool CChildFrame::OnCommand(int id)
             readOnly = false;
             docio::SetReadOnly(view, false);
             SetTabState(IsModified() ? 1 : 0);
-        }
-        return true;
-    case cmd::LocateFile:
-        if (!IsUntitled()) {
-            if (mainFrame->hooks.locateFile)
-                mainFrame->hooks.locateFile(filePath);
-            mainFrame->ShowPane(cmd::PaneFile, true);
-        }
-        return true;
-    case cmd::SwitchCommandDirectory:
-        if (!IsUntitled()) {
-            QString folder = Folder();
-            folder.replace('\'', QStringLiteral("'\\''"));
-            if (mainFrame->hooks.typeCommandLine)
-                mainFrame->hooks.typeCommandLine(QStringLiteral("cd -- '%1'").arg(folder));
-            mainFrame->ShowPane(cmd::PaneCommand, true);
         }
         return true;
     case cmd::OpenByDefaultApp:

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include "app/DocumentWindow.h"
 
 class CMainFrame;
 class CDocView;
@@ -13,26 +14,30 @@ class CTextView;
 class QMdiSubWindow;
 class QVBoxLayout;
 
-class CChildFrame : public QWidget {
+class CChildFrame : public QWidget, public DocumentWindow {
     Q_OBJECT
 public:
     CChildFrame(CMainFrame* frame, bool hex, QWidget* parent = nullptr);
     ~CChildFrame() override;
 
-    CDocView* View() const { return view; }
-    CTextView* TextView() const;   // null when the view is a hex view
+    CDocView* View() const override { return view; }
+    CTextView* TextView() const override;   // null when the view is a hex view
+    CHexView* HexView() const override;     // null when the view is a text view
     bool IsHex() const { return isHex; }
-    QString FilePath() const { return filePath; }
+    QString FilePath() const override { return filePath; }
+    TextEncoding Encoding() const override;
+    void Activate() override;
+    QWidget* Widget() override { return this; }
     // Any path that starts with "<" names an untitled document ("<new>").
-    bool IsUntitled() const { return filePath.isEmpty() || filePath.startsWith('<'); }
+    bool IsUntitled() const override { return filePath.isEmpty() || filePath.startsWith('<'); }
     // Window title: the full path with EditorMask bit 2, else the tab name.
     QString DisplayName() const;
     // The part after the last "/", or the whole path when it has none.
-    QString TabName() const;
+    QString TabName() const override;
     QMdiSubWindow* SubWindow() const;
 
     // The view says so, or the document was forced modified.
-    bool IsModified() const;
+    bool IsModified() const override;
     // Tab image: 0 unmodified, 1 modified, 2 read-only.
     int TabState() const { return tabState; }
     void SetTabState(int state);
@@ -47,7 +52,7 @@ public:
     // request (0-6). Returns the loader's result.
     bool LoadFile(int request);
     // Save (106): Save As for untitled documents; reports failures.
-    bool Save();
+    bool Save() override;
     // Save As (107). False when cancelled or when writing failed.
     bool SaveAs();
     // Reload from Disk (109).
@@ -56,10 +61,10 @@ public:
     bool SaveRequest() { return Save(); }
 
     // The outside-change check; runs queued after activation changes.
-    Q_INVOKABLE void CheckFile();
+    void CheckFile();
     // Quiet form for the tools: true when the file changed on disk since the
     // stored signature; asks nothing, stores nothing.
-    bool FileChangedOnDisk() const;
+    bool FileChangedOnDisk() const override;
 
     // Close with the save question (103). False when the window stays open.
     bool RequestClose();

@@ -5,6 +5,8 @@
 #include "config/CommandIds.h"
 #include "app/CommandLine.h"
 #include "app/DocumentIo.h"
+#include "app/FrameHostImpl.h"
+#include "app/FrameIcons.h"
 #include "config/StringTable.h"
 #include "app/UpdateCheck.h"
 #include "config/LanguageConfig.h"
@@ -54,109 +56,13 @@ CMainFrame* g_frame = nullptr;
 
 uint32_t EditorMask()
 {
-    return g_settings ? g_settings->editorMask : 0u;
+    return Settings().editorMask;
 }
 
 bool MaskBit(uint32_t bit)
 {
     return (EditorMask() & bit) != 0;
 }
-
-QColor Blend(const QColor& a, const QColor& b, double t)
-{
-    return QColor::fromRgbF(a.redF() * (1 - t) + b.redF() * t, a.greenF() * (1 - t) + b.greenF() * t,
-                            a.blueF() * (1 - t) + b.blueF() * t);
-}
-
-// Small icons drawn in code for commands the icon theme has no picture for.
-QIcon GlyphIcon(const QString& glyph, const QColor& colour, bool boxed)
-{
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QFont f = QApplication::font();
-    f.setBold(true);
-    f.setPixelSize(boxed ? 20 : 24);
-    p.setFont(f);
-    if (boxed) {
-        p.setPen(QPen(colour.darker(140), 2));
-        p.setBrush(Blend(colour, Qt::white, 0.75));
-        p.drawRoundedRect(QRectF(2, 2, 28, 28), 5, 5);
-        p.setPen(colour.darker(150));
-    } else {
-        p.setPen(colour);
-    }
-    p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, glyph);
-    return QIcon(pm);
-}
-
-QIcon PageIcon(const QColor& fill, const QColor& mark, bool lock)
-{
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath page;
-    page.moveTo(7, 3);
-    page.lineTo(19, 3);
-    page.lineTo(25, 9);
-    page.lineTo(25, 29);
-    page.lineTo(7, 29);
-    page.closeSubpath();
-    p.setPen(QPen(QColor(90, 90, 90), 2));
-    p.setBrush(fill);
-    p.drawPath(page);
-    if (mark.isValid()) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(mark);
-        if (lock) {
-            p.drawRoundedRect(QRectF(11, 16, 10, 9), 2, 2);
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(mark, 2));
-            p.drawArc(QRectF(12.5, 10, 7, 10), 0, 180 * 16);
-        } else {
-            p.drawEllipse(QPointF(16, 19), 5, 5);
-        }
-    }
-    return QIcon(pm);
-}
-
-QIcon SaveAllIcon()
-{
-    QIcon one = QIcon::fromTheme(QStringLiteral("document-save"));
-    if (one.isNull())
-        return GlyphIcon(QStringLiteral("S"), QColor(40, 90, 170), true);
-    QPixmap a = one.pixmap(22, 22);
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.drawPixmap(0, 0, a);
-    p.drawPixmap(10, 10, a);
-    return QIcon(pm);
-}
-
-struct IconDef { int id; const char* theme; QStyle::StandardPixmap fallback; };
-const IconDef kIcons[] = {
-    {cmd::FileNew, "document-new", QStyle::SP_FileIcon},
-    {cmd::FileOpen, "document-open", QStyle::SP_DialogOpenButton},
-    {cmd::FileSave, "document-save", QStyle::SP_DialogSaveButton},
-    {cmd::EditUndo, "edit-undo", QStyle::SP_ArrowBack},
-    {cmd::EditRedo, "edit-redo", QStyle::SP_ArrowForward},
-    {cmd::EditCut, "edit-cut", QStyle::SP_CustomBase},
-    {cmd::EditCopy, "edit-copy", QStyle::SP_CustomBase},
-    {cmd::EditPaste, "edit-paste", QStyle::SP_CustomBase},
-    {cmd::EditDelete, "edit-delete", QStyle::SP_DialogDiscardButton},
-    {cmd::SearchFind, "edit-find", QStyle::SP_FileDialogContentsView},
-    {cmd::SearchReplace, "edit-find-replace", QStyle::SP_CustomBase},
-    {cmd::SearchFindInFiles, "system-search", QStyle::SP_DirIcon},
-    {cmd::SetFont, "preferences-desktop-font", QStyle::SP_CustomBase},
-    {cmd::ViewZoomIn, "zoom-in", QStyle::SP_CustomBase},
-    {cmd::ViewZoomOut, "zoom-out", QStyle::SP_CustomBase},
-    {cmd::Options, "preferences-system", QStyle::SP_CustomBase},
-    {cmd::ViewFullScreen, "view-fullscreen", QStyle::SP_TitleBarMaxButton},
-    {cmd::HelpContents, "help-browser", QStyle::SP_DialogHelpButton},
-};
 
 } // namespace
 
@@ -166,11 +72,22 @@ const IconDef kIcons[] = {
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 {
     g_frame = this;
+    events = new DocumentEvents(this);
+    host = std::make_unique<FrameHostImpl>(*this);
+    // The views' context menus offer "Show Menubar" / "Show Toolbar" while
+    // those bars are hidden.
+    CTextView::SetBarHiddenQuery([](int barCommand) {
+        CMainFrame* frame = CMainFrame::Instance();
+        bool checked = true;
+        if (frame)
+            frame->CommandEnabled(barCommand, &checked);
+        return !checked;
+    });
     setObjectName(QStringLiteral("ScrivletClass"));
     setWindowTitle(LoadUiString(str::AppTitle));
     setAcceptDrops(true);
     if (QApplication::windowIcon().isNull())
-        setWindowIcon(GlyphIcon(QStringLiteral("S"), QColor(30, 100, 170), true));
+        setWindowIcon(icons::AppIcon());
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
 
     // Document area: our tab strip kept in step with the MDI client.
@@ -217,9 +134,8 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
         tabMenu->exec(tabBar->mapToGlobal(pos));
     });
 
-    tabIcons[0] = PageIcon(Qt::white, QColor(), false);
-    tabIcons[1] = PageIcon(Qt::white, QColor(215, 60, 40), false);
-    tabIcons[2] = PageIcon(QColor(235, 235, 235), QColor(200, 140, 20), true);
+    for (int state = 0; state < 3; ++state)
+        tabIcons[state] = icons::TabStateIcon(state);
 
     // Menus: one action per command id, shared by menus and toolbar.
     ActionFactory factory = [this](int id, const QString& text) { return MakeAction(id, text); };
@@ -256,7 +172,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     guiFont = QApplication::font();
     resultPaneFont = QFont(QStringLiteral("Monospace"), 9);
     resultPaneFont.setStyleHint(QFont::TypeWriter);
-    fontPreset = g_settings ? g_settings->ReadInt(QStringLiteral("FONT"), QStringLiteral("CurSel"), 1) : 1;
+    fontPreset = Settings().ReadInt(QStringLiteral("FONT"), QStringLiteral("CurSel"), 1);
     if (fontPreset < 1 || fontPreset > 10)
         fontPreset = 1;
     ApplyFontPreset(fontPreset);
@@ -320,38 +236,7 @@ CMainFrame* CMainFrame::Instance()
 
 QIcon CMainFrame::CommandIcon(int id) const
 {
-    for (const IconDef& d : kIcons) {
-        if (d.id != id)
-            continue;
-        QIcon icon = QIcon::fromTheme(QString::fromLatin1(d.theme));
-        if (!icon.isNull())
-            return icon;
-        if (d.fallback != QStyle::SP_CustomBase)
-            return style()->standardIcon(d.fallback);
-        break;
-    }
-    switch (id) {
-    case cmd::FileSaveAll: return SaveAllIcon();
-    case cmd::EditCut: return GlyphIcon(QStringLiteral("✂"), QColor(60, 60, 60), false);
-    case cmd::EditCopy: return GlyphIcon(QStringLiteral("⧉"), QColor(60, 60, 60), false);
-    case cmd::EditPaste: return GlyphIcon(QStringLiteral("P"), QColor(150, 110, 40), true);
-    case cmd::SearchReplace: return GlyphIcon(QStringLiteral("R"), QColor(40, 110, 170), true);
-    case cmd::SetFont: return GlyphIcon(QStringLiteral("A"), QColor(40, 40, 40), false);
-    case cmd::ViewZoomIn: return GlyphIcon(QStringLiteral("+"), QColor(40, 110, 170), true);
-    case cmd::ViewZoomOut: return GlyphIcon(QStringLiteral("−"), QColor(40, 110, 170), true);
-    case cmd::ViewWordWrap: return GlyphIcon(QStringLiteral("↵"), QColor(40, 120, 60), true);
-    case cmd::ViewLineEnds: return GlyphIcon(QStringLiteral("¶"), QColor(40, 40, 40), false);
-    case cmd::PaneFile: return GlyphIcon(QStringLiteral("F"), QColor(200, 150, 30), true);
-    case cmd::PaneTemplate: return GlyphIcon(QStringLiteral("T"), QColor(60, 150, 70), true);
-    case cmd::PaneSymbol: return GlyphIcon(QStringLiteral("S"), QColor(120, 80, 170), true);
-    case cmd::PaneCommand: return GlyphIcon(QStringLiteral(">"), QColor(60, 60, 60), true);
-    case cmd::PaneFind1: return GlyphIcon(QStringLiteral("1"), QColor(40, 110, 170), true);
-    case cmd::PaneFind2: return GlyphIcon(QStringLiteral("2"), QColor(40, 110, 170), true);
-    case cmd::Options: return GlyphIcon(QStringLiteral("⚙"), QColor(80, 80, 80), false);
-    case cmd::ViewFullScreen: return GlyphIcon(QStringLiteral("⛶"), QColor(60, 60, 60), false);
-    case cmd::HelpContents: return GlyphIcon(QStringLiteral("?"), QColor(40, 110, 170), true);
-    default: return QIcon();
-    }
+    return icons::CommandIcon(id, style());
 }
 
 QAction* CMainFrame::MakeAction(int id, const QString& text)
@@ -607,16 +492,16 @@ void CMainFrame::OnTabCurrentChanged(int index)
         // Both the window that loses activation and the one that gains it
         // look for changes made by other programs.
         if (lastActive)
-            QMetaObject::invokeMethod(lastActive.data(), "CheckFile", Qt::QueuedConnection);
+            QMetaObject::invokeMethod(lastActive.data(), &CChildFrame::CheckFile, Qt::QueuedConnection);
         if (child)
-            QMetaObject::invokeMethod(child, "CheckFile", Qt::QueuedConnection);
+            QMetaObject::invokeMethod(child, &CChildFrame::CheckFile, Qt::QueuedConnection);
         lastActive = child;
     }
     UpdateStatus();
     UpdateToolbar();
     emit activeDocumentChanged(child);
-    if (hooks.activeDocumentChanged && !startingUp)
-        hooks.activeDocumentChanged(child);
+    if (!startingUp)
+        emit events->activeDocumentChanged(child);
 }
 
 void CMainFrame::OnTabChanged(CChildFrame* child)
@@ -660,6 +545,7 @@ CChildFrame* CMainFrame::CreateChild(const QString& path, bool hex)
     tabBar->setTabData(index, QVariant::fromValue<void*>(child));
     child->SetPath(path);
     SetDocumentButtons(true);
+    emit events->documentCreated(child);
     QMdiSubWindow* current = mdiArea->currentSubWindow();
     if (MaskBit(mask::MaximiseNewDocuments) || (current && current->isMaximized())) {
         sub->showMaximized();
@@ -677,8 +563,8 @@ CChildFrame* CMainFrame::CreateChild(const QString& path, bool hex)
 CChildFrame* CMainFrame::NewDocument()
 {
     CChildFrame* child = CreateChild(QStringLiteral("<new>"), false);
-    docio::SetUpNewDocument(child->TextView(), g_settings ? g_settings->defaultScheme : QString(),
-                            g_settings ? g_settings->defaultEncoding : 0);
+    docio::SetUpNewDocument(child->TextView(), Settings().defaultScheme,
+                            Settings().defaultEncoding);
     child->SetPath(QStringLiteral("<new>"));
     ActivateChild(child);
     UpdateStatus();
@@ -732,8 +618,8 @@ CChildFrame* CMainFrame::OpenFile(const QString& path, int request, bool addToRe
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     CChildFrame* child = CreateChild(absolute, hex);
     bool ok = child->LoadFile(hex ? EncodingHex : request);
-    if (ok && addToRecent && hooks.addRecent)
-        hooks.addRecent(absolute);
+    if (ok && addToRecent)
+        emit events->fileOpenedByUser(absolute);
     // The window stays (empty, under the file's name), but the user must
     // know that it does not show the file.
     if (!ok && !startingUp)
@@ -829,22 +715,26 @@ bool CMainFrame::CloseAllDocuments()
 {
     if (AskSaveModified(true) == Cancelled)
         return false;
-    if (!MaskBit(mask::DontRememberFiles) && hooks.saveSession)
-        hooks.saveSession();
+    SaveSessionIfWanted();
     for (CChildFrame* child : Documents())
         child->CloseWithoutAsking();
     return true;
 }
 
+void CMainFrame::SaveSessionIfWanted()
+{
+    if (!MaskBit(mask::DontRememberFiles) && saveSessionProvider)
+        saveSessionProvider();
+}
+
 void CMainFrame::OnChildClosed(CChildFrame* child)
 {
-    if (hooks.documentClosed)
-        hooks.documentClosed(child);
     int index = IndexOf(child);
     if (child == lastActive)
         lastActive = nullptr;
     if (index >= 0)
         tabBar->removeTab(index);
+    emit events->documentClosed(child);
     if (tabBar->count() == 0) {
         SetDocumentButtons(false);
         UpdateStatus();
@@ -875,6 +765,18 @@ void CMainFrame::OpenDialog()
 
 bool CMainFrame::OnCommand(int id, bool fromKey)
 {
+    // Commands a feature module registered are its own. The find commands
+    // start from the word at the caret.
+    if (registry.IsRegistered(id)) {
+        CChildFrame* active = ActiveChild();
+        if ((id == cmd::SearchFind || id == cmd::SearchReplace || id == cmd::SearchFindInFiles) && active &&
+            active->TextView()) {
+            const QString word = docio::WordAtCaret(active->TextView());
+            if (!word.isEmpty())
+                Settings().findText = word;
+        }
+        return registry.Execute(id, fromKey);
+    }
     CChildFrame* child = ActiveChild();
     switch (id) {
     case cmd::FileNew: NewDocument(); return true;
@@ -891,7 +793,7 @@ bool CMainFrame::OnCommand(int id, bool fromKey)
                 doc->Save();
         return true;
     case cmd::FileExit:
-        QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         return true;
     case cmd::EditCut:
     case cmd::EditCopy:
@@ -907,24 +809,12 @@ bool CMainFrame::OnCommand(int id, bool fromKey)
         if (fontButton)
             fontButton->showMenu();
         return true;
-    case cmd::SearchFind:
-    case cmd::SearchReplace:
-    case cmd::SearchFindInFiles:
-        if (child && child->TextView() && g_settings) {
-            QString word = docio::WordAtCaret(child->TextView());
-            if (!word.isEmpty())
-                g_settings->findText = word;
-        }
-        for (const CommandHandler& handler : commandHandlers)
-            if (handler(id))
-                break;
-        return true;
     case cmd::SearchMsdn: SearchDocumentation(); return true;
     case cmd::OpenLanguageConfig: {
         QString dir = g_languageConfig ? QString::fromLocal8Bit(g_languageConfig->propertiesDirectory.c_str())
                                        : QString();
-        if (dir.isEmpty() && g_settings)
-            dir = g_settings->Directory(AppSettings::PropertiesDir);
+        if (dir.isEmpty())
+            dir = Settings().Directory(AppSettings::PropertiesDir);
         OpenFile(dir + QStringLiteral("/root.properties"), EncodingDetect, true);
         return true;
     }
@@ -999,10 +889,6 @@ bool CMainFrame::OnCommand(int id, bool fromKey)
         ActivateChild(Documents().value(id - cmd::WindowDocFirst));
         return true;
     }
-    // Commands of later features: session, recent files, tools, options.
-    for (const CommandHandler& handler : commandHandlers)
-        if (handler(id))
-            return true;
     if (child)
         return child->OnCommand(id);
     return false;
@@ -1216,25 +1102,15 @@ QWidget* CMainFrame::PaneWidget(int paneCommand) const
 // ===========================================================================
 // Enable and check rules
 
-bool CMainFrame::IsFeatureCommand(int id)
-{
-    switch (id) {
-    case cmd::SessionLoad: case cmd::SessionSave:                      // sessions
-    case cmd::InsertTemplate: case cmd::AddTemplate:                      // templates
-    case cmd::BlockComment: case cmd::BoxComment: case cmd::StreamComment:            // comments
-    case cmd::ShowCalltip: case cmd::AutoComplete: case cmd::CompleteWord:            // typing aids
-    case cmd::SearchFind: case cmd::SearchReplace: case cmd::SearchFindNext: case cmd::SearchFindPrev: case cmd::SearchFindNextWord: case cmd::SearchFindPrevWord: case cmd::SearchFindInFiles:   // find
-    case cmd::SearchSymbol:                                // symbols
-        return true;
-    default:
-        return (id >= cmd::ToolFirst && id <= cmd::ToolLast) ||
-               (id >= cmd::Options && id <= cmd::OptionsPageLast) ||
-               (id >= cmd::RecentFirst && id <= cmd::RecentLast);
-    }
-}
-
 bool CMainFrame::CommandEnabled(int id, bool* checkedOut) const
 {
+    // A command a module registered follows the module's own rule.
+    if (registry.IsRegistered(id)) {
+        const CommandState state = registry.State(id);
+        if (checkedOut)
+            *checkedOut = state.checked;
+        return state.enabled;
+    }
     CChildFrame* child = ActiveChild();
     CDocView* view = child ? child->View() : nullptr;
     CTextView* text = child ? child->TextView() : nullptr;
@@ -1250,29 +1126,13 @@ bool CMainFrame::CommandEnabled(int id, bool* checkedOut) const
         return edit && edit->hasSelectedText();
     };
 
-    // Features built elsewhere answer for their own commands; until one
-    // does, its commands stay disabled.
-    for (const CommandStateHandler& handler : stateHandlers) {
-        bool e = true, c = false;
-        if (handler(id, &e, &c)) {
-            if (checkedOut)
-                *checkedOut = c;
-            return e;
-        }
-    }
-    if (IsFeatureCommand(id)) {
-        if (checkedOut)
-            *checkedOut = false;
-        return false;
-    }
-
     // The view knows its own check marks and finer enable states (the
     // clipboard rules use the frame's cached clipboard state instead).
     bool viewEnabled = true, viewChecked = false;
     const bool viewKnows = id != cmd::EditPaste && id != cmd::EditSwapClipboard && docio::ViewCommandState(view, id, &viewEnabled, &viewChecked);
 
     switch (id) {
-    case cmd::FileNew: case cmd::FileOpen: case cmd::SessionLoad: case cmd::SessionSave: case cmd::FileExit: case cmd::SetFont: case cmd::SearchFindInFiles: case cmd::OpenLanguageConfig: case cmd::Options:
+    case cmd::FileNew: case cmd::FileOpen: case cmd::FileExit: case cmd::SetFont: case cmd::OpenLanguageConfig:
         break;
     case cmd::OpenSelectedFile: case cmd::FileClose: case cmd::FileCloseOther: case cmd::FileCloseAll: case cmd::FileSaveAs: case cmd::FileSaveAll:
         enabled = doc;
@@ -1292,7 +1152,7 @@ bool CMainFrame::CommandEnabled(int id, bool* checkedOut) const
     case cmd::EditCut: case cmd::EditCopy: case cmd::EditDelete:
         enabled = view ? selection : focusedFieldSelection();
         break;
-    case cmd::EditCopyAsRtf: case cmd::EditLowercase: case cmd::EditUppercase: case cmd::AddTemplate:
+    case cmd::EditCopyAsRtf: case cmd::EditLowercase: case cmd::EditUppercase:
         enabled = text && selection;
         break;
     case cmd::EditPaste:
@@ -1306,7 +1166,7 @@ bool CMainFrame::CommandEnabled(int id, bool* checkedOut) const
     case cmd::ViewStatusBar: checked = !statusBar()->isHidden(); break;
     case cmd::ViewHideTitle: checked = titleHidden; break;
     case cmd::ViewFullScreen: checked = fullScreen; break;
-    case cmd::SearchFind: case cmd::SearchReplace: case cmd::SearchFindNext: case cmd::SearchFindPrev: case cmd::SearchFindNextWord: case cmd::SearchFindPrevWord: case cmd::SearchGoTo:
+    case cmd::SearchGoTo:
         enabled = doc;
         break;
     case cmd::EncodingAnsi: case cmd::EncodingUtf16BE: case cmd::EncodingUtf16LE: case cmd::EncodingUtf8Bom: case cmd::EncodingUtf8:
@@ -1333,7 +1193,7 @@ bool CMainFrame::CommandEnabled(int id, bool* checkedOut) const
     case cmd::ClearReadOnlyAttribute:
         enabled = doc && child->fileReadOnly;
         break;
-    case cmd::LocateFile: case cmd::SwitchCommandDirectory: case cmd::OpenByDefaultApp: case cmd::OpenContainingFolder:
+    case cmd::OpenByDefaultApp: case cmd::OpenContainingFolder:
         enabled = doc;
         break;
     case cmd::MonitorClipboard: case cmd::FileProperties:
@@ -1358,9 +1218,10 @@ bool CMainFrame::CommandEnabled(int id, bool* checkedOut) const
                                    : id == cmd::ViewWhiteSpace ? 8u : id == cmd::ViewLineEnds ? 16u : 32u;
                 checked = viewKnows ? viewChecked : (text->viewFlags & bit) != 0;
             }
-        } else if (id >= cmd::SearchSymbol && id <= cmd::BookmarkPrev) {
+        } else if (id >= cmd::SearchMsdn && id <= cmd::BookmarkPrev) {
             enabled = text != nullptr;
-        } else if (id >= cmd::EditSelectAll && id <= cmd::EditOutdent) {
+        } else if (id >= cmd::EditSelectAll && id <= cmd::EditOutdent &&
+                   !(id >= cmd::InsertTemplate && id <= cmd::CompleteWord)) {
             enabled = doc;
         } else if (id >= cmd::PaneFile && id <= cmd::PaneFind2) {
             const int g = id <= cmd::PaneSymbol ? 0 : 1;
@@ -1372,6 +1233,11 @@ bool CMainFrame::CommandEnabled(int id, bool* checkedOut) const
             checked = Documents().value(id - cmd::WindowDocFirst) == child;
         } else if (id >= cmd::FontPresetFirst && id <= cmd::FontPresetLast) {
             checked = id - cmd::FontPresetFirst + 1 == fontPreset;
+        } else {
+            // Neither the frame's nor registered by a module (sessions,
+            // recent files, find, symbols, templates, comments, typing aids,
+            // tools, options before their modules attach).
+            enabled = false;
         }
         break;
     }
@@ -1516,7 +1382,7 @@ QList<QPair<int, QString>> CMainFrame::FontPresetItems() const
 {
     QList<QPair<int, QString>> items;
     for (int n = 1; n <= 10; ++n) {
-        const QString value = g_settings ? g_settings->ReadString(QStringLiteral("FONT"), QString::number(n)) : QString();
+        const QString value = Settings().ReadString(QStringLiteral("FONT"), QString::number(n));
         if (value.isEmpty())
             break;
         StyleSpec spec;
@@ -1532,7 +1398,7 @@ QList<QPair<int, QString>> CMainFrame::FontPresetItems() const
 
 void CMainFrame::ApplyFontPreset(int preset)
 {
-    QString value = g_settings ? g_settings->ReadString(QStringLiteral("FONT"), QString::number(preset)) : QString();
+    QString value = Settings().ReadString(QStringLiteral("FONT"), QString::number(preset));
     if (value.isEmpty())
         value = QStringLiteral("font:fixedsys,back:#CCE8CF");
     StyleSpec spec;
@@ -1555,8 +1421,7 @@ void CMainFrame::SelectFontPreset(int preset)
         return;
     fontPreset = preset;
     ApplyFontPreset(preset);
-    if (g_settings)
-        g_settings->WriteInt(QStringLiteral("FONT"), QStringLiteral("CurSel"), preset);
+    Settings().WriteInt(QStringLiteral("FONT"), QStringLiteral("CurSel"), preset);
     for (CChildFrame* child : Documents())
         docio::Restyle(child->View());
     emit fontPresetChanged(presetFont);
@@ -1576,100 +1441,31 @@ void CMainFrame::BeginStartup(const QString& directory, const QStringList& argum
     if (MaskBit(mask::AutoUpdate))
         CheckForUpdate(false, true);
     SetTrayIcon(MaskBit(mask::MinimiseToTray));
-    QMetaObject::invokeMethod(this, "OnStartupMessage", Qt::QueuedConnection);
-}
-
-void CMainFrame::RestoreLayout()
-{
-    if (!g_settings)
-        return;
-    const QString ui = QStringLiteral("UISTATE");
-    const char* prefix[2] = {"Main", "Find"};
-    const int defaultSize[2] = {210, 120};
-    const int defaultState[2] = {0, 5};
-    const int defaultSide[2] = {0, 3};
-    for (int g = 0; g < 2; ++g) {
-        const QString p = QString::fromLatin1(prefix[g]);
-        int size = g_settings->ReadInt(ui, p + "TabSize", defaultSize[g]);
-        int state = g_settings->ReadInt(ui, p + "TabState", defaultState[g]);
-        int active = g_settings->ReadInt(ui, p + "TabActive", 0);
-        if (size == 0)
-            size = 170;
-        size = qMax(size, 28);
-        groupTabs[g]->setCurrentIndex(qBound(0, active, 2));
-        const int side = state >= 0 && state <= 3 ? state : defaultSide[g];
-        const Qt::DockWidgetArea areas[4] = {Qt::LeftDockWidgetArea, Qt::TopDockWidgetArea,
-                                             Qt::RightDockWidgetArea, Qt::BottomDockWidgetArea};
-        if (state != 5 && (state < 0 || state > 3)) {
-            groups[g]->show();   // an unknown side: shown where it is
-            continue;
-        }
-        addDockWidget(areas[side], groups[g]);
-        groups[g]->setVisible(state != 5);
-        const bool horizontal = side == 0 || side == 2;
-        resizeDocks({groups[g]}, {size}, horizontal ? Qt::Horizontal : Qt::Vertical);
-    }
-    const int left = g_settings->ReadInt(ui, QStringLiteral("left"), 0);
-    const int top = g_settings->ReadInt(ui, QStringLiteral("top"), 0);
-    const int right = g_settings->ReadInt(ui, QStringLiteral("right"), 0);
-    const int bottom = g_settings->ReadInt(ui, QStringLiteral("bottom"), 0);
-    if (left || top || right || bottom)
-        setGeometry(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
-    if (g_settings->ReadInt(ui, QStringLiteral("showCmd"), 1) == 3)
-        showMaximized();
-    else
-        show();
-    raise();
-    activateWindow();
-}
-
-void CMainFrame::SaveLayout()
-{
-    if (!g_settings)
-        return;
-    const QString ui = QStringLiteral("UISTATE");
-    const char* prefix[2] = {"Main", "Find"};
-    for (int g = 0; g < 2; ++g) {
-        const QString p = QString::fromLatin1(prefix[g]);
-        const Qt::DockWidgetArea area = dockWidgetArea(groups[g]);
-        const int side = area == Qt::LeftDockWidgetArea ? 0 : area == Qt::TopDockWidgetArea ? 1
-                       : area == Qt::RightDockWidgetArea ? 2 : 3;
-        const bool horizontal = side == 0 || side == 2;
-        const int size = horizontal ? groups[g]->width() : groups[g]->height();
-        g_settings->WriteInt(ui, p + "TabSize", size);
-        g_settings->WriteInt(ui, p + "TabState", groups[g]->isHidden() ? 5 : side);
-        g_settings->WriteInt(ui, p + "TabActive", groupTabs[g]->currentIndex());
-    }
-    const QRect r = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
-    g_settings->WriteInt(ui, QStringLiteral("left"), r.left());
-    g_settings->WriteInt(ui, QStringLiteral("top"), r.top());
-    g_settings->WriteInt(ui, QStringLiteral("right"), r.right() + 1);
-    g_settings->WriteInt(ui, QStringLiteral("bottom"), r.bottom() + 1);
-    g_settings->WriteInt(ui, QStringLiteral("showCmd"), isMaximized() ? 3 : 1);
+    QMetaObject::invokeMethod(this, &CMainFrame::OnStartupMessage, Qt::QueuedConnection);
 }
 
 void CMainFrame::OnStartupMessage()
 {
-    if (hooks.restoreLayout)
-        hooks.restoreLayout();
+    if (restoreLayoutProvider)
+        restoreLayoutProvider();
     else
         RestoreLayout();
     UpdateToolbar();
     if (MaskBit(mask::StartWithBlankDocument))
         NewDocument();
-    if (!MaskBit(mask::DontRememberFiles) && hooks.restoreSession)
-        hooks.restoreSession();
+    if (!MaskBit(mask::DontRememberFiles) && restoreSessionProvider)
+        restoreSessionProvider();
     if (!startArguments.isEmpty()) {
         ProcessCommandLine(startDirectory, startArguments);
         startArguments.clear();
         startDirectory.clear();
     }
     startingUp = false;
-    if (hooks.activeDocumentChanged)
-        hooks.activeDocumentChanged(ActiveChild());
+    emit events->activeDocumentChanged(ActiveChild());
     setUpdatesEnabled(true);
     if (!isVisible())
         show();
+    emit events->startupFinished();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)
@@ -1683,17 +1479,15 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     SetTrayIcon(false);
-    if (!MaskBit(mask::DontRememberFiles) && hooks.saveSession)
-        hooks.saveSession();
+    SaveSessionIfWanted();
+    emit events->aboutToQuit();
     closingAll = true;
     for (CChildFrame* child : Documents())
         child->CloseWithoutAsking();
-    if (hooks.saveLayout)
-        hooks.saveLayout();
+    if (saveLayoutProvider)
+        saveLayoutProvider();
     else
         SaveLayout();
-    if (hooks.beforeDestroy)
-        hooks.beforeDestroy();
     idleTimer->stop();
     event->accept();
 }
@@ -1702,10 +1496,10 @@ void CMainFrame::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::WindowStateChange && isMinimized() && trayIcon &&
         MaskBit(mask::MinimiseToTray))
-        QMetaObject::invokeMethod(this, "hide", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !isMinimized()) {
         if (CChildFrame* child = ActiveChild())
-            QMetaObject::invokeMethod(child, "CheckFile", Qt::QueuedConnection);
+            QMetaObject::invokeMethod(child, &CChildFrame::CheckFile, Qt::QueuedConnection);
     }
     QMainWindow::changeEvent(event);
 }

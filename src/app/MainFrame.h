@@ -10,8 +10,12 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
+#include "app/CommandRegistry.h"
+#include "app/DocumentEvents.h"
 #include "app/Menus.h"
+#include "editor/TextEncoding.h"
 
 class QAction;
 class QDockWidget;
@@ -26,6 +30,8 @@ class QToolButton;
 class QTimer;
 class QSystemTrayIcon;
 class CChildFrame;
+class FrameHost;
+class OptionPage;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -44,7 +50,7 @@ public:
     void ActivateChild(CChildFrame* child);
     // Opens a file (request 0-6) or brings forward the window that already
     // shows it. Null when the file cannot be read.
-    CChildFrame* OpenFile(const QString& path, int request = 5, bool addToRecent = true);
+    CChildFrame* OpenFile(const QString& path, int request = EncodingDetect, bool addToRecent = true);
     // A new untitled text document.
     CChildFrame* NewDocument();
     // Files dropped on the frame, in order; a folder ends the list.
@@ -126,41 +132,22 @@ public:
     bool startingUp = false;
 
     // Window layout in "UISTATE": pane groups (side, size, active pane) and
-    // the window's normal rectangle and show state. Used unless the hooks
-    // below replace them.
+    // the window's normal rectangle and show state (FrameLayout.cpp). Used
+    // unless a module gives its own layout persistence.
     void RestoreLayout();
     void SaveLayout();
 
-    // Points where later modules attach. All optional.
-    struct Hooks {
-        std::function<void(const QString& path)> addRecent;
-        std::function<void()> restoreLayout;
-        std::function<void()> saveLayout;
-        std::function<void()> restoreSession;
-        std::function<void()> saveSession;
-        std::function<void()> beforeDestroy;          // file pane state, tray icon
-        std::function<void(CChildFrame*)> documentLoaded;
-        std::function<void(CChildFrame*)> documentSaved;
-        std::function<void(CChildFrame*)> documentClosed;
-        std::function<void(CChildFrame*)> activeDocumentChanged;
-        std::function<void(const QString& path)> locateFile;
-        std::function<QString()> filePaneFolder;
-        std::function<void(const QString& line)> typeCommandLine;
-    } hooks;
-
-    // Commands of later features (find, options, session, recent files,
-    // tools, templates, comments, typing aids, symbols). A handler returns
-    // true when it carried the command out; handlers are asked in the order
-    // they were added, before the active document window.
-    using CommandHandler = std::function<bool(int id)>;
-    void AddCommandHandler(CommandHandler handler) { commandHandlers.push_back(std::move(handler)); }
-    // Their enable and check state: return true when the id is known and
-    // fill enabled / checked. Until a feature answers for its commands they
-    // stay disabled.
-    using CommandStateHandler = std::function<bool(int id, bool* enabled, bool* checked)>;
-    void AddCommandStateHandler(CommandStateHandler handler) { stateHandlers.push_back(std::move(handler)); }
-    // Commands that belong to a feature built elsewhere.
-    static bool IsFeatureCommand(int id);
+    // ---- module host ------------------------------------------------------
+    // What feature modules see of the frame (FrameHost.h); created with the
+    // frame, valid until it is destroyed.
+    FrameHost& Host() { return *host; }
+    DocumentEvents& Events() { return *events; }
+    CommandRegistry& Commands() { return registry; }
+    // Single answers given by modules (set once; empty until then).
+    std::function<QString()> filePaneFolder;
+    std::function<void()> saveLayoutProvider, restoreLayoutProvider;
+    std::function<void()> saveSessionProvider, restoreSessionProvider;
+    QList<QPair<int, std::function<OptionPage*(QWidget*)>>> optionPages;
 
     // Formats a size for the status bar: "1'234 Bytes", "1.50 KB", ...
     static QString FormatSizeText(qint64 size, const QLocale& locale);
@@ -171,6 +158,9 @@ public:
 
     // Called by a document window that accepted its close.
     void OnChildClosed(CChildFrame* child);
+
+    // The session provider's write, unless bit 25 says not to remember files.
+    void SaveSessionIfWanted();
 
 signals:
     void activeDocumentChanged(CChildFrame* child);
@@ -229,8 +219,9 @@ private:
     QHash<int, QAction*> actions;
     QList<QAction*> keyActions;
     QVector<KeyBinding> keyTable;
-    std::vector<CommandHandler> commandHandlers;
-    std::vector<CommandStateHandler> stateHandlers;
+    CommandRegistry registry;
+    DocumentEvents* events = nullptr;
+    std::unique_ptr<FrameHost> host;
     QIcon tabIcons[3];
     QPointer<CChildFrame> lastActive;
 

@@ -56,14 +56,12 @@ bool LaunchUpdater(bool silent)
 bool CheckForUpdate(bool force, bool silent)
 {
     const int day = update::Today();
-    const int lastUpdate = g_settings ? g_settings->lastUpdate : 0;
-    const int interval = g_settings ? g_settings->updateInterval : 3;
+    const int lastUpdate = Settings().lastUpdate;
+    const int interval = Settings().updateInterval;
     if (!update::IsCheckDue(day, lastUpdate, interval, force))
         return false;
     // Stored before the start, so a failed start still counts as the check.
-    if (g_settings) {
-        g_settings->lastUpdate = day;
-        g_settings->WriteInt(QStringLiteral("UPDATE"), QStringLiteral("LastUpdate"), day);
-    }
+    Settings().lastUpdate = day;
+    Settings().WriteInt(QStringLiteral("UPDATE"), QStringLiteral("LastUpdate"), day);
     return LaunchUpdater(silent);
 }

@@ -8,6 +8,7 @@
 #include "config/AppSettings.h"
 #include "config/CharClassTable.h"
 #include "app/MainFrame.h"
+#include "app/Modules.h"
 #include "config/LanguageConfig.h"
 #include "platform/SingleInstance.h"
 
@@ -24,25 +25,23 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(SCRIVLET_VERSION_STR));
     QApplication::setQuitOnLastWindowClosed(true);
 
-    g_settings = new AppSettings();
+    AppSettings settings;
+    ScopedSettings installed(settings);
 
     // One running editor: a second start hands its directory and arguments
     // over and ends without writing any settings.
     const QStringList arguments = QApplication::arguments();
     const QString startDirectory = QDir::currentPath();
     SingleInstance instance;
-    if (!g_settings->Mask(mask::AllowMultipleInstances)) {
-        if (instance.TryHandOver(startDirectory, arguments.mid(1))) {
-            delete g_settings;
-            g_settings = nullptr;
+    if (!settings.Mask(mask::AllowMultipleInstances)) {
+        if (instance.TryHandOver(startDirectory, arguments.mid(1)))
             return 0;
-        }
         instance.Listen();
     }
 
     (void)g_charClasses();
     g_languageConfig = new LanguageConfig();
-    g_languageConfig->Load(g_settings->Directory(AppSettings::PropertiesDir).toLocal8Bit().toStdString());
+    g_languageConfig->Load(settings.Directory(AppSettings::PropertiesDir).toLocal8Bit().toStdString());
 
     // Toolbar pictures come from the desktop's icon theme; without one the
     // freedesktop names are looked up in Adwaita, then drawn icons are used.
@@ -53,6 +52,7 @@ int main(int argc, char** argv)
     {
         auto* frame = new CMainFrame();
         frame->setAttribute(Qt::WA_DeleteOnClose, false);
+        CreateModules(frame->Host(), frame);
         QObject::connect(&instance, &SingleInstance::handOver, frame,
                          [frame](const QString& dir, const QStringList& args, bool hasData) {
                              frame->OnHandOver(dir, hasData ? args : QStringList());
@@ -64,8 +64,6 @@ int main(int argc, char** argv)
 
     delete g_languageConfig;
     g_languageConfig = nullptr;
-    g_settings->SaveSearch();
-    delete g_settings;
-    g_settings = nullptr;
+    settings.SaveSearch();
     return rc;
 }

@@ -4,6 +4,8 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 
+#include <cstdlib>
+
 #include <QDir>
 #include <QFile>
 
@@ -18,6 +20,20 @@ const QString kUpdate = QStringLiteral("UPDATE");
 
 // Longest find or replace text kept in memory.
 constexpr int kMaxSearchText = 255;
+
+// The character set of the locale the environment names (LC_ALL, LC_CTYPE,
+// LANG, the first one set) is UTF-8. No locale, "C" and "POSIX" are ASCII.
+bool LocaleCharsetIsUtf8()
+{
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (!value || !*value)
+            continue;
+        const QByteArray locale = QByteArray(value).toLower();
+        return locale.contains(".utf-8") || locale.contains(".utf8");
+    }
+    return false;
+}
 
 QString StripSlash(QString dir)
 {
@@ -58,6 +74,9 @@ AppSettings::AppSettings(const QString& directory)
 AppSettings::AppSettings(InMemory) : inMemory(true)
 {
     Load();
+    // Without a settings file documents are still highlighted, as a first
+    // run (seeded from the shipped defaults) would show them.
+    editorMask = mask::SyntaxHighlight;
 }
 
 AppSettings& Settings()
@@ -125,7 +144,9 @@ void AppSettings::Load()
         lineEdgePos = 90;
 
     defaultScheme = ReadString(kEditor, QStringLiteral("DefaultScheme"));
-    defaultEncoding = ReadInt(kEditor, QStringLiteral("DefaultEncoding"), 0);
+    const int namedCodePage = ReadInt(kEditor, QStringLiteral("CodePage"), 0);
+    utf8System = !(namedCodePage > 0 && cp::IsSupported(namedCodePage)) && LocaleCharsetIsUtf8();
+    defaultEncoding = ReadInt(kEditor, QStringLiteral("DefaultEncoding"), utf8System ? 4 : 0);
     // Only the five document encodings are valid here (negative ones too are not).
     if (defaultEncoding < 0 || defaultEncoding > 4)
         defaultEncoding = 0;
@@ -236,6 +257,6 @@ void AppSettings::ApplyPaneColours(bool repaint)
     templateBrush = QBrush(ColorFromRef(templateBack));
     find1Brush = QBrush(ColorFromRef(find1Back));
     find2Brush = QBrush(ColorFromRef(find2Back));
-    if (repaint && repaintHook)
-        repaintHook();
+    if (repaint)
+        emit paneColoursChanged();
 }

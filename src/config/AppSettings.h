@@ -4,6 +4,7 @@
 // read/write operations every other module uses to store its own keys.
 #include <QBrush>
 #include <QColor>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -85,7 +86,8 @@ struct FindOptions {
     void Set(uint32_t bit, bool on) { if (on) flags |= bit; else flags &= ~bit; }
 };
 
-class AppSettings {
+class AppSettings : public QObject {
+    Q_OBJECT
 public:
     enum DirectoryKind { ProgramDir, PropertiesDir, LanguageDir };
 
@@ -132,6 +134,10 @@ public:
 
     // --- in-memory fields -------------------------------------------------
     int codePage = 1252;
+    // The locale's character set is UTF-8 and no "CodePage" is named: text
+    // without a byte above 127 is detected as UTF-8 without mark, and new
+    // documents default to it (a missing "DefaultEncoding" reads as 4).
+    bool utf8System = false;
     QString programDirectory;
     QString settingsPath;
     // The search dialogs' record; the three names below are the same saved
@@ -164,8 +170,9 @@ public:
     // Solid brushes of TemplateBack, Find1Back and Find2Back (ApplyPaneColours).
     QBrush templateBrush, find1Brush, find2Brush;
 
-    // Called by ApplyPaneColours(true) so the frame can repaint; set by the frame.
-    void (*repaintHook)() = nullptr;
+signals:
+    // ApplyPaneColours(true) made new pane colours: panes repaint.
+    void paneColoursChanged();
 
 private:
     void Load();

@@ -209,6 +209,46 @@ void SetUiStringTranslator(UiStringTranslator translator)
     Translator() = std::move(translator);
 }
 
+QString TranslatedUiString(int id, const char* builtIn)
+{
+    const QString text = QString::fromUtf8(builtIn);
+    if (!Translator())
+        return text;
+    const QString translated = Translator()(id, text);
+    return translated.isEmpty() ? text : translated;
+}
+
+namespace {
+MenuTranslator& MenuTranslation()
+{
+    static MenuTranslator translator;
+    return translator;
+}
+DialogTranslator& DialogTranslation()
+{
+    static DialogTranslator translator;
+    return translator;
+}
+} // namespace
+
+void SetUiTranslators(MenuTranslator menus, DialogTranslator dialogs)
+{
+    MenuTranslation() = std::move(menus);
+    DialogTranslation() = std::move(dialogs);
+}
+
+void TranslateMenu(QMenu* menu, int menuId)
+{
+    if (MenuTranslation())
+        MenuTranslation()(menu, menuId);
+}
+
+void TranslateDialog(QWidget* dialog, int dialogId)
+{
+    if (DialogTranslation())
+        DialogTranslation()(dialog, dialogId);
+}
+
 QString CommandHelpText(int id)
 {
     QString s = LoadUiString(id);

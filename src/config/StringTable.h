@@ -7,6 +7,9 @@
 #include <QStringList>
 #include <functional>
 
+class QMenu;
+class QWidget;
+
 // The built-in text of string `id`, or a translation when one is installed.
 // Unknown numbers give an empty text.
 QString LoadUiString(int id);
@@ -26,6 +29,20 @@ QString FormatUi(const QString& pattern, const QStringList& args);
 // text and returns the text to show (or the built-in one).
 using UiStringTranslator = std::function<QString(int id, const QString& builtIn)>;
 void SetUiStringTranslator(UiStringTranslator translator);
+
+// The translation of string `id` when one is installed and not empty, else
+// `builtIn` (texts that are not in the string table, such as a context
+// menu's own item names).
+QString TranslatedUiString(int id, const char* builtIn);
+
+// Menus and dialogs are translated by resource number. The translation layer
+// installs both functions once; without them menus and dialogs keep their
+// built-in texts.
+using MenuTranslator = std::function<void(QMenu* menu, int menuId)>;
+using DialogTranslator = std::function<void(QWidget* dialog, int dialogId)>;
+void SetUiTranslators(MenuTranslator menus, DialogTranslator dialogs);
+void TranslateMenu(QMenu* menu, int menuId);
+void TranslateDialog(QWidget* dialog, int dialogId);
 
 // Resource numbers of the strings used by the application shell.
 namespace str {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "editor/TextView.h"
-#include "editor/ViewHooks.h"
+#include "config/StringTable.h"
 
 namespace fileprops {
 
@@ -160,7 +160,7 @@ CFilePropertyDialog::CFilePropertyDialog(CTextView* view) : QDialog(view)
     const QFontMetrics metrics(report->font());
     const int digestWidth = int(report->tabStopDistance()) + metrics.horizontalAdvance(QString(64, QLatin1Char('D')));
     resize(std::max(560, digestWidth + 60), 260);
-    viewhooks::TranslateDialog(this, 10);
+    TranslateDialog(this, 10);
 
     const QString path = view ? view->DocumentPath() : QStringLiteral("<new>");
     const long length = view ? view->TextLength() : 0;

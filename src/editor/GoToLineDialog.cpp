@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "editor/ViewHooks.h"
+#include "config/StringTable.h"
 
 CGoToLineDialog::CGoToLineDialog(QWidget* parent, int lineCount) : QDialog(parent)
 {
@@ -25,7 +25,7 @@ CGoToLineDialog::CGoToLineDialog(QWidget* parent, int lineCount) : QDialog(paren
     layout->addWidget(edit);
     layout->addWidget(buttons);
 
-    viewhooks::TranslateDialog(this, 1);
+    TranslateDialog(this, 1);
     // The label's (possibly translated) text is a format for the line count.
     const QString format = label->text().left(50);
     QString text = format;

@@ -18,8 +18,8 @@
 #include "config/AppSettings.h"
 #include "editor/FilePropertyDialog.h"
 #include "editor/GoToLineDialog.h"
-#include "editor/ViewHooks.h"
-#include "export/ExportCommands.h"
+#include "config/StringTable.h"
+#include "editor/ExportCommands.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ CTextView::~CTextView() = default;
 
 void CTextView::ApplyViewFlags()
 {
-    const uint32_t m = g_settings ? g_settings->editorMask : mask::SyntaxHighlight;
+    const uint32_t m = Settings().editorMask;
     uint32_t flags = viewFlags & ~uint32_t(0x3F);
     if (m & mask::WordWrap) flags |= FlagWordWrap;
     if (m & mask::SyntaxHighlight) flags |= FlagSyntax;
@@ -164,9 +164,17 @@ void CTextView::SetLineNumberMarginWidth(bool force)
         Send(SCI_SETMARGINWIDTHN, 0, width);
 }
 
-QString CTextView::DocumentPath() const
+namespace {
+std::function<bool(int)>& BarHiddenQuery()
 {
-    return documentPathHook ? documentPathHook() : QStringLiteral("<new>");
+    static std::function<bool(int)> query;
+    return query;
+}
+} // namespace
+
+void CTextView::SetBarHiddenQuery(std::function<bool(int barCommand)> query)
+{
+    BarHiddenQuery() = std::move(query);
 }
 
 // ---------------------------------------------------------------------------
@@ -324,10 +332,9 @@ bool CTextView::OnCommand(int id)
     }
     if (id >= cmd::EncodingAnsi && id <= cmd::LineEndCr)
         return OnFileCommand(id);
-    // Commands other modules carry out on this view (encodings and line ends,
-    // comments, typing aids, templates, find, symbols, export): each module
-    // registers its handler; unhandled ids return false to the frame.
-    return viewhooks::RunViewCommand(this, id);
+    // Commands of feature modules are registered with the frame's command
+    // registry, not carried out here.
+    return false;
 }
 
 bool CTextView::CommandState(int id, bool* enabled, bool* checked) const
@@ -801,7 +808,6 @@ void CTextView::OnUpdateUi(int updated)
     if ((updated & SC_UPDATE_CONTENT) && (viewFlags & FlagLineNumbers))
         SetLineNumberMarginWidth();
     selectionLength = int(Send(SCI_GETSELECTIONEND) - Send(SCI_GETSELECTIONSTART));
-    viewhooks::RunUpdateUiHook(this, updated);
     emit statusChanged();
     SmartHighlight();
 }
@@ -939,16 +945,17 @@ void CTextView::contextMenuEvent(QContextMenuEvent* e)
     menu.addSeparator();
     add(cmd::AddTemplate, "Add Template", sel);
     add(cmd::FileProperties, "File &Properties");
-    const bool menuBarHidden = barHiddenHook && barHiddenHook(cmd::ViewMenuBar);
-    const bool toolBarHidden = barHiddenHook && barHiddenHook(cmd::ViewToolBar);
+    const auto& barHidden = BarHiddenQuery();
+    const bool menuBarHidden = barHidden && barHidden(cmd::ViewMenuBar);
+    const bool toolBarHidden = barHidden && barHidden(cmd::ViewToolBar);
     if (menuBarHidden || toolBarHidden) {
         menu.addSeparator();
         if (menuBarHidden)
-            add(cmd::ViewMenuBar, viewhooks::UiString(cmd::ViewMenuBar, "Show Menubar").toUtf8().constData());
+            add(cmd::ViewMenuBar, TranslatedUiString(cmd::ViewMenuBar, "Show Menubar").toUtf8().constData());
         if (toolBarHidden)
-            add(cmd::ViewToolBar, viewhooks::UiString(cmd::ViewToolBar, "Show Toolbar").toUtf8().constData());
+            add(cmd::ViewToolBar, TranslatedUiString(cmd::ViewToolBar, "Show Toolbar").toUtf8().constData());
     }
-    viewhooks::TranslateMenu(&menu, 4);
+    TranslateMenu(&menu, 4);
 
     QAction* chosen = menu.exec(global);
     if (!chosen)

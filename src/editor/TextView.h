@@ -94,13 +94,14 @@ public:
     // Gives the keys back to this view (and its window) after a modal dialog.
     void ReturnFromDialog();
 
-    // Set by the document window: the document's full path ("<new>" or
-    // any path starting with "<" for an untitled document).
-    std::function<QString()> documentPathHook;
-    // Set by the frame: whether the menu bar (300) or tool bar (301) is hidden,
-    // for the context menu's "Show Menubar" / "Show Toolbar" entries.
-    std::function<bool(int barCommand)> barHiddenHook;
-    QString DocumentPath() const;
+    // The document's full path, set by the document window ("<new>" or any
+    // path starting with "<" for an untitled document).
+    void SetDocumentPath(const QString& path) { documentPath = path; }
+    QString DocumentPath() const { return documentPath; }
+    // Whether the menu bar (ViewMenuBar) or tool bar (ViewToolBar) is hidden,
+    // for the context menu's "Show Menubar" / "Show Toolbar" entries: one
+    // answer for every view, given once by the frame.
+    static void SetBarHiddenQuery(std::function<bool(int barCommand)> query);
 
 signals:
     // Save-point changes: state 0 unmodified, 1 modified.
@@ -112,6 +113,10 @@ signals:
     // A command chosen in the context menu: the frame routes it like a menu
     // command. Without a receiver the view carries it out itself.
     void frameCommand(int id);
+    // ApplyLanguage chose a lexer and styles (also on load and Save As).
+    void languageChanged();
+    // The encoding label changed (SetDocumentEncoding).
+    void encodingChanged();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -192,6 +197,7 @@ public:
     bool LoadFileText(const QString& path, int requested, bool keepUndo);
 
     // ===== TextViewLanguage.cpp: language and styles =======================
+    QString documentPath = QStringLiteral("<new>");
     int languageIndex = 0;      // current language (index into g_languageConfig)
     int lexerNumber = 0;        // SCI_GETLEXER after the lexer was set
     int styleCharacterSet = 1;  // "character.set" read by the last ApplyLanguage

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include "config/AppSettings.h"
 #include "config/CommandIds.h"
 #include "config/LanguageConfig.h"
 #include "editor/FileText.h"
@@ -102,7 +103,7 @@ bool CTextView::LoadFileText(const QString& path, int requested, bool keepUndo)
     const size_t head = std::min(static_cast<size_t>(got), filetext::kDetectBytes);
     TextEncoding enc = (requested >= EncodingAnsi && requested <= EncodingUtf8)
         ? static_cast<TextEncoding>(requested)
-        : filetext::DetectEncoding(block.data(), head);
+        : filetext::DetectEncoding(block.data(), head, Settings().utf8System);
 
     const TextEncoding oldEncoding = encoding;
     const bool wasReadOnly = Send(SCI_GETREADONLY) != 0;
@@ -338,10 +339,13 @@ void CTextView::SetDocumentEncoding(int e)
 {
     if (e < EncodingAnsi || e > EncodingUtf8)
         e = EncodingAnsi;
+    const bool changed = encoding != e;
     encoding = static_cast<TextEncoding>(e);
     // ANSI text is converted at load and save, so the component holds UTF-8
     // for every encoding and shows every character of the code page.
     Send(SCI_SETCODEPAGE, SC_CP_UTF8);
+    if (changed)
+        emit encodingChanged();
 }
 
 bool CTextView::HasMixedLineEnds() const

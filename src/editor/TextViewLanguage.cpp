@@ -49,17 +49,17 @@ const LanguageEntry& Entry(int index)
     return g_languageConfig ? g_languageConfig->Language(index) : none;
 }
 
-uint32_t EditorMask() { return g_settings ? g_settings->editorMask : 0; }
+uint32_t EditorMask() { return Settings().editorMask; }
 
 int TabSizeSetting()
 {
-    const int v = g_settings ? g_settings->tabSize : 4;
+    const int v = Settings().tabSize;
     return v == 0 ? 4 : v;
 }
 
 int IndentSizeSetting()
 {
-    const int v = g_settings ? g_settings->indentSize : 4;
+    const int v = Settings().indentSize;
     return v == 0 ? 4 : v;
 }
 
@@ -240,10 +240,8 @@ void SendOptionalColour(CTextView* view, unsigned int msg, const std::string& va
 std::string CTextView::DefaultStyleString()
 {
     std::string value;
-    if (g_settings) {
-        const int current = g_settings->ReadInt("FONT", "CurSel", 1);
-        value = g_settings->ReadString("FONT", QString::number(current)).toStdString();
-    }
+    const int current = Settings().ReadInt("FONT", "CurSel", 1);
+    value = Settings().ReadString("FONT", QString::number(current)).toStdString();
     return value.empty() ? std::string(kDefaultStyle) : value;
 }
 
@@ -352,10 +350,10 @@ void CTextView::ApplyLanguage(int index, const char* fileName)
     Send(Sci::SCI_SETMOUSEDWELLTIME, props.LookupInt("dwell.period", 10000000));
     if (editorMask & mask::HighlightCurrentLine) {
         Send(Sci::SCI_SETCARETLINEVISIBLE, 1);
-        Send(Sci::SCI_SETCARETLINEBACK, g_settings ? g_settings->highlightColor : 0xFFFFFF);
+        Send(Sci::SCI_SETCARETLINEBACK, Settings().highlightColor);
         int alpha = 256;
         if (editorMask & mask::CurrentLineTranslucent) {
-            alpha = g_settings ? g_settings->lineTransparent : 0;
+            alpha = Settings().lineTransparent;
             if (alpha > 100)
                 alpha = 100;
         }
@@ -365,12 +363,12 @@ void CTextView::ApplyLanguage(int index, const char* fileName)
         Send(Sci::SCI_SETCARETLINEVISIBLE, 0);
     }
     if (editorMask & mask::LongLineEdge) {
-        int pos = g_settings ? g_settings->lineEdgePos : 90;
+        int pos = Settings().lineEdgePos;
         if (pos <= 0 || pos > 300)
             pos = 90;
         Send(Sci::SCI_SETEDGECOLUMN, pos);
         Send(Sci::SCI_SETEDGEMODE, (editorMask & mask::EdgeAsLine) ? 1 : 2);
-        Send(Sci::SCI_SETEDGECOLOUR, g_settings ? g_settings->lineEdgeColor : 0xFFDAFA);
+        Send(Sci::SCI_SETEDGECOLOUR, Settings().lineEdgeColor);
     } else {
         Send(Sci::SCI_SETEDGEMODE, 0);
     }
@@ -455,6 +453,7 @@ void CTextView::ApplyLanguage(int index, const char* fileName)
         Send(Sci::SCI_SETLEXER, 0);
         Send(Sci::SCI_STYLECLEARALL);
     }
+    emit languageChanged();
 }
 
 void CTextView::ReapplyLanguage(int index)

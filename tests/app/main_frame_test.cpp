@@ -26,6 +26,7 @@
 #include "app/ChildFrame.h"
 #include "config/CommandIds.h"
 #include "app/DocumentIo.h"
+#include "app/FrameHost.h"
 #include "app/MainFrame.h"
 #include "editor/TextView.h"
 
@@ -692,7 +693,7 @@ TEST_F(FrameTest, DeferredStartupOpensBlankDocumentThenCommandLineFiles)
     Write("s1.txt", "1");
     Write("s2.txt", "2\n3\n4\n");
     bool restored = false;
-    frame->hooks.restoreSession = [&] { restored = true; };
+    frame->Host().SetSessionPersistence([] {}, [&] { restored = true; });
     frame->BeginStartup(dir.path(), {"scrivlet", "missing.txt", "-line:1", "s1.txt", "s2.txt"});
     EXPECT_TRUE(frame->startingUp);
     Settle();
@@ -736,7 +737,7 @@ TEST(Program, VersionSwitchPrintsTheVersionAndExits)
 TEST_F(FrameTest, CloseAllAsksThenWritesTheSessionUnlessForgettingFiles)
 {
     int sessions = 0;
-    frame->hooks.saveSession = [&] { ++sessions; };
+    frame->Host().SetSessionPersistence([&] { ++sessions; }, [] {});
     CChildFrame* doc = frame->OpenFile(Write("all.txt", "a\n"));
     Type(doc, "x");
     ui::saveModifiedHook = [](QVector<ui::SaveModifiedItem>&, bool) { return QMessageBox::Cancel; };
@@ -805,17 +806,9 @@ TEST_F(FrameTest, LaterFeaturesStayDisabledUntilTheyAnswer)
     EXPECT_FALSE(frame->CommandEnabled(cmd::Options));
     EXPECT_FALSE(frame->CommandEnabled(cmd::SessionLoad));
     QList<int> ran;
-    frame->AddCommandStateHandler([](int id, bool* enabled, bool* checked) {
-        if (id != cmd::SearchFind && id != cmd::SearchFindInFiles)
-            return false;
-        *enabled = true;
-        *checked = false;
-        return true;
-    });
-    frame->AddCommandHandler([&](int id) {
-        ran << id;
-        return id == cmd::SearchFind || id == cmd::SearchFindInFiles;
-    });
+    for (int id : {cmd::SearchFind, cmd::SearchFindInFiles})
+        frame->Commands().Register(id, [&](int id, bool) { ran << id; },
+                                   [](int) { return CommandState{true, false}; });
     EXPECT_TRUE(frame->CommandEnabled(cmd::SearchFind));
     EXPECT_FALSE(frame->CommandEnabled(cmd::SearchReplace));
     // Find takes the word at the caret as the text to look for.
@@ -827,7 +820,7 @@ TEST_F(FrameTest, LaterFeaturesStayDisabledUntilTheyAnswer)
 TEST_F(FrameTest, SaveAsRenamesTabAndTitleAndTellsTheRecentList)
 {
     QStringList recent;
-    frame->hooks.addRecent = [&](const QString& path) { recent << path; };
+    QObject::connect(&frame->Events(), &DocumentEvents::fileOpenedByUser, [&](const QString& path) { recent << path; });
     CChildFrame* child = frame->OpenFile(Write("old.txt", "text\n"));
     ASSERT_EQ(recent.size(), 1);
     saveAsPath = dir.filePath("renamed.txt");
@@ -848,7 +841,8 @@ TEST_F(FrameTest, SaveAsRenamesTabAndTitleAndTellsTheRecentList)
 TEST_F(FrameTest, EveryActivationIsAnnounced)
 {
     QList<CChildFrame*> seen;
-    frame->hooks.activeDocumentChanged = [&](CChildFrame* c) { seen << c; };
+    QObject::connect(&frame->Events(), &DocumentEvents::activeDocumentChanged,
+                     [&](DocumentWindow* d) { seen << dynamic_cast<CChildFrame*>(d); });
     CChildFrame* a = frame->NewDocument();
     CChildFrame* b = frame->NewDocument();
     frame->OnCommand(cmd::WindowNext);

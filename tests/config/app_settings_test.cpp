@@ -142,7 +142,7 @@ TEST(AppSettings, PaneColoursBecomeBrushes)
     EXPECT_EQ(s.find2Brush.color(), QColor(0, 0, 255));
 
     static int repaints = 0;
-    s.repaintHook = [] { ++repaints; };
+    QObject::connect(&s, &AppSettings::paneColoursChanged, [] { ++repaints; });
     s.find1Back = AppSettings::RefFromColor(QColor(1, 2, 3));
     s.ApplyPaneColours(false);
     EXPECT_EQ(repaints, 0);

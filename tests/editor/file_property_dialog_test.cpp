@@ -142,7 +142,7 @@ TEST(FileProperty, DialogUsesEditorTextAndSavedFile)
         f.write("abc");
     }
     CTextView view;
-    view.documentPathHook = [path] { return path; };
+    view.SetDocumentPath(path);
     view.SendStr(B::SCI_SETTEXT, 0, "one two\nthree four");
     CFilePropertyDialog dialog(&view);
     QTRY_VERIFY_WITH_TIMEOUT(dialog.ReportComplete(), 5000);

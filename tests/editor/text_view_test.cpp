@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "config/CommandIds.h"
 #include "editor/TextView.h"
 
 namespace {
@@ -473,7 +474,7 @@ TEST(ViewOpenSelectedFile, IncludeLinesAndSelections)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ViewFixture f;
-        f.view.documentPathHook = [] { return QStringLiteral("/src/main.c"); };
+        f.view.SetDocumentPath(QStringLiteral("/src/main.c"));
         f.SetText(c.text);
         if (c.selA >= 0)
             f.Select(c.selA, c.selB);
@@ -563,7 +564,7 @@ TEST(ViewContextMenu, BarEntriesAndFrameRouting)
         f.SetText("abc");
         f.view.resize(300, 200);
         f.view.show();
-        f.view.barHiddenHook = [&c](int bar) { return bar == 300 ? c.menuHidden : c.toolHidden; };
+        CTextView::SetBarHiddenQuery([&c](int bar) { return bar == cmd::ViewMenuBar ? c.menuHidden : c.toolHidden; });
         QSignalSpy routed(&f.view, &CTextView::frameCommand);
         QStringList texts;
         bool deleteEnabled = true;
@@ -588,4 +589,5 @@ TEST(ViewContextMenu, BarEntriesAndFrameRouting)
         ASSERT_EQ(routed.count(), 1);
         EXPECT_EQ(routed.at(0).at(0).toInt(), 414);
     }
+    CTextView::SetBarHiddenQuery({});
 }

@@ -1,4 +1,4 @@
-#include "export/ExportCommands.h"
+#include "editor/ExportCommands.h"
 #include "config/CommandIds.h"
 
 #include <QFileDialog>
