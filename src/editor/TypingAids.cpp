@@ -366,14 +366,78 @@ void CTypingAids::OnCharAdded(int ch)
     }
 }
 
+// The innermost element still open at the end of text: tags are followed
+// from the start, closing tags end the elements they name (and any left
+// open inside them), comments, declarations, processing instructions,
+// empty elements and (in HTML) void elements open nothing.
+static std::string InnermostOpenTag(const QByteArray& text, bool html)
+{
+    static const char* const kVoid[] = {"area", "base", "br", "col", "embed", "hr", "img", "input",
+                                        "link", "meta", "param", "source", "track", "wbr"};
+    std::vector<std::string> open;
+    const int n = text.size();
+    int i = text.indexOf('<');
+    while (i >= 0 && i < n) {
+        if (text.mid(i, 4) == "<!--") {
+            const int end = text.indexOf("-->", i + 4);
+            if (end < 0)
+                break;
+            i = text.indexOf('<', end + 3);
+            continue;
+        }
+        const bool closing = i + 1 < n && text[i + 1] == '/';
+        int p = i + (closing ? 2 : 1);
+        std::string name;
+        while (p < n && (std::isalnum(static_cast<unsigned char>(text[p])) || std::strchr(":_-.", text[p]))) {
+            name += text[p];
+            ++p;
+        }
+        const int end = text.indexOf('>', p);
+        if (end < 0)
+            break;
+        if (!name.empty()) {
+            auto same = [&](const std::string& a) {
+                return html ? QByteArray::fromStdString(a).toLower() == QByteArray::fromStdString(name).toLower() : a == name;
+            };
+            if (closing) {
+                for (size_t k = open.size(); k-- > 0;)
+                    if (same(open[k])) {
+                        open.resize(k);
+                        break;
+                    }
+            } else if (text[end - 1] != '/') {
+                const QByteArray lower = QByteArray::fromStdString(name).toLower();
+                const bool isVoid = html && std::any_of(std::begin(kVoid), std::end(kVoid),
+                                                        [&](const char* v) { return lower == v; });
+                if (!isVoid)
+                    open.push_back(name);
+            }
+        }
+        i = text.indexOf('<', end + 1);
+    }
+    return open.empty() ? std::string() : open.back();
+}
+
 bool CTypingAids::HandleXmlClose(int ch)
 {
-    if (ch != '>' || (view->lexerNumber != kLexerHtml && view->lexerNumber != kLexerXml))
+    if ((ch != '>' && ch != '/') || (view->lexerNumber != kLexerHtml && view->lexerNumber != kLexerXml))
         return false;
     const std::string setting = Props().LookupExpanded("xml.auto.close.tags");
     if (setting.empty() || setting == "0")
         return false;
     const long caret = view->Send(Sci::SCI_GETCURRENTPOS);
+    if (ch == '/') {
+        // "</" typed: the name of the innermost open element follows.
+        if (caret < 2 || view->Send(Sci::SCI_GETCHARAT, caret - 2) != '<')
+            return false;
+        const long from = std::max(0L, caret - 65536);
+        const std::string name = InnermostOpenTag(view->TextRange(from, caret - 2), view->lexerNumber == kLexerHtml);
+        if (name.empty())
+            return false;
+        const std::string rest = name + ">";
+        view->SendStr(Sci::SCI_REPLACESEL, 0, rest.c_str());
+        return true;
+    }
     const long from = std::max(0L, caret - 511);
     if (caret - from < 3)
         return false;

@@ -297,6 +297,22 @@ TEST_F(AidsView, XmlClosingTags)
         EXPECT_EQ(Text(view), c.text);
         EXPECT_EQ(view.Send(Sci::SCI_GETCURRENTPOS), long(std::string(c.typed).size()));
     }
+    // "</" names the innermost element still open.
+    struct Slash {
+        const char* lexerFile;
+        const char* before;
+        const char* text;
+    } slashes[] = {
+        {"x.xml", "<a><b x=\"1\"></b><c/>\n<!-- <d> -->", "<a><b x=\"1\"></b><c/>\n<!-- <d> --></a>"},
+        {"x.xml", "<a></a>", "<a></a></"},
+        {"x.xml", "", "</"},
+    };
+    for (const Slash& c : slashes) {
+        SCOPED_TRACE(c.before);
+        Open(c.lexerFile, c.before);
+        Type(view, "</");
+        EXPECT_EQ(Text(view), c.text);
+    }
     // In C nothing is closed.
     Open("x.c");
     Type(view, "<item>");
