@@ -30,7 +30,10 @@ struct FileSearchRunner::Run {
     FileSearchResult result;            // written by the worker before it ends
 };
 
-FileSearchRunner::FileSearchRunner(CFindView* pane, QObject* parent) : QObject(parent), pane(pane) {}
+FileSearchRunner::FileSearchRunner(CFindView* pane, QObject* parent) : QObject(parent), pane(pane)
+{
+    pane->onAbort = [this] { Abort(); };
+}
 
 FileSearchRunner::~FileSearchRunner()
 {

@@ -25,6 +25,7 @@ class CFindView;
 class FileSearchRunner : public QObject {
     Q_OBJECT
 public:
+    // Takes over the pane's Abort button.
     FileSearchRunner(CFindView* pane, QObject* parent = nullptr);
     ~FileSearchRunner() override;
 

@@ -25,7 +25,6 @@ SearchModule::SearchModule(FrameHost& host, QObject* parent) : QObject(parent), 
     for (int n = 1; n <= 2; ++n) {
         auto* pane = new CFindView(host, n);
         auto* runner = new FileSearchRunner(pane, pane);
-        pane->onAbort = [runner] { runner->Abort(); };
         panes[n - 1] = pane;
         runners[n - 1] = runner;
         host.SetPaneWidget(n == 1 ? cmd::PaneFind1 : cmd::PaneFind2, pane);
