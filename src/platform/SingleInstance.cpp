@@ -6,8 +6,15 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QtEndian>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -19,12 +26,33 @@ constexpr quint32 kMaxBody = 16u * 1024u * 1024u;
 constexpr char kAck = 'A';
 constexpr int kIdleTimeoutMs = 10000;
 
+// The user and process at the other end of a connected local socket.
+bool PeerOf(qintptr fd, uid_t& uid, pid_t& pid)
+{
+    struct ucred cred {};
+    socklen_t len = sizeof cred;
+    if (fd < 0 || ::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred)
+        return false;
+    uid = cred.uid;
+    pid = cred.pid;
+    return true;
+}
+
+// A folder only this user can enter: ours, a folder, no access for others.
+bool IsPrivateDir(const QString& dir)
+{
+    struct stat st;
+    if (dir.isEmpty() || ::lstat(QFile::encodeName(dir).constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(QObject* parent) : SingleInstance(DefaultServerName(), parent) {}
 
 SingleInstance::SingleInstance(const QString& serverName, QObject* parent)
-    : QObject(parent), name(serverName)
+    : QObject(parent), name(serverName), peerUid(::getuid())
 {
 }
 
@@ -32,13 +60,15 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::DefaultServerName()
 {
-    const QString base = QStringLiteral("scrivlet-%1").arg(::getuid());
-    // The per-user runtime folder is private to the user; a plain name would
-    // land in the shared temporary folder.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && QFileInfo(runtime).isWritable())
-        return runtime + QLatin1Char('/') + base + QStringLiteral(".sock");
-    return base;
+    // Qt's runtime location ($XDG_RUNTIME_DIR, else a /tmp/runtime-<user>
+    // it creates 0700), used only when it is a folder of this user that
+    // nobody else may enter: a socket in a shared folder could be taken by
+    // another user first, who would then receive the folder and file names
+    // and could make this editor end. No such folder: no single instance.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!IsPrivateDir(runtime))
+        return QString();
+    return runtime + QStringLiteral("/scrivlet-%1.sock").arg(::getuid());
 }
 
 QByteArray SingleInstance::EncodeMessage(const QString& dir, const QStringList& args)
@@ -77,22 +107,46 @@ bool SingleInstance::DecodeBody(const QByteArray& body, QString& dir, QStringLis
 
 bool SingleInstance::TryHandOver(const QString& currentDir, const QStringList& args, int timeoutMs)
 {
+    if (name.isEmpty())
+        return false;
     QLocalSocket socket;
     socket.connectToServer(name);
     if (!socket.waitForConnected(timeoutMs))
         return false;
-    const QByteArray msg = EncodeMessage(currentDir, args);
-    socket.write(msg);
+    // Nothing goes to a listener of another user.
+    uid_t uid = 0;
+    pid_t pid = 0;
+    if (!PeerOf(socket.socketDescriptor(), uid, pid) || uid != peerUid) {
+        socket.abort();
+        return false;
+    }
+    // Once connected, the running instance has the hand-over in its queue
+    // even when it is busy (loading a large file): wait for its answer as
+    // long as it lives, or both would open the files. It closing the
+    // connection or ending means it did not take them: start normally.
     QElapsedTimer timer;
     timer.start();
+    bool told = false;
+    auto alive = [&] {
+        if (socket.state() != QLocalSocket::ConnectedState)
+            return false;
+        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH)
+            return false;
+        if (!told && timer.elapsed() >= timeoutMs) {
+            told = true;
+            std::fprintf(stderr, "scrivlet: waiting for the running instance (process %d) to take the files\n",
+                         int(pid));
+        }
+        return true;
+    };
+    const int slice = std::max(1, std::min(timeoutMs, 250));
+    socket.write(EncodeMessage(currentDir, args));
     while (socket.bytesToWrite() > 0) {
-        int left = timeoutMs - int(timer.elapsed());
-        if (left <= 0 || !socket.waitForBytesWritten(left))
+        if (!socket.waitForBytesWritten(slice) && !alive())
             return false;
     }
     while (socket.bytesAvailable() < 1) {
-        int left = timeoutMs - int(timer.elapsed());
-        if (left <= 0 || !socket.waitForReadyRead(left))
+        if (!socket.waitForReadyRead(slice) && socket.bytesAvailable() < 1 && !alive())
             return false;
     }
     char ack = 0;
@@ -110,6 +164,8 @@ bool SingleInstance::Listen()
 {
     if (IsListening())
         return true;
+    if (name.isEmpty())
+        return false;
     if (!server) {
         server = new QLocalServer(this);
         server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -137,6 +193,15 @@ void SingleInstance::OnNewConnection()
 {
     while (QLocalSocket* socket = server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // Nothing is accepted from another user.
+        uid_t uid = 0;
+        pid_t pid = 0;
+        if (!PeerOf(socket->socketDescriptor(), uid, pid) || uid != peerUid) {
+            socket->setProperty("sv_done", true);
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         // A peer that connects and never completes its message is dropped.
         QTimer::singleShot(kIdleTimeoutMs, socket, [socket] {
             if (!socket->property("sv_done").toBool())

@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <sys/types.h>
 
 class QLocalServer;
 class QLocalSocket;
@@ -23,8 +24,10 @@ class QLocalSocket;
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    // The default name is per user (it carries the uid) and lives in
-    // $XDG_RUNTIME_DIR when that exists; tests pass a name of their own.
+    // The default name is per user (it carries the uid) and lives in Qt's
+    // runtime location when that is a folder only this user can enter
+    // (owner and mode checked); else it is empty and there is no single
+    // instance (TryHandOver and Listen fail). Tests pass a name of their own.
     explicit SingleInstance(QObject* parent = nullptr);
     explicit SingleInstance(const QString& serverName, QObject* parent = nullptr);
     ~SingleInstance() override;
@@ -35,7 +38,11 @@ public:
     // Second start: hands directory and arguments (program path not included)
     // to the running instance; no arguments -> an empty message that only
     // activates it. True when the running instance acknowledged it; false
-    // when no instance answers (start normally then).
+    // when no instance listens (connecting takes at most timeoutMs), when
+    // the listener is another user's (nothing is sent then), or when the
+    // instance closes the connection or ends without answering: start
+    // normally then. A busy instance is waited for as long as it lives (a
+    // note goes to stderr after timeoutMs), so the files never open twice.
     bool TryHandOver(const QString& currentDir, const QStringList& args, int timeoutMs = 5000);
 
     // Running instance: starts listening. A socket file left behind by a
@@ -43,6 +50,10 @@ public:
     // another live instance already listens or the socket cannot be created.
     bool Listen();
     bool IsListening() const;
+
+    // Both ends take only peers of this user id (SO_PEERCRED); tests may
+    // name another to see a stranger refused.
+    void SetPeerUidForTest(uid_t uid) { peerUid = uid; }
 
     // Builds and parses the message body (exposed for tests).
     static QByteArray EncodeMessage(const QString& dir, const QStringList& args);
@@ -57,5 +68,6 @@ private:
     void OnReadyRead(QLocalSocket* socket);
 
     QString name;
+    uid_t peerUid;
     QLocalServer* server = nullptr;
 };
