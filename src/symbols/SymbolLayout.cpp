@@ -1,6 +1,5 @@
 #include "symbols/SymbolLayout.h"
 
-#include <QHash>
 #include <algorithm>
 #include <climits>
 
@@ -21,21 +20,74 @@ void AddTagNode(SymbolLayout& layout, const Tag& tag, const QString& label)
     layout.nodes.push_back(std::move(node));
 }
 
+// The first root item with a label, by label: open addressing over node
+// indexes, so no allocation per entry (a QHash of this size costs far more).
+class LabelIndex {
+public:
+    LabelIndex(const std::vector<SymbolNode>& nodes, size_t expected) : nodes(nodes)
+    {
+        size_t size = 64;
+        while (size < expected * 2)
+            size <<= 1;
+        table.assign(size, -1);
+    }
+    // The slot holding `label`'s node, or the empty slot where it belongs.
+    int& Slot(const QString& label)
+    {
+        size_t mask = table.size() - 1;
+        size_t i = qHash(label, 0) & mask;
+        while (table[i] >= 0 && nodes[size_t(table[i])].label != label)
+            i = (i + 1) & mask;
+        return table[i];
+    }
+    void Added()
+    {
+        if (++count * 2 > table.size()) {
+            std::vector<int> old;
+            old.swap(table);
+            table.assign(old.size() * 2, -1);
+            for (int n : old) {
+                if (n >= 0)
+                    Slot(nodes[size_t(n)].label) = n;
+            }
+        }
+    }
+
+private:
+    const std::vector<SymbolNode>& nodes;
+    std::vector<int> table;
+    size_t count = 0;
+};
+
+bool Stop(const std::function<bool()>& cancelled, size_t i)
+{
+    return cancelled && (i & 4095) == 0 && cancelled();
+}
+
 // Root items in line or name order: a stable sort gives exactly the order
 // of inserting each tag after the last root item that is not greater.
-SymbolLayout BuildFlat(const std::vector<Tag>& tags, bool byName)
+SymbolLayout BuildFlat(const std::vector<Tag>& tags, bool byName, const std::function<bool()>& cancelled)
 {
     SymbolLayout layout;
     layout.nodes.reserve(tags.size());
-    for (const Tag& tag : tags)
+    for (const Tag& tag : tags) {
+        if (Stop(cancelled, layout.nodes.size()))
+            return SymbolLayout();
         AddTagNode(layout, tag, ScopedLabel(tag));
+    }
     layout.roots.resize(layout.nodes.size());
     for (size_t i = 0; i < layout.roots.size(); ++i)
         layout.roots[i] = int(i);
     const std::vector<SymbolNode>& nodes = layout.nodes;
     if (byName) {
-        std::stable_sort(layout.roots.begin(), layout.roots.end(), [&nodes](int a, int b) {
-            return nodes[size_t(a)].label.compare(nodes[size_t(b)].label, Qt::CaseInsensitive) < 0;
+        // Case folded once per label rather than in every comparison.
+        std::vector<QString> folded(nodes.size());
+        for (size_t i = 0; i < nodes.size(); ++i)
+            folded[i] = nodes[i].label.toCaseFolded();
+        if (cancelled && cancelled())
+            return SymbolLayout();
+        std::stable_sort(layout.roots.begin(), layout.roots.end(), [&folded](int a, int b) {
+            return folded[size_t(a)] < folded[size_t(b)];
         });
     } else {
         std::stable_sort(layout.roots.begin(), layout.roots.end(),
@@ -50,7 +102,7 @@ SymbolLayout BuildFlat(const std::vector<Tag>& tags, bool byName)
 // items later put directly after it, latest first. Each root item gets a
 // key (block, order) that compares like its final position, which answers
 // "which of these comes first" without walking the list.
-SymbolLayout BuildByType(const std::vector<Tag>& tags)
+SymbolLayout BuildByType(const std::vector<Tag>& tags, const std::function<bool()>& cancelled)
 {
     SymbolLayout layout;
     layout.nodes.reserve(tags.size());
@@ -62,7 +114,7 @@ SymbolLayout BuildByType(const std::vector<Tag>& tags)
     std::vector<Key> keys;  // by node index; roots only
     int firstOfKind[TagKindCount];
     std::fill(std::begin(firstOfKind), std::end(firstOfKind), -1);
-    QHash<QString, int> firstWithLabel;  // root label -> first root item with it
+    LabelIndex firstWithLabel(layout.nodes, tags.size());  // root label -> first root item with it
     int blocks = 0;
     long long arrival = 0;
 
@@ -77,22 +129,26 @@ SymbolLayout BuildByType(const std::vector<Tag>& tags)
             keys[size_t(node)] = Key{keys[size_t(anchor)].block, -(++arrival)};
         }
         layout.roots.push_back(node);
-        const QString& label = layout.nodes[size_t(node)].label;
-        auto it = firstWithLabel.find(label);
-        if (it == firstWithLabel.end())
-            firstWithLabel.insert(label, node);
-        else if (keys[size_t(node)] < keys[size_t(it.value())])
-            it.value() = node;
+        int& first = firstWithLabel.Slot(layout.nodes[size_t(node)].label);
+        if (first < 0) {
+            first = node;
+            firstWithLabel.Added();
+        } else if (keys[size_t(node)] < keys[size_t(first)]) {
+            first = node;
+        }
     };
 
+    size_t done = 0;
     for (const Tag& tag : tags) {
+        if (Stop(cancelled, done++))
+            return SymbolLayout();
         const int kind = (tag.kind >= 0 && tag.kind < TagKindCount) ? tag.kind : KindUnknown;
         if (tag.scope.isEmpty()) {
             AddTagNode(layout, tag, tag.name);
             placeRoot(int(layout.nodes.size()) - 1, kind, true);
             continue;
         }
-        int parent = firstWithLabel.value(tag.scope, -1);
+        int parent = firstWithLabel.Slot(tag.scope);
         if (parent < 0) {
             SymbolNode scope;
             scope.label = tag.scope;
@@ -118,9 +174,10 @@ SymbolLayout BuildByType(const std::vector<Tag>& tags)
 
 } // namespace
 
-SymbolLayout BuildSymbolLayout(const std::vector<Tag>& tags, int grouping)
+SymbolLayout BuildSymbolLayout(const std::vector<Tag>& tags, int grouping, const std::function<bool()>& cancelled)
 {
-    SymbolLayout layout = grouping == GroupByType ? BuildByType(tags) : BuildFlat(tags, grouping == GroupByName);
+    SymbolLayout layout = grouping == GroupByType ? BuildByType(tags, cancelled)
+                                                  : BuildFlat(tags, grouping == GroupByName, cancelled);
     for (size_t r = 0; r < layout.roots.size(); ++r)
         layout.nodes[size_t(layout.roots[r])].row = int(r);
     return layout;

@@ -15,6 +15,7 @@
 // made first, placed like an unscoped tag of the tag's kind, showing the
 // "structure" image for a scope beginning with "_" and "class" otherwise.
 #include <QString>
+#include <functional>
 #include <vector>
 #include "symbols/Tagger.h"
 
@@ -45,4 +46,7 @@ struct SymbolLayout {
     std::vector<int> roots;  // indexes into nodes, in display order
 };
 
-SymbolLayout BuildSymbolLayout(const std::vector<Tag>& tags, int grouping);
+// `cancelled`, when given, is asked now and then; when it answers true the
+// work stops and an empty layout is returned (a newer layout is wanted).
+SymbolLayout BuildSymbolLayout(const std::vector<Tag>& tags, int grouping,
+                               const std::function<bool()>& cancelled = {});

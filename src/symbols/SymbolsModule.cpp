@@ -90,6 +90,16 @@ SymbolsModule::~SymbolsModule()
         delete docker;
 }
 
+CFunctionDocker* SymbolsModule::Docker() const
+{
+    return docker;
+}
+
+CJumpToDialog* SymbolsModule::OpenDialog() const
+{
+    return dialog;
+}
+
 std::string SymbolsModule::LexerOf(DocumentWindow* doc)
 {
     CTextView* view = doc ? doc->TextView() : nullptr;

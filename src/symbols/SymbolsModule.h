@@ -25,7 +25,7 @@ public:
     SymbolsModule(FrameHost& host, QObject* parent);
     ~SymbolsModule() override;
 
-    CFunctionDocker* Docker() const { return docker; }
+    CFunctionDocker* Docker() const;
     // The lexer name a document's tags are read with: the lexer of its text
     // view's language; empty without a text view.
     static std::string LexerOf(DocumentWindow* doc);
@@ -35,7 +35,7 @@ public:
     void FillContextMenu(QMenu& menu);
 
     // The Symbols dialog while it is open (tests drive it).
-    CJumpToDialog* OpenDialog() const { return dialog; }
+    CJumpToDialog* OpenDialog() const;
     // Replaces exec() of the Symbols dialog (tests); receives the dialog
     // after its run was started and returns the dialog's result.
     std::function<int(CJumpToDialog&)> dialogHook;

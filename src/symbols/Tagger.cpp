@@ -4,6 +4,8 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
+#include <algorithm>
+#include <limits>
 #include "platform/CodePage.h"
 
 namespace {
@@ -15,6 +17,8 @@ QString& ProgramOverride()
 }
 
 constexpr qint64 kReadSize = 64 * 1024;
+// Output parsed per turn of the event loop: a few milliseconds of work.
+constexpr qint64 kTurnBytes = 256 * 1024;
 
 bool IsAscii(std::string_view bytes)
 {
@@ -112,7 +116,7 @@ void TagRun::Start()
     // Messages on standard error would land in the middle of tag lines if
     // they shared the pipe; they are not tags, so they are dropped.
     process->setStandardErrorFile(QProcess::nullDevice());
-    connect(process, &QProcess::readyReadStandardOutput, this, &TagRun::ReadOutput);
+    connect(process, &QProcess::readyReadStandardOutput, this, [this] { ReadOutput(); });
     connect(process, &QProcess::readChannelFinished, this, &TagRun::OutputClosed);
     connect(process, &QProcess::finished, this, &TagRun::ProcessEnded);
     connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
@@ -124,25 +128,41 @@ void TagRun::Start()
     process->start(TaggerProgram(), TaggerArguments(path, lexerName), QIODevice::ReadOnly);
 }
 
-void TagRun::ReadOutput()
+void TagRun::ReadOutput(bool all)
 {
     if (!process || done)
         return;
     char buffer[kReadSize];
     QElapsedTimer t;
     t.start();
-    for (;;) {
-        const qint64 n = process->read(buffer, kReadSize);
+    qint64 budget = all ? std::numeric_limits<qint64>::max() : kTurnBytes;
+    while (budget > 0) {
+        const qint64 n = process->read(buffer, std::min(kReadSize, budget));
         if (n <= 0)
             break;
         parser.Feed(buffer, size_t(n));
+        budget -= n;
     }
     parseNs += t.nsecsElapsed();
+    if (process->bytesAvailable() > 0 && !readScheduled) {
+        readScheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            readScheduled = false;
+            ReadOutput();
+            MaybeFinish();
+        });
+    }
+}
+
+void TagRun::MaybeFinish()
+{
+    if (exited && !done && (!process || process->bytesAvailable() == 0))
+        Finish(true);
 }
 
 void TagRun::OutputClosed()
 {
-    if (done)
+    if (done || exited)
         return;
     ReadOutput();
     exitTimer.start(exitLimitMs);
@@ -152,15 +172,18 @@ void TagRun::ProcessEnded()
 {
     if (done)
         return;
+    exited = true;
+    exitTimer.stop();
+    runTimer.stop();
     ReadOutput();
-    Finish(true);
+    MaybeFinish();
 }
 
 void TagRun::Fail()
 {
     if (done)
         return;
-    ReadOutput();
+    ReadOutput(true);
     if (process) {
         process->disconnect(this);
         process->kill();

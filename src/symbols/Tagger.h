@@ -86,7 +86,10 @@ signals:
     void finished(bool ok);
 
 private:
-    void ReadOutput();
+    // Parses what has arrived, at most a slice per turn of the event loop;
+    // the rest is read on the next turns (all = true: everything now).
+    void ReadOutput(bool all = false);
+    void MaybeFinish();
     void OutputClosed();
     void ProcessEnded();
     void Fail();
@@ -101,6 +104,8 @@ private:
     QTimer runTimer;
     QElapsedTimer clock;
     bool started = false;
+    bool exited = false;
+    bool readScheduled = false;
     bool done = false;
     bool ok = false;
     qint64 elapsedMs = 0;

@@ -135,21 +135,17 @@ void CTagsTreeCtrl::ReceiveTag(const TagRecord& tag)
 
 void CTagsTreeCtrl::Fill()
 {
-    model->SetLayout(BuildSymbolLayout(collector.tags, grouping), grouping);
+    tags = std::make_shared<const std::vector<Tag>>(std::move(collector.tags));
+    collector.tags.clear();
+    Relayout(false);
 }
 
 void CTagsTreeCtrl::SetGrouping(int newGrouping)
 {
     if (newGrouping < GroupByType || newGrouping > GroupByLine)
         return;
-    const QString label = SelectedLabel();
     grouping = newGrouping;
-    setUpdatesEnabled(false);
-    Fill();
-    ExpandChains(true);
-    if (!label.isEmpty())
-        SelectLabel(label);
-    setUpdatesEnabled(true);
+    Relayout(true);
 }
 
 void CTagsTreeCtrl::Build(const QString& path, const std::string& lexer, bool ansi)
@@ -180,19 +176,56 @@ void CTagsTreeCtrl::RunEnded(TagRun* finishedRun, bool ok)
 {
     if (finishedRun != run)
         return;
-    collector.tags = finishedRun->TakeTags();
+    tags = std::make_shared<const std::vector<Tag>>(finishedRun->TakeTags());
     run = nullptr;
     finishedRun->deleteLater();
-    unsetCursor();
+    readyResult = ok ? 1 : 0;
+    Relayout(restoreSelection);
+}
 
-    const QString label = restoreSelection ? SelectedLabel() : QString();
+void CTagsTreeCtrl::Relayout(bool keepLabel)
+{
+    const int gen = ++generation;
+    const int g = grouping;
+    if (tags->size() <= kSyncLayoutLimit) {
+        layoutWorker.RequestCancel();
+        layoutPending = false;
+        Apply(BuildSymbolLayout(*tags, g), g, keepLabel);
+        return;
+    }
+    layoutPending = true;
+    setCursor(Qt::BusyCursor);
+    std::shared_ptr<const std::vector<Tag>> input = tags;
+    layoutWorker.Start([this, input, g, gen, keepLabel](Worker& w) {
+        auto layout = std::make_shared<SymbolLayout>(BuildSymbolLayout(*input, g, [&w] { return w.Cancelled(); }));
+        if (w.Cancelled())
+            return;
+        Worker::Post(this, [this, layout, g, gen, keepLabel] {
+            if (gen != generation)
+                return;  // a newer layout was asked for
+            layoutPending = false;
+            Apply(std::move(*layout), g, keepLabel);
+        });
+    });
+}
+
+void CTagsTreeCtrl::Apply(SymbolLayout layout, int layoutGrouping, bool keepLabel)
+{
+    if (!IsRunning())
+        unsetCursor();
+    const QString label = keepLabel ? SelectedLabel() : QString();
     setUpdatesEnabled(false);
-    Fill();
+    model->SetLayout(std::move(layout), layoutGrouping);
     ExpandChains(true);
     if (!label.isEmpty())
         SelectLabel(label);
     setUpdatesEnabled(true);
-    emit tagsReady(ok);
+    emit treeFilled();
+    if (readyResult >= 0) {
+        const bool ok = readyResult == 1;
+        readyResult = -1;
+        emit tagsReady(ok);
+    }
 }
 
 void CTagsTreeCtrl::ExpandChains(bool expand)

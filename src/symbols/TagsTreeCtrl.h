@@ -7,10 +7,16 @@
 // started while another is going replaces it: the older result is dropped.
 // The run belongs to the tree, so a tree destroyed while its run is going
 // (the document closed) kills ctags and nothing arrives afterwards.
+//
+// Up to kSyncLayoutLimit tags are laid out at once; more are laid out on a
+// worker thread and shown when it is done (a newer layout replaces one still
+// being computed), so a file with 100,000 tags never stalls the window.
 #include <QAbstractItemModel>
 #include <QPointer>
 #include <QTreeView>
+#include <memory>
 #include <string>
+#include "platform/Worker.h"
 #include <vector>
 #include "symbols/SymbolLayout.h"
 #include "symbols/Tagger.h"
@@ -66,8 +72,12 @@ public:
     // on the first fill and the item with the label selected before is
     // selected again (nothing when it is gone).
     void Rebuild(const QString& path, const std::string& lexer, bool ansi);
-    bool IsRunning() const { return run && run->IsRunning(); }
+    // A run was started and its tags are not shown yet.
+    bool IsRunning() const { return !run.isNull(); }
+    // A run is going or a layout is being computed.
+    bool IsBusy() const { return IsRunning() || layoutPending; }
     bool IsEmpty() const { return model->Layout().nodes.empty(); }
+    static constexpr size_t kSyncLayoutLimit = 5000;
     // Time limits handed to each run (tests shorten them).
     int exitLimitMs = 1000;
     int runLimitMs = 60000;
@@ -84,14 +94,18 @@ public:
 
     // ITagSink: keeps the tag for the next Fill().
     void ReceiveTag(const TagRecord& tag) override;
-    // Shows the kept tags in the current grouping.
+    // Shows the tags received since the last Fill in the current grouping
+    // (laid out on a worker when there are many).
     void Fill();
-    const std::vector<Tag>& Tags() const { return collector.tags; }
+    // The tags shown (or being laid out), in ctags' order.
+    const std::vector<Tag>& Tags() const { return *tags; }
 
 signals:
     // A run ended and its tags are shown; ok false: ctags failed or was
     // stopped ("Failure to parse.").
     void tagsReady(bool ok);
+    // New tags or a new grouping are shown.
+    void treeFilled();
     // A symbol (not a scope node) was clicked or chosen with Enter.
     void symbolChosen(int line);
     // A right click asks for the context menu.
@@ -106,6 +120,10 @@ private:
     void StartRun(const QString& path, const std::string& lexer, bool ansi);
     void RunEnded(TagRun* finishedRun, bool ok);
     void ChooseCurrent();
+    // Lays out `tags` in the current grouping; keepLabel: select the item
+    // with the label selected when the layout is shown.
+    void Relayout(bool keepLabel);
+    void Apply(SymbolLayout layout, int layoutGrouping, bool keepLabel);
 
     DocumentWindow* document;
     SymbolTreeModel* model;
@@ -113,5 +131,10 @@ private:
     QString rememberedLabel;
     bool restoreSelection = false;
     TagCollector collector;
+    std::shared_ptr<const std::vector<Tag>> tags = std::make_shared<const std::vector<Tag>>();
     QPointer<TagRun> run;
+    int generation = 0;
+    bool layoutPending = false;
+    int readyResult = -1;  // tagsReady still to emit after the layout: 0 failed, 1 ok
+    Worker layoutWorker;   // last member: joined before anything it uses goes
 };

@@ -98,13 +98,22 @@ TEST(CTagsTreeCtrl, ClickingASymbolChoosesItsLineAndAScopeNodeNothing)
     EXPECT_EQ(chosen.count(), 2);
 }
 
-TEST(CTagsTreeCtrl, ManyTagsFillWithoutPerItemWidgets)
+TEST(CTagsTreeCtrl, ManyTagsAreLaidOutOnAWorkerAndTheLatestGroupingWins)
 {
     CTagsTreeCtrl tree(nullptr);
     std::vector<Tag> tags;
-    for (int i = 0; i < 100000; ++i)
-        tags.push_back(T("f", i % 3 ? KindFunction : KindMember, 100000 - i, i % 7 ? "" : "S"));
+    const int count = int(CTagsTreeCtrl::kSyncLayoutLimit) * 4;
+    for (int i = 0; i < count; ++i)
+        tags.push_back(T(i % 2 ? "odd" : "even", i % 3 ? KindFunction : KindMember, count - i, i % 7 ? "" : "S"));
     Feed(tree, tags);
+    EXPECT_TRUE(tree.IsBusy());
     tree.SetGrouping(GroupByType);
-    EXPECT_GT(tree.Model()->rowCount(), 1000);
+    tree.SetGrouping(GroupByName);
+    QSignalSpy filled(&tree, &CTagsTreeCtrl::treeFilled);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tree.IsBusy(); }, 10000));
+    QTest::qWait(50);
+    EXPECT_EQ(filled.count(), 1);  // the layouts asked for before are dropped
+    EXPECT_EQ(tree.Model()->rowCount(), count);
+    EXPECT_EQ(tree.Model()->index(0, 0).data().toString(), "even");
+    EXPECT_EQ(tree.Model()->index(count - 1, 0).data().toString(), "S::odd");
 }

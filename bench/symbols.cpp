@@ -1,0 +1,116 @@
+// Figures for the Symbol pane on a 9 MB C file with about 100,000 tags:
+// ctags' own time, our parse time, the time to lay out and show the tree in
+// each grouping, and the longest stall of the event loop while a run goes.
+// Goal: our part (parse + fill) under half of ctags' time; no stall over 50 ms.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+#include "symbols/TagsTreeCtrl.h"
+#include "symbols/Tagger.h"
+
+namespace {
+
+QByteArray BigC()
+{
+    QByteArray text;
+    text.reserve(9'200'000);
+    for (int i = 0; text.size() < 9'000'000; ++i) {
+        text += "static int func_" + QByteArray::number(i) + "(int a, int b)\n{\n    int x = a + b * " +
+                QByteArray::number(i) + ";\n    return x;\n}\n";
+        if (i % 4 == 0)
+            text += "struct S" + QByteArray::number(i) + " { int m" + QByteArray::number(i) + "; double d" +
+                    QByteArray::number(i) + "; };\n#define M" + QByteArray::number(i) + " " +
+                    QByteArray::number(i) + "\n";
+    }
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.c"));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        f.write(BigC());
+    }
+    std::printf("file: %.1f MB\n", QFile(path).size() / 1e6);
+
+    CTagsTreeCtrl tree(nullptr);
+    tree.resize(300, 800);
+    tree.show();
+
+    // The longest gap between two turns of the event loop while the run
+    // goes and the tree fills.
+    QElapsedTimer gap;
+    qint64 longestStall = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestStall = std::max(longestStall, gap.restart());
+    });
+
+    bool done = false;
+    bool ok = false;
+    QObject::connect(&tree, &CTagsTreeCtrl::tagsReady, [&](bool success) {
+        done = true;
+        ok = success;
+    });
+    QElapsedTimer total;
+    total.start();
+    gap.start();
+    ticker.start();
+    tree.Build(path, "cpp", false);
+    while (!done)
+        app.processEvents(QEventLoop::AllEvents, 5);
+    const qint64 totalMs = total.elapsed();
+    app.processEvents();
+    if (!ok) {
+        std::printf("ctags failed\n");
+        return 1;
+    }
+    std::printf("tags: %zu\n", tree.Tags().size());
+    std::printf("run until the tree is shown: %lld ms; longest event-loop stall: %lld ms\n",
+                static_cast<long long>(totalMs), static_cast<long long>(longestStall));
+
+    // ctags alone, and our parse of its output, from a run of its own.
+    TagRun run(path, "cpp", false);
+    bool ended = false;
+    QObject::connect(&run, &TagRun::finished, [&] { ended = true; });
+    run.Start();
+    while (!ended)
+        app.processEvents(QEventLoop::AllEvents, 5);
+    const double parseMs = run.ParseNs() / 1e6;
+    std::printf("ctags: %lld ms; our parse: %.1f ms\n", static_cast<long long>(run.ElapsedMs()), parseMs);
+
+    const char* names[] = {"by type", "by name", "by line"};
+    double worstFill = 0;
+    for (int g : {GroupByType, GroupByName, GroupByLine}) {
+        QElapsedTimer t;
+        t.start();
+        const SymbolLayout layout = BuildSymbolLayout(tree.Tags(), g);
+        std::printf("layout %s: %.1f ms (%zu root items)\n", names[g], t.nsecsElapsed() / 1e6, layout.roots.size());
+        t.restart();
+        longestStall = 0;
+        gap.restart();
+        tree.SetGrouping(g);
+        while (tree.IsBusy())
+            app.processEvents(QEventLoop::AllEvents, 5);
+        app.processEvents();  // the view lays out and paints
+        const double ms = t.nsecsElapsed() / 1e6;
+        worstFill = std::max(worstFill, ms);
+        std::printf("fill %s: %.1f ms; longest event-loop stall: %lld ms\n", names[g], ms,
+                    static_cast<long long>(longestStall));
+    }
+    std::printf("our part (parse + slowest fill): %.1f ms = %.0f%% of ctags\n", parseMs + worstFill,
+                100.0 * (parseMs + worstFill) / std::max<qint64>(run.ElapsedMs(), 1));
+    return 0;
+}
