@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -94,15 +97,33 @@ bool PropSetFile::LoadFile(const std::string& path, const std::string& importDir
     if (std::find(loading.begin(), loading.end(), identity) != loading.end())
         return false;  // already being read further up: an import cycle
 
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    // Opened without blocking (a FIFO would wait for a writer forever, and
+    // with it the start-up), and read only when it is a regular file:
+    // folders, pipes and devices are refused.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     std::string buffer(kBufferSize, '\0');
-    const size_t length = std::fread(&buffer[0], 1, kBufferSize, file);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
+    size_t length = 0;
+    bool failed = false;
+    while (length < kBufferSize) {
+        const ssize_t got = ::read(fd, &buffer[length], kBufferSize - length);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            failed = true;
+        if (got <= 0)
+            break;
+        length += size_t(got);
+    }
+    ::close(fd);
     if (failed && length == 0)
-        return false;  // e.g. a folder: opens, but cannot be read
+        return false;
 
     size_t start = 0;
     if (length >= 3 && static_cast<unsigned char>(buffer[0]) == 0xEF &&

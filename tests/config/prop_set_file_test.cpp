@@ -4,7 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "config/PropSetFile.h"
 
@@ -330,4 +335,33 @@ TEST(PropSetFile, LookupByFileExpanded)
     EXPECT_EQ(p.LookupByFileExpanded("open", ""), "$(never closed");
     // A reference that keeps reproducing itself stops after the pass limit.
     EXPECT_EQ(p.LookupByFileExpanded("cyc", ""), "$(cyc2)");
+}
+
+// Issue 11, item 7: a FIFO (or a device) among the properties files is
+// refused at once instead of hanging the start-up in the open call.
+TEST(PropSetFile, PipesAndDevicesAreRefusedWithoutBlocking)
+{
+    QTemporaryDir dir;
+    const std::string fifo = Dir(dir) + "/fifo.properties";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    WriteFile(dir.filePath("root.properties"), "import fifo\nafter=1\n");
+    auto loaded = std::async(std::launch::async, [&] {
+        PropSetFile p;
+        const bool direct = p.LoadFile(fifo, Dir(dir));
+        const bool root = p.LoadFile(Dir(dir) + "/root.properties", Dir(dir));
+        return !direct && root && p.Lookup("after") == "1";
+    });
+    if (loaded.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // Unblock every open of the FIFO so the test can end, then fail.
+        while (loaded.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (w >= 0)
+                ::close(w);
+        }
+        FAIL() << "opening a FIFO blocked";
+    }
+    EXPECT_TRUE(loaded.get());
+    PropSetFile p;
+    EXPECT_FALSE(p.LoadFile("/dev/null", Dir(dir)));
+    EXPECT_FALSE(p.LoadFile(Dir(dir), Dir(dir)));  // a folder
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/FileInfo.h"
+#include "as_nobody.h"
 #include "platform/FileSpec.h"
 #include "platform/Paths.h"
 
@@ -83,8 +84,9 @@ TEST(FileInfo, ReadOnlyAttribute)
     QFile(p).open(QIODevice::WriteOnly);
     EXPECT_FALSE(fileinfo::IsReadOnly(p));
     QFile::setPermissions(p, QFileDevice::ReadOwner);
-    if (::geteuid() != 0)
-        EXPECT_TRUE(fileinfo::IsReadOnly(p));
+    // Permissions do not stop root: the check runs as an unprivileged user.
+    testutil::GiveToNobody(dir.path());
+    EXPECT_TRUE(testutil::AsNobody([&] { return testutil::Check(fileinfo::IsReadOnly(p), "not read-only"); }));
     ASSERT_TRUE(fileinfo::ClearReadOnly(p));
     EXPECT_FALSE(fileinfo::IsReadOnly(p));
     EXPECT_FALSE(fileinfo::ClearReadOnly(dir.filePath("missing")));
