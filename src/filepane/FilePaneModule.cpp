@@ -32,3 +32,8 @@ FilePaneModule::FilePaneModule(FrameHost& host, QObject* parent) : QObject(paren
             docker->SaveState();
     });
 }
+
+CFileDocker* FilePaneModule::Docker() const
+{
+    return docker;
+}

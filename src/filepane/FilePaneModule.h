@@ -12,7 +12,7 @@ class FilePaneModule : public QObject {
     Q_OBJECT
 public:
     FilePaneModule(FrameHost& host, QObject* parent);
-    CFileDocker* Docker() const { return docker; }
+    CFileDocker* Docker() const;
 
 private:
     FrameHost& host;
