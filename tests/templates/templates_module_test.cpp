@@ -65,6 +65,11 @@ TEST(TemplatesModule, PaneAndCommandsFollowTheActiveView)
     EXPECT_EQ(module.Docker()->EntryList()->count(), 2);
     EXPECT_EQ(module.Docker()->Store().GetContent(QStringLiteral("Notes"), 2), QStringLiteral("line\r\nsecond"));
     EXPECT_TRUE(log.shown.isEmpty());
+
+    // The frame owns the pane; once it is gone both commands are disabled.
+    delete module.Docker();
+    EXPECT_FALSE(host.Commands().State(cmd::InsertTemplate).enabled);
+    EXPECT_FALSE(host.Commands().State(cmd::AddTemplate).enabled);
 }
 
 } // namespace
