@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFormLayout>
@@ -23,6 +24,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <QVBoxLayout>
 
 namespace marlin {
@@ -170,7 +172,7 @@ bool ConnectionCheck(const Server& server, int timeoutMs)
 }
 
 bool FetchResponse(const Server& server, const QString& path, int connectTimeoutMs,
-                   int readTimeoutMs, QByteArray& body)
+                   int readTimeoutMs, QByteArray& body, int totalTimeoutMs)
 {
     QNetworkAccessManager manager;
     QNetworkRequest request(QUrl(server.BaseUrl() + path));
@@ -203,6 +205,13 @@ bool FetchResponse(const Server& server, const QString& path, int connectTimeout
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(&connectTimer, &QTimer::timeout, &loop, [&] { timedOut = true; loop.quit(); });
     connectTimer.start(connectTimeoutMs);
+    // The whole request has a bound too: data trickling in slower than any
+    // useful answer but faster than the read limit would never end it.
+    QTimer totalTimer;
+    totalTimer.setSingleShot(true);
+    QObject::connect(&totalTimer, &QTimer::timeout, &loop, [&] { timedOut = true; loop.quit(); });
+    if (totalTimeoutMs >= 0)
+        totalTimer.start(totalTimeoutMs);
     if (!reply->isFinished())
         loop.exec();
 
@@ -231,14 +240,22 @@ CheckOutcome Check(const CommandLine& cl, const Options& options)
     }
     const QString caption = MakeCaption(cl.target);
 
+    // Every step gets at most what is left of the whole check's time.
+    QElapsedTimer clock;
+    clock.start();
+    auto within = [&](int stepMs) {
+        const qint64 left = std::max<qint64>(0, options.checkTimeoutMs - clock.elapsed());
+        return int(std::min<qint64>(stepMs, left));
+    };
+
     Version installed;
-    if (!ReadInstalledVersion(options.programDir, cl.target, options.versionTimeoutMs, installed))
+    if (!ReadInstalledVersion(options.programDir, cl.target, within(options.versionTimeoutMs), installed))
         return out;
 
     const QString mac = MacFromAdapters(ReadAdapters());
     const QString cpuid = CpuidText();
 
-    if (!ConnectionCheck(options.server, options.connectTimeoutMs)) {
+    if (!ConnectionCheck(options.server, within(options.connectTimeoutMs))) {
         if (!cl.silent)
             ShowMessage(nullptr, MessageKind::Error, caption, LoadString(IDS_NO_CONNECTION));
         return out;
@@ -246,7 +263,8 @@ CheckOutcome Check(const CommandLine& cl, const Options& options)
 
     QByteArray body;
     if (!FetchResponse(options.server, QueryPath(cl.id, mac, cpuid, installed),
-                       options.connectTimeoutMs, options.readTimeoutMs, body))
+                       within(options.connectTimeoutMs), options.readTimeoutMs, body,
+                       within(options.checkTimeoutMs)))
         return out;
 
     const Response response = ParseResponse(body);
@@ -373,6 +391,13 @@ CUpdateDialog::CUpdateDialog(const Offer& offerIn, const Options& optionsIn, QWi
         if (reply)
             reply->abort();   // reported through finished() as a failure
     });
+    // A download that trickles in slower than any useful one ends too.
+    downloadTimer = new QTimer(this);
+    downloadTimer->setSingleShot(true);
+    connect(downloadTimer, &QTimer::timeout, this, [this] {
+        if (reply)
+            reply->abort();
+    });
 }
 
 CUpdateDialog::~CUpdateDialog()
@@ -447,6 +472,7 @@ void CUpdateDialog::StartDownload()
     connect(reply, &QNetworkReply::downloadProgress, this, &CUpdateDialog::OnProgress);
     connect(reply, &QNetworkReply::finished, this, &CUpdateDialog::OnFinished);
     connectTimer->start(options.connectTimeoutMs);
+    downloadTimer->start(options.downloadTimeoutMs);
 }
 
 void CUpdateDialog::OnProgress(qint64 received, qint64 total)
@@ -462,6 +488,7 @@ void CUpdateDialog::OnProgress(qint64 received, qint64 total)
 void CUpdateDialog::OnFinished()
 {
     connectTimer->stop();
+    downloadTimer->stop();
     bool ok = reply->error() == QNetworkReply::NoError && IsSuccessStatus(reply);
     if (ok && file) {
         const QByteArray rest = reply->readAll();
@@ -527,6 +554,7 @@ void CUpdateDialog::DropReply()
     if (!reply)
         return;
     connectTimer->stop();
+    downloadTimer->stop();
     reply->disconnect(this);
     reply->abort();
     reply->deleteLater();

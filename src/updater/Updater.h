@@ -55,6 +55,10 @@ struct Options {
     int connectTimeoutMs = 15000;   // connection set-up, also of a download
     int readTimeoutMs = 30000;      // longest time without any data
     int versionTimeoutMs = 10000;   // "<target> --version"
+    // Bounds of the whole: a server that trickles a byte now and then meets
+    // neither limit above, and a silent marlin would otherwise live for hours.
+    int checkTimeoutMs = 60000;     // everything before the dialog
+    int downloadTimeoutMs = 3600000; // one download, first byte to last
     // Starts the downloaded installer; the default asks for elevated rights.
     std::function<void(const QString& path)> launchInstaller;
     // Where fresh download folders are made; empty = the user's temporary folder.
@@ -86,8 +90,9 @@ CheckOutcome Check(const CommandLine& cl, const Options& options);
 bool ReadInstalledVersion(const QString& dir, const QString& target, int timeoutMs, Version& out);
 bool ConnectionCheck(const Server& server, int timeoutMs);
 // GET of the query; at most the first 511 bytes of the body are kept.
+// totalTimeoutMs (negative: none) bounds the whole request.
 bool FetchResponse(const Server& server, const QString& path, int connectTimeoutMs,
-                   int readTimeoutMs, QByteArray& body);
+                   int readTimeoutMs, QByteArray& body, int totalTimeoutMs = -1);
 // Makes the file executable and starts it: through pkexec when present,
 // otherwise directly. Nothing is reported when it does not start.
 void LaunchInstallerElevated(const QString& path);
@@ -152,6 +157,7 @@ private:
     QNetworkAccessManager* network = nullptr;
     QNetworkReply* reply = nullptr;
     QTimer* connectTimer = nullptr;
+    QTimer* downloadTimer = nullptr;
     std::unique_ptr<QFile> file;
     bool writeFailed = false;
 };

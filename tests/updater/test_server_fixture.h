@@ -16,6 +16,7 @@ public:
         QByteArray body;
         bool hang = false;       // accept, read the request, never answer
         int chunks = 1;          // body sent in this many pieces, one per event-loop turn
+        int trickleMs = 0;       // > 0: the body goes out one byte per this many ms
     };
     struct Request {
         QByteArray method, path, version;
@@ -81,6 +82,11 @@ private:
             + "\r\nContent-Length: " + QByteArray::number(r.body.size())
             + "\r\nConnection: close\r\n\r\n";
         s->write(head);
+        if (r.trickleMs > 0) {
+            s->flush();
+            Trickle(QPointer<QTcpSocket>(s), r.body, 0, r.trickleMs);
+            return;
+        }
         SendChunks(QPointer<QTcpSocket>(s), r.body, qMax(1, r.chunks), 0);
     }
 
@@ -96,6 +102,19 @@ private:
         } else {
             s->disconnectFromHost();
         }
+    }
+
+    void Trickle(QPointer<QTcpSocket> s, QByteArray body, int index, int ms)
+    {
+        if (!s || s->state() != QAbstractSocket::ConnectedState)
+            return;
+        if (index >= body.size()) {
+            s->disconnectFromHost();
+            return;
+        }
+        s->write(body.mid(index, 1));
+        s->flush();
+        QTimer::singleShot(ms, this, [=] { Trickle(s, body, index + 1, ms); });
     }
 
     QHash<QByteArray, Reply> routes;

@@ -393,3 +393,44 @@ TEST_F(UpdaterFlow, ProgramHonoursServerOverride)
     EXPECT_TRUE(server.requests[0].path.startsWith("/version.asp?id=1&mac="));
     EXPECT_TRUE(server.requests[0].path.endsWith("&version=3.4.0.0"));
 }
+
+// Issue 11, item 8: a server that trickles one byte now and then meets no
+// connect or read limit; the whole check and a download have their own
+// bound, so a silent marlin does not live for hours.
+TEST_F(UpdaterFlow, TricklingServerMeetsTheOverallBounds)
+{
+    EXPECT_GT(Options::Defaults().checkTimeoutMs, 0);
+    EXPECT_LE(Options::Defaults().checkTimeoutMs, 5 * 60 * 1000);
+    EXPECT_GT(Options::Defaults().downloadTimeoutMs, 0);
+
+    TestServer::Reply slow;
+    slow.body = "scrivlet_9.0.0.0.run\nhttp://a/\n" + QByteArray(600, 'x');
+    slow.trickleMs = 50;  // 511 bytes would take 25 s
+    server.Route("/version.asp*", slow);
+    options.checkTimeoutMs = 1500;
+    for (bool silent : {true, false}) {
+        shown.clear();
+        QElapsedTimer t;
+        t.start();
+        const CheckOutcome out = RunCheck(silent);
+        EXPECT_LT(t.elapsed(), 4000) << silent;
+        EXPECT_FALSE(out.offer);
+        EXPECT_TRUE(shown.isEmpty());
+    }
+
+    TestServer::Reply download;
+    download.body = QByteArray(2000, 'i');
+    download.trickleMs = 50;  // 100 s
+    server.Route("/slow/*", download);
+    options.downloadTimeoutMs = 1500;
+    CUpdateDialog dlg(MakeOffer({server.Base() + "slow/"}), options);
+    dlg.show();
+    QElapsedTimer t;
+    t.start();
+    dlg.updateButton()->click();
+    ASSERT_TRUE(WaitFor([&] { return !shown.isEmpty(); }, 8000));
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_EQ(shown[0].text, "Cannot download, try later.");
+    EXPECT_FALSE(dlg.Downloading());
+    EXPECT_TRUE(launched.isEmpty());
+}
