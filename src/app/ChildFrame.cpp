@@ -94,6 +94,7 @@ void CChildFrame::ConnectView()
         t->SetDocumentPath(filePath);
         connect(t, &CTextView::languageChanged, this, [this] { emit mainFrame->Events().languageChanged(this); });
         connect(t, &CTextView::encodingChanged, this, [this] { emit mainFrame->Events().encodingChanged(this); });
+        connect(t, &CTextView::statusNote, mainFrame, &CMainFrame::SetStatusText);
     } else if (CHexView* hex = HexView()) {
         // The hex view reports its own modified state and caret moves.
         connect(hex, &CHexView::modifiedChanged, this, &CChildFrame::OnViewModifiedChanged);

@@ -3,6 +3,8 @@
 // the clipboard monitor.
 #include "editor/TextView.h"
 #include "config/CommandIds.h"
+#include "editor/Comments.h"
+#include "editor/TypingAids.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -105,6 +107,8 @@ CTextView::CTextView(QWidget* parent) : QsciScintillaBase(parent)
     // Zooming scales the digits: the line-number margin must scale with them
     // or the leading digits are cut off.
     connect(this, &QsciScintillaBase::SCN_ZOOM, this, [this] { SetLineNumberMarginWidth(); });
+    // The typing aids listen to the character-added and UI-update notices themselves.
+    typingAids = new CTypingAids(this);
 
     ApplyViewFlags();
 }
@@ -264,6 +268,10 @@ bool CTextView::OnCommand(int id)
     case cmd::EditSpacesToTabs: ConvertLeadingTabs(false); return true;
     case cmd::EditIndent: Send(SCI_TAB); return true;
     case cmd::EditOutdent: Send(SCI_BACKTAB); return true;
+    case cmd::BlockComment: case cmd::BoxComment: case cmd::StreamComment:
+        return comments::OnCommand(*this, id);
+    case cmd::ShowCalltip: case cmd::AutoComplete: case cmd::CompleteWord: case cmd::MatchBrace: case cmd::SelectToBrace:
+        return typingAids->OnCommand(id);
 
     case cmd::ViewSyntaxHighlight:
     case cmd::UseTabs:
@@ -362,6 +370,8 @@ bool CTextView::CommandState(int id, bool* enabled, bool* checked) const
     case cmd::ViewIndentGuides: ch = (viewFlags & FlagIndentGuides) != 0; break;
     case cmd::MonitorClipboard: ch = clipboardMonitor; break;
     case cmd::EditCopyAsRtf: en = HasSelection(); break;
+    case cmd::BlockComment: case cmd::BoxComment: case cmd::StreamComment: en = !IsReadOnly(); break;
+    case cmd::ShowCalltip: case cmd::AutoComplete: case cmd::CompleteWord: case cmd::MatchBrace: case cmd::SelectToBrace: break;
     case cmd::ExportHtml: case cmd::ExportRtf: case cmd::ExportPdf: case cmd::ExportTex:
     case cmd::EditSelectAll: case cmd::EditCutLine: case cmd::EditCopyLine: case cmd::EditDuplicate: case cmd::EditDeleteLine: case cmd::EditMoveLineUp: case cmd::EditMoveLineDown:
     case cmd::EditSplitLines: case cmd::EditJoinLines: case cmd::EditDeleteEmptyLines: case cmd::EditTrimTrailingSpace: case cmd::EditTabsToSpaces: case cmd::EditSpacesToTabs: case cmd::EditIndent: case cmd::EditOutdent:

@@ -15,8 +15,11 @@
 #include <string>
 #include <vector>
 #include "editor/DocView.h"
+#include "editor/EditorConfig.h"
 #include "editor/TextEncoding.h"
 #include "platform/SciWrap.h"
+
+class CTypingAids;
 
 class CTextView : public QsciScintillaBase, public CDocView {
     Q_OBJECT
@@ -117,6 +120,9 @@ signals:
     void languageChanged();
     // The encoding label changed (SetDocumentEncoding).
     void encodingChanged();
+    // A transient note for the status bar (for example a malformed
+    // ".editorconfig" file that was ignored).
+    void statusNote(const QString& text);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -145,6 +151,10 @@ private:
     bool inSmartHighlight = false;
 
 public:
+    // Indentation, completion, call tips, closing tags and braces while
+    // typing; owned by the view (TypingAids.cpp).
+    CTypingAids* typingAids = nullptr;
+
     // ===== TextViewFile.cpp: files and encodings ===========================
     // The document's file form. The component always holds UTF-8 (code page
     // 65001); ANSI files are converted at load and save.
@@ -195,6 +205,14 @@ public:
     // Shared by OpenDocument (keepUndo false: no undo collected) and
     // LoadDocument / ReloadDocument (keepUndo true: one undo action).
     bool LoadFileText(const QString& path, int requested, bool keepUndo);
+    // What the ".editorconfig" files of the document's tree say (empty when
+    // the feature is off or none apply). Read and applied by OpenDocument
+    // after the language, again by Save As; the save-time clean-ups run in
+    // SaveDocument and the overrides survive a language change.
+    EditorConfigSettings editorConfig;
+    // Reads the settings for path and applies them (loaded: the file was
+    // just read into the view). A malformed file is ignored with a statusNote.
+    void ApplyEditorConfig(const QString& path, bool loaded);
 
     // ===== TextViewLanguage.cpp: language and styles =======================
     QString documentPath = QStringLiteral("<new>");
@@ -210,8 +228,7 @@ public:
     };
     // Typing-aid settings read by ApplyLanguage, used by the typing aids.
     struct TypingAidSettings {
-        std::string apiValue;                // "api." value loaded last
-        std::vector<std::string> apiList;    // one entry per api-file line, unsorted
+        std::string apiValue;                // "api." value; the files are shared through apistore
         bool indentOpening = false, indentClosing = false, indentMaintain = false;
         int statementLookback = 0;
         StyledWordList statementIndent, statementEnd, blockStart, blockEnd;

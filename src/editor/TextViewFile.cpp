@@ -220,8 +220,22 @@ bool CTextView::OpenDocument(const QString& path, int requested)
         std::string name = AnsiFileName(path);
         ApplyLanguage(g_languageConfig->LanguageForFile(name), name.c_str());
     }
+    ApplyEditorConfig(path, true);
     SetLineNumberMarginWidth();
     return true;
+}
+
+void CTextView::ApplyEditorConfig(const QString& path, bool loaded)
+{
+    editorConfig = EditorConfigSettings();
+    if (!editorconfig::Enabled())
+        return;
+    QString error;
+    if (!editorconfig::Read(path, editorConfig, &error)) {
+        emit statusNote(error);
+        return;
+    }
+    editorconfig::Apply(*this, editorConfig, path, loaded);
 }
 
 void CTextView::ReloadDocument(const QString& path)
@@ -249,6 +263,8 @@ bool CTextView::SaveDocument(const QString& path)
         fileError = SystemError(EISDIR);
         return false;
     }
+    if (editorconfig::Enabled())
+        editorconfig::PrepareSave(*this, editorConfig);
     // A new file beside the target (its owner, group, mode, attributes)
     // renamed over it when complete; in place, after a backup copy, where
     // renaming would lose something (hard links, an owner that cannot be
@@ -319,6 +335,9 @@ bool CTextView::SaveDocument(const QString& path)
 
 bool CTextView::SaveDocumentAs(const QString& path)
 {
+    // The new folder's files decide the clean-ups of this save and, after
+    // the language is applied again, the indentation.
+    ApplyEditorConfig(path, false);
     const bool ok = SaveDocument(path);
     if (g_languageConfig)
         ReapplyLanguage(g_languageConfig->LanguageForFile(AnsiFileName(path)));

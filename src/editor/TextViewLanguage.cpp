@@ -14,6 +14,7 @@
 #include "config/AppSettings.h"
 #include "config/LanguageConfig.h"
 #include "config/StyleSpec.h"
+#include "editor/TypingAids.h"
 
 namespace {
 
@@ -100,40 +101,6 @@ std::string CallTipValue(const std::string& keyWithStar, const std::string& lexe
     }
     std::string v = props.LookupExpanded(keyWithStar);
     return v.empty() ? def : v;
-}
-
-// Reads the api files named in value (";"-separated, relative to the
-// properties folder) into one list of lines. Missing files are skipped.
-std::vector<std::string> LoadApiFiles(const std::string& value)
-{
-    std::vector<std::string> entries;
-    const std::string dir = g_languageConfig ? g_languageConfig->propertiesDirectory : std::string();
-    std::string all;
-    size_t from = 0;
-    for (;;) {
-        const size_t sep = value.find(';', from);
-        const std::string name = value.substr(from, sep == std::string::npos ? std::string::npos : sep - from);
-        if (!name.empty()) {
-            std::ifstream in(dir.empty() ? name : dir + "/" + name, std::ios::binary);
-            if (in) {
-                std::ostringstream buffer;
-                buffer << in.rdbuf();
-                all += buffer.str();
-            }
-        }
-        if (sep == std::string::npos)
-            break;
-        from = sep + 1;
-    }
-    size_t start = 0;
-    for (size_t i = 0; i <= all.size(); ++i) {
-        if (i == all.size() || all[i] == '\r' || all[i] == '\n') {
-            if (i > start)
-                entries.push_back(all.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    return entries;
 }
 
 // Margin 0 follows the line count while it is shown.
@@ -295,11 +262,13 @@ void CTextView::ApplyLanguage(int index, const char* fileName)
         }
     }
 
-    // 3. Api files for completion and call tips, read again only when the list changes.
+    // 3. Api files for completion and call tips: read once per list of files
+    // and shared by every view using it.
     const std::string api = props.LookupByFileExpanded("api.", lookupName);
     if (api != aids.apiValue) {
         aids.apiValue = api;
-        aids.apiList = api.empty() ? std::vector<std::string>() : LoadApiFiles(api);
+        if (typingAids)
+            typingAids->Apis();
     }
 
     // 4. Tabs and indentation.
@@ -461,6 +430,8 @@ void CTextView::ReapplyLanguage(int index)
     ExpandAllLines(this);
     Send(Sci::SCI_CLEARDOCUMENTSTYLE);
     ApplyLanguage(index, nullptr);
+    // The document's tree overrides the language's indentation and edge.
+    editorconfig::Apply(*this, editorConfig, QString(), false);
     UpdateLineNumberMargin(this);
     Send(Sci::SCI_COLOURISE, 0, -1);
     viewport()->update();

@@ -181,7 +181,7 @@ TEST(ShippedComments, CtrlQInEverydayLanguages)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         shipped.Open(c.file, "int a;");
-        EXPECT_TRUE(shipped.view.OnCommand(cmd::BlockComment) || comments::OnCommand(shipped.view, cmd::BlockComment));
+        EXPECT_TRUE(shipped.view.OnCommand(cmd::BlockComment));
         EXPECT_EQ(Text(shipped.view), c.commented);
     }
 }

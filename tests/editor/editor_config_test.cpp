@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <fstream>
 
@@ -134,4 +135,38 @@ TEST(EditorConfigSwitch, SettingTurnsItOff)
     EXPECT_TRUE(editorconfig::Enabled());
     settings.WriteInt(QStringLiteral("EDITOR"), QStringLiteral("EditorConfig"), 0);
     EXPECT_FALSE(editorconfig::Enabled());
+}
+
+TEST_F(EditorConfigTree, OpeningAndSavingTheDocumentUseTheTree)
+{
+    ShippedLanguages shipped;
+    CTextView& view = shipped.view;
+    // Python says spaces; the tree says tabs for everything but *.py, so a
+    // shell script gets tabs and a Python file keeps spaces of size 4.
+    WriteFile(dir.filePath("run.sh"), "echo hi   \n");
+    ASSERT_TRUE(view.OpenDocument(dir.filePath("run.sh"), EncodingDetect));
+    EXPECT_EQ(view.Send(Sci::SCI_GETUSETABS), 1);
+    EXPECT_EQ(view.Send(Sci::SCI_GETTABWIDTH), 8);
+    // Choosing another language keeps the tree's overrides.
+    view.ReapplyLanguage(view.languageIndex);
+    EXPECT_EQ(view.Send(Sci::SCI_GETTABWIDTH), 8);
+    // Saving trims the trailing blanks.
+    ASSERT_TRUE(view.SaveDocument(dir.filePath("run.sh")));
+    std::ifstream in(dir.filePath("run.sh").toStdString(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "echo hi\n");
+
+    // Save As into a folder whose file is malformed: a note, no overrides.
+    WriteFile(dir.filePath("sub/.editorconfig"), "[*\n\x01 nonsense\n");
+    QSignalSpy notes(&view, &CTextView::statusNote);
+    ASSERT_TRUE(view.SaveDocumentAs(dir.filePath("sub/run.sh")));
+    EXPECT_EQ(notes.count(), 1);
+    EXPECT_FALSE(view.editorConfig.found);
+
+    // Turned off in the options: the tree is not read.
+    QTemporaryDir settingsDir;
+    AppSettings settings(settingsDir.path());
+    ScopedSettings scoped(settings);
+    settings.WriteInt(QStringLiteral("EDITOR"), QStringLiteral("EditorConfig"), 0);
+    ASSERT_TRUE(view.OpenDocument(dir.filePath("run.sh"), EncodingDetect));
+    EXPECT_FALSE(view.editorConfig.found);
 }

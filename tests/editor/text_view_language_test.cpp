@@ -10,6 +10,7 @@
 #include "config/LanguageConfig.h"
 #include "config/StyleSpec.h"
 #include "editor/TextView.h"
+#include "editor/TypingAids.h"
 
 namespace {
 
@@ -86,7 +87,8 @@ TEST_F(ShippedView, CppFileGetsLexerKeywordsAndStyles)
     EXPECT_EQ(view.Send(Sci::SCI_MARKERSYMBOLDEFINED, 31), Sci::SC_MARK_BOXMINUS);
 
     // Typing-aid settings were read.
-    EXPECT_FALSE(view.aids.apiList.empty());
+    EXPECT_EQ(view.aids.apiValue, "c.api");
+    EXPECT_FALSE(view.typingAids->Apis().Empty());
     EXPECT_EQ(view.aids.blockStart.styleNumber, 10);
     EXPECT_EQ(view.aids.blockStart.words, "{");
     EXPECT_EQ(view.aids.braceStyle, 10);

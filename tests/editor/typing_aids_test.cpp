@@ -433,3 +433,21 @@ TEST(ShippedTyping, ApiNamesOfferedInEverydayLanguages)
     EXPECT_TRUE(shipped.view.Send(Sci::SCI_CALLTIPACTIVE));
     EXPECT_EQ(AidsOf(shipped.view).CallTipText().rfind("printf(", 0), 0u);
 }
+
+TEST(ShippedTyping, ViewCarriesOutTheCommands)
+{
+    ShippedLanguages shipped;
+    CTextView& view = shipped.view;
+    shipped.Open("main.c", "f(a);");
+    view.Send(Sci::SCI_GOTOPOS, 4);
+    bool enabled = false;
+    for (int id : {cmd::BlockComment, cmd::BoxComment, cmd::StreamComment, cmd::ShowCalltip, cmd::AutoComplete,
+                   cmd::CompleteWord, cmd::MatchBrace, cmd::SelectToBrace}) {
+        EXPECT_TRUE(view.CommandState(id, &enabled, nullptr)) << id;
+        EXPECT_TRUE(enabled) << id;
+    }
+    EXPECT_TRUE(view.OnCommand(cmd::SelectToBrace));
+    EXPECT_EQ(view.SelectedText().toStdString(), "(a)");
+    EXPECT_TRUE(view.OnCommand(cmd::BlockComment));
+    EXPECT_EQ(Text(view), "// f(a);");
+}
