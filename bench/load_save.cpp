@@ -1,6 +1,9 @@
-// Loading and saving a 40 MB UTF-8 and a 40 MB UTF-16 file through a real
-// text view, next to a bare read and write of the same file, with the peak
-// memory each step needed.
+// Loading and saving files through a real text view, next to a bare read
+// and write of the same file, with the peak memory each step needed:
+// a 48 MB ASCII log, a 40 MB UTF-8 text, a 9.4 MB C source and a 40 MB
+// UTF-16 file. Each load is also put next to the least any load can cost:
+// the whole file read into memory and handed to the component with one
+// SCI_ADDTEXT (goal: OpenDocument within 1.15 times of that).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -78,6 +81,45 @@ QByteArray MakeUtf8Text(qint64 bytes)
     return text;
 }
 
+QByteArray Repeat(const QByteArray& line, qint64 bytes)
+{
+    QByteArray text;
+    text.reserve(bytes + line.size());
+    while (text.size() < bytes)
+        text += line;
+    text.truncate(int(bytes));
+    return text;
+}
+
+// A server log: ASCII only, lines of varying content.
+QByteArray MakeAsciiLog(qint64 bytes)
+{
+    QByteArray text;
+    text.reserve(bytes + 256);
+    for (int i = 0; text.size() < bytes; ++i)
+        text += QByteArray("2026-12-12 18:") + QByteArray::number(10 + i % 50) + ":" + QByteArray::number(10 + i % 49)
+              + ".123 INFO  [worker-" + QByteArray::number(i % 8) + "] request " + QByteArray::number(i)
+              + " served in " + QByteArray::number(i % 97) + " ms from 10.0.0." + QByteArray::number(i % 250) + "\n";
+    text.truncate(int(bytes));
+    return text;
+}
+
+// C source: functions, comments and preprocessor lines, ASCII only.
+QByteArray MakeCSource(qint64 bytes)
+{
+    return Repeat("#ifdef CONFIG_FEATURE\n"
+                  "/* Computes the checksum of a block; returns 0 when it is empty. */\n"
+                  "static unsigned int checksum_block(const unsigned char *data, size_t length)\n"
+                  "{\n"
+                  "\tunsigned int sum = 0;\n"
+                  "\tfor (size_t i = 0; i < length; ++i)\n"
+                  "\t\tsum = (sum << 5) + sum + data[i];  // djb2\n"
+                  "\treturn length ? sum : 0;\n"
+                  "}\n"
+                  "#endif\n\n",
+                  bytes);
+}
+
 QByteArray MakeUtf16File(qint64 bytes)
 {
     const QString line = QString::fromUtf8(MakeUtf8Text(4096));
@@ -86,6 +128,16 @@ QByteArray MakeUtf16File(qint64 bytes)
     while (out.size() < bytes)
         out.append(reinterpret_cast<const char*>(line.utf16()), line.size() * 2);  // little-endian host
     return out;
+}
+
+// The least a load can cost: read the file whole, one SCI_ADDTEXT.
+void BareComponentLoad(QsciScintillaBase* view, const QString& path)
+{
+    view->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray all = f.readAll();
+    view->SendScintilla(QsciScintillaBase::SCI_ADDTEXT, (unsigned long)all.size(), all.constData());
 }
 
 void Run(const char* name, const QString& path, const QString& outPath)
@@ -121,7 +173,26 @@ void Run(const char* name, const QString& path, const QString& outPath)
     view->show();
     QApplication::processEvents();
     bool ok = false;
-    Print("OpenDocument (no undo)", Measure([&] { ok = view->OpenDocument(path, EncodingDetect); }), size);
+    // The reference and our load alternate, best of five each, so that the
+    // load of a shared machine weighs on both alike.
+    auto* bareView = new QsciScintillaBase;
+    bareView->SendScintilla(QsciScintillaBase::SCI_SETCODEPAGE, 65001);
+    bareView->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0ul);
+    bareView->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0ul);
+    Step bare = Measure([&] { BareComponentLoad(bareView, path); });
+    Step open = Measure([&] { ok = view->OpenDocument(path, EncodingDetect); });
+    for (int i = 1; i < 5; ++i) {
+        const Step b = Measure([&] { BareComponentLoad(bareView, path); });
+        const Step o = Measure([&] { ok = view->OpenDocument(path, EncodingDetect); });
+        if (b.ms < bare.ms)
+            bare = b;
+        if (o.ms < open.ms)
+            open = o;
+    }
+    delete bareView;
+    Print("read + one SCI_ADDTEXT (reference)", bare, size);
+    Print("OpenDocument (no undo)", open, size);
+    std::printf("    %.2fx the reference (goal: 1.15x or less)\n", open.ms / bare.ms);
     std::printf("    ok=%d encoding=%s length=%ld lines=%ld\n", ok, filetext::EncodingStatusText(view->encoding),
                 view->Send(QsciScintillaBase::SCI_GETLENGTH), view->Send(QsciScintillaBase::SCI_GETLINECOUNT));
     QApplication::processEvents();
@@ -147,6 +218,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString utf8Path = dir.filePath("utf8.txt"), utf16Path = dir.filePath("utf16.txt");
+    const QString logPath = dir.filePath("server.log"), cPath = dir.filePath("big.c");
+    for (auto [path, text] : {std::make_pair(logPath, MakeAsciiLog(48LL << 20)),
+                              std::make_pair(cPath, MakeCSource(qint64(9.4 * 1048576)))}) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+    }
     {
         QFile f(utf8Path);
         f.open(QIODevice::WriteOnly);
@@ -158,7 +236,9 @@ int main(int argc, char** argv)
         f.write(MakeUtf16File(kFileBytes));
     }
     std::printf("process RSS at start: %.1f MB\n", StatusKb("VmRSS:") / 1024.0);
+    Run("ASCII log", logPath, dir.filePath("log-out.txt"));
     Run("UTF-8 without mark", utf8Path, dir.filePath("utf8-out.txt"));
+    Run("C source (ASCII)", cPath, dir.filePath("c-out.txt"));
     Run("UTF-16 little endian", utf16Path, dir.filePath("utf16-out.txt"));
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "editor/FileText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -26,11 +27,11 @@ void PrependCarry(const unsigned char* carry, size_t& carryLen, const unsigned c
 
 namespace filetext {
 
-TextEncoding DetectEncoding(const char* bytes, size_t n)
+TextEncoding DetectEncoding(const char* bytes, size_t n, bool asciiIsUtf8)
 {
     const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
     if (n < 2)
-        return EncodingAnsi;
+        return asciiIsUtf8 && (n == 0 || b[0] < 0x80) ? EncodingUtf8 : EncodingAnsi;
     if (b[0] == 0xFE && b[1] == 0xFF)
         return EncodingUtf16BE;
     if (b[0] == 0xFF && b[1] == 0xFE)
@@ -60,7 +61,12 @@ TextEncoding DetectEncoding(const char* bytes, size_t n)
             ++continuations;
         }
     }
-    return continuations > 0 ? EncodingUtf8 : EncodingAnsi;
+    if (continuations > 0)
+        return EncodingUtf8;
+    // No UTF-8 sequence: pure 7-bit text, or high bytes (FE, FF, a lead byte
+    // cut off at the end) that UTF-8 cannot explain.
+    const bool ascii = std::find_if(b, b + n, [](unsigned char c) { return c >= 0x80; }) == b + n;
+    return ascii && asciiIsUtf8 ? EncodingUtf8 : EncodingAnsi;
 }
 
 LineEnd DetectLineEnd(const char* bytes, size_t n)
@@ -125,8 +131,12 @@ int Utf8SequenceLength(const unsigned char* s, size_t n)
 
 void LineEndCounter::Add(const char* s, size_t n)
 {
+    // Called on each block as it goes into the component, while the block is
+    // still in the cache; memchr finds the line ends many bytes at a time.
+    if (n == 0)
+        return;
     size_t i = 0;
-    if (pendingCr && n > 0) {
+    if (pendingCr) {
         if (s[0] == '\n') {
             ++crlf;
             i = 1;
@@ -134,20 +144,23 @@ void LineEndCounter::Add(const char* s, size_t n)
             ++cr;
         pendingCr = false;
     }
-    for (; i < n; ++i) {
-        char c = s[i];
-        if (c == '\n')
+    const char* const end = s + n;
+    // Every LF ends a CR LF or is a lone LF.
+    for (const char* q = static_cast<const char*>(memchr(s + i, '\n', n - i)); q;
+         q = static_cast<const char*>(memchr(q + 1, '\n', size_t(end - q - 1)))) {
+        if (q > s + i && q[-1] == '\r')
+            ++crlf;
+        else
             ++lf;
-        else if (c == '\r') {
-            if (i + 1 < n) {
-                if (s[i + 1] == '\n') {
-                    ++crlf;
-                    ++i;
-                } else
-                    ++cr;
-            } else
-                pendingCr = true;
-        }
+    }
+    // A CR not followed by LF is a lone CR; at the end of the block the next
+    // block decides.
+    for (const char* q = static_cast<const char*>(memchr(s + i, '\r', n - i)); q;
+         q = static_cast<const char*>(memchr(q + 1, '\r', size_t(end - q - 1)))) {
+        if (q + 1 == end)
+            pendingCr = true;
+        else if (q[1] != '\n')
+            ++cr;
     }
 }
 
@@ -159,6 +172,21 @@ void LineEndCounter::Finish()
 }
 
 // --- ANSI code page through iconv --------------------------------------------
+
+// Length of the run of bytes below 0x80 at the start of p, eight at a time.
+size_t AsciiRun(const unsigned char* p, size_t n)
+{
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ull)
+            break;
+    }
+    while (i < n && p[i] < 0x80)
+        ++i;
+    return i;
+}
 
 // Streaming conversion between the ANSI code page and UTF-8 in either
 // direction. Bytes the source form does not define pass through unchanged;
@@ -176,6 +204,8 @@ public:
         iconv_t cd = toUtf8 ? iconv_open("UTF-8", name.constData()) : iconv_open(name.constData(), "UTF-8");
         if (cd != reinterpret_cast<iconv_t>(-1))
             cd_ = cd;
+        if (cd_ && toUtf8)
+            single_ = BuildTable();
     }
     ~AnsiConverter()
     {
@@ -187,6 +217,8 @@ public:
     {
         if (!cd_ && carryLen_ == 0)
             return Bytes{data, n};
+        if (single_)
+            return ConvertSingleByte(data, n);
         const char* in = data;
         if (carryLen_ > 0) {
             joined_.assign(carry_, carryLen_);
@@ -249,7 +281,54 @@ public:
     bool lossy() const { return lossy_; }
 
 private:
+    // Reading a single-byte code page goes through a table of the 128 bytes
+    // above ASCII, built once with iconv: ASCII runs are passed on as they
+    // are (a block without a byte above 127 is not copied at all), which
+    // makes loading plain ASCII text as fast as loading UTF-8. False for
+    // multi-byte code pages (some byte starts a longer character).
+    bool BuildTable()
+    {
+        for (int b = 0x80; b < 0x100; ++b) {
+            char in = static_cast<char>(b);
+            char out[16];
+            char* inp = &in;
+            char* outp = out;
+            size_t inLeft = 1, outLeft = sizeof out;
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(cd_, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1)) {
+                if (errno == EINVAL)
+                    return false;  // an incomplete character: a lead byte
+                table_[b - 0x80].assign(1, in);  // undefined: kept as the raw byte
+            } else
+                table_[b - 0x80].assign(out, sizeof out - outLeft);
+        }
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        return true;
+    }
+
+    Bytes ConvertSingleByte(const char* data, size_t n)
+    {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
+        size_t i = AsciiRun(p, n);
+        if (i == n)
+            return Bytes{data, n};
+        out_.clear();
+        out_.reserve(n + n / 2 + 16);
+        out_.append(data, i);
+        while (i < n) {
+            if (p[i] < 0x80) {
+                const size_t run = AsciiRun(p + i, n - i);
+                out_.append(data + i, run);
+                i += run;
+            } else
+                out_ += table_[p[i++] - 0x80];
+        }
+        return Bytes{out_.data(), out_.size()};
+    }
+
     bool toUtf8_;
+    bool single_ = false;
+    std::string table_[128];
     iconv_t cd_ = nullptr;
     std::string out_, joined_;
     char carry_[8] = {};

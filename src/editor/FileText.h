@@ -18,9 +18,10 @@ constexpr size_t kDetectBytes = 102400;
 
 // Encoding of a file from its leading bytes (at most kDetectBytes of them):
 // a byte-order mark decides; otherwise text that holds UTF-8 sequences and no
-// byte that breaks them is UTF-8 without mark; anything else (including pure
-// 7-bit text) is ANSI.
-TextEncoding DetectEncoding(const char* bytes, size_t n);
+// byte that breaks them is UTF-8 without mark; anything else is ANSI. Pure
+// 7-bit text (also an empty file) is UTF-8 without mark when asciiIsUtf8 is
+// set (a UTF-8 system, AppSettings::utf8System), else ANSI.
+TextEncoding DetectEncoding(const char* bytes, size_t n, bool asciiIsUtf8 = false);
 
 // Line-end form of the first line end in bytes (8-bit or UTF-8 text), looking
 // up to the first zero byte: CR LF -> LineEndCrLf, lone CR -> LineEndCr,

@@ -32,7 +32,7 @@ TEST(AppSettings, DefaultsWithoutFile)
     EXPECT_EQ(s.templateBack, 16777215u);
     EXPECT_EQ(s.find2Fore, 0u);
     EXPECT_EQ(s.updateInterval, 3);
-    EXPECT_EQ(s.defaultEncoding, 0);
+    EXPECT_EQ(s.defaultEncoding, s.utf8System ? 4 : 0);
     EXPECT_TRUE(s.findText.isEmpty());
     EXPECT_EQ(s.Directory(AppSettings::PropertiesDir), dir.path() + "/properties");
     EXPECT_EQ(s.Directory(AppSettings::LanguageDir), dir.path() + "/language");
@@ -151,6 +151,45 @@ TEST(AppSettings, PaneColoursBecomeBrushes)
     EXPECT_EQ(s.find1Brush.color(), QColor(1, 2, 3));
 }
 
+// On a UTF-8 locale with no code page named, new documents are UTF-8
+// without mark unless the settings choose otherwise.
+TEST(AppSettings, Utf8LocaleMakesNewDocumentsUtf8)
+{
+    const QByteArray saved[3] = {qgetenv("LC_ALL"), qgetenv("LC_CTYPE"), qgetenv("LANG")};
+    const int savedCodePage = cp::ProcessCodePage();
+    struct Case {
+        const char* lcAll; const char* lang; const char* ini; bool utf8System; int defaultEncoding;
+    } cases[] = {
+        {"", "en_US.UTF-8", "", true, 4},
+        {"", "de_DE.utf8", "", true, 4},
+        {"", "C.UTF-8", "DefaultEncoding=0\n", true, 0},   // the user's choice stands
+        {"", "C.UTF-8", "CodePage=1251\n", false, 0},      // a legacy code page is named
+        {"", "C.UTF-8", "CodePage=99999\n", true, 4},      // an unknown one is ignored
+        {"", "en_US.ISO-8859-1", "", false, 0},
+        {"", "", "", false, 0},                           // no locale: ASCII
+        {"C", "en_US.UTF-8", "", false, 0},               // LC_ALL wins
+        {"ru_RU.UTF-8", "C", "DefaultEncoding=3\n", true, 3},
+    };
+    for (const Case& c : cases) {
+        qputenv("LC_ALL", c.lcAll);
+        qunsetenv("LC_CTYPE");
+        qputenv("LANG", c.lang);
+        QTemporaryDir dir;
+        WriteIni(dir, QByteArray("[EDITOR]\n") + c.ini);
+        AppSettings s(dir.path());
+        EXPECT_EQ(s.utf8System, c.utf8System) << c.lcAll << " " << c.lang << " " << c.ini;
+        EXPECT_EQ(s.defaultEncoding, c.defaultEncoding) << c.lcAll << " " << c.lang << " " << c.ini;
+    }
+    const char* names[3] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    for (int i = 0; i < 3; ++i) {
+        if (saved[i].isNull())
+            qunsetenv(names[i]);
+        else
+            qputenv(names[i], saved[i]);
+    }
+    cp::SetProcessCodePage(savedCodePage);
+}
+
 TEST(AppSettings, CodePageKeyOverridesTheLocale)
 {
     const int before = cp::ProcessCodePage();
@@ -183,6 +222,7 @@ TEST(AppSettings, FirstRunSeedsFromShippedDefaults)
         AppSettings fresh;
         EXPECT_TRUE(fresh.Mask(mask::SyntaxHighlight));
         EXPECT_TRUE(fresh.Mask(mask::LineNumbers));
+        EXPECT_EQ(fresh.defaultEncoding, 4);  // new documents are UTF-8 without mark
         QStringList filters;
         EXPECT_TRUE(fresh.ReadSection("FILTER", filters));
         EXPECT_TRUE(QFile::exists(dir.filePath("scrivlet.ini")));

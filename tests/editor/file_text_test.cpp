@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "editor/FileText.h"
+#include "platform/CodePage.h"
 
 namespace {
 
@@ -45,24 +46,30 @@ std::string Encode(FileTextEncoder& e, const std::string& text, std::vector<size
 
 TEST(FileCodec, DetectEncodingTable)
 {
-    struct Case { const char* name; std::string bytes; TextEncoding want; };
+    // want: with a legacy code page; onUtf8System: when 7-bit text counts as UTF-8.
+    struct Case { const char* name; std::string bytes; TextEncoding want, onUtf8System; };
     const Case cases[] = {
-        {"empty", "", EncodingAnsi},
-        {"one byte", "\xFF", EncodingAnsi},
-        {"utf-16 be mark", "\xFE\xFF\x00" "a", EncodingUtf16BE},
-        {"utf-16 le mark", "\xFF\xFE" "a\x00", EncodingUtf16LE},
-        {"utf-8 mark", "\xEF\xBB\xBF" "a", EncodingUtf8Bom},
-        {"two bytes of a mark are a sequence", "\xEF\xBB", EncodingUtf8},
-        {"pure ascii", "plain text\r\n", EncodingAnsi},
-        {"one two-byte sequence", "caf\xC3\xA9 ok", EncodingUtf8},
-        {"lone e9 between ascii", "caf\xE9 ok", EncodingAnsi},
-        {"stray continuation", "a\x80" "b", EncodingAnsi},
-        {"lead then ascii", "a\xC3" "b", EncodingAnsi},
-        {"lead at the very end", "\xC3\xA9 x\xE2", EncodingUtf8},
-        {"three-byte sequences", "\xE2\x82\xAC \xE6\x97\xA5", EncodingUtf8},
+        {"empty", "", EncodingAnsi, EncodingUtf8},
+        {"one ascii byte", "a", EncodingAnsi, EncodingUtf8},
+        {"one byte", "\xFF", EncodingAnsi, EncodingAnsi},
+        {"utf-16 be mark", "\xFE\xFF\x00" "a", EncodingUtf16BE, EncodingUtf16BE},
+        {"utf-16 le mark", "\xFF\xFE" "a\x00", EncodingUtf16LE, EncodingUtf16LE},
+        {"utf-8 mark", "\xEF\xBB\xBF" "a", EncodingUtf8Bom, EncodingUtf8Bom},
+        {"two bytes of a mark are a sequence", "\xEF\xBB", EncodingUtf8, EncodingUtf8},
+        {"pure ascii", "plain text\r\n", EncodingAnsi, EncodingUtf8},
+        {"one two-byte sequence", "caf\xC3\xA9 ok", EncodingUtf8, EncodingUtf8},
+        {"lone e9 between ascii", "caf\xE9 ok", EncodingAnsi, EncodingAnsi},
+        {"stray continuation", "a\x80" "b", EncodingAnsi, EncodingAnsi},
+        {"lead then ascii", "a\xC3" "b", EncodingAnsi, EncodingAnsi},
+        {"lead cut off at the end only", "abc\xC3", EncodingAnsi, EncodingAnsi},
+        {"fe and ff bytes", "a\xFE" "b\xFF", EncodingAnsi, EncodingAnsi},
+        {"lead at the very end", "\xC3\xA9 x\xE2", EncodingUtf8, EncodingUtf8},
+        {"three-byte sequences", "\xE2\x82\xAC \xE6\x97\xA5", EncodingUtf8, EncodingUtf8},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(DetectEncoding(c.bytes.data(), c.bytes.size()), c.want) << c.name;
+        EXPECT_EQ(DetectEncoding(c.bytes.data(), c.bytes.size(), true), c.onUtf8System) << c.name;
+    }
 }
 
 TEST(FileCodec, DetectLineEndTable)
@@ -188,6 +195,32 @@ TEST(FileCodec, AnsiConversionKeepsBytesAndReportsLoss)
     EXPECT_TRUE(lossy.lossy());
 }
 
+// Single-byte code pages are read through a table: every byte must come out
+// as iconv gives it (undefined bytes raw), and ASCII blocks are passed on
+// without a copy.
+TEST(FileCodec, SingleByteCodePagesMatchIconvAndPassAsciiThrough)
+{
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all += char(b);
+    for (int page : {1252, 1251, 1253, 874}) {
+        FileTextDecoder d(true, page);
+        const std::string text = Decode(d, all + all, {3, 200, 255});
+        std::string want;
+        for (int b = 1; b < 256; ++b) {
+            const QByteArray one = cp::AnsiToUtf8(QByteArray(1, char(b)), page);
+            // What the code page does not define stays the raw byte.
+            want += one == "\xEF\xBF\xBD" ? std::string(1, char(b)) : one.toStdString();
+        }
+        EXPECT_EQ(text, want + want) << page;
+    }
+    FileTextDecoder d(true, 1252);
+    const std::string ascii(5000, 'x');
+    const Bytes out = d.Decode(ascii.data(), ascii.size());
+    EXPECT_EQ(out.data, ascii.data());
+    EXPECT_EQ(out.size, ascii.size());
+}
+
 TEST(FileCodec, AnsiDoubleByteCharacterCutBetweenBlocks)
 {
     // Shift-JIS: "a", U+65E5 (93 FA), "b"
@@ -208,6 +241,18 @@ TEST(FileCodec, LineEndCounterAcrossBlocks)
     EXPECT_EQ(c.cr, 2u);
     EXPECT_EQ(c.lf, 1u);
     EXPECT_EQ(c.Kinds(), 3);
+
+    // The same counts wherever the blocks are cut.
+    const std::string text = "\r\n\n\rx\r\r\n\ny\r";
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
+        LineEndCounter k;
+        k.Add(text.data(), cut);
+        k.Add(text.data() + cut, text.size() - cut);
+        k.Finish();
+        EXPECT_EQ(k.crlf, 2u) << cut;
+        EXPECT_EQ(k.cr, 3u) << cut;
+        EXPECT_EQ(k.lf, 2u) << cut;
+    }
 }
 
 // A UTF-16 file with an odd number of bytes: the stray last byte shows as

@@ -9,9 +9,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <string>
 #include <unistd.h>
 
+#include "config/AppSettings.h"
 #include "editor/FileText.h"
 #include "editor/TextView.h"
 #include "platform/CodePage.h"
@@ -59,10 +61,14 @@ protected:
     {
         savedCodePage = cp::ProcessCodePage();
         cp::SetProcessCodePage(1252);
+        // A system with a legacy code page unless a test says otherwise.
+        settings.utf8System = false;
+        scoped = std::make_unique<ScopedSettings>(settings);
         ASSERT_TRUE(dir.isValid());
     }
     void TearDown() override
     {
+        scoped.reset();
         cp::SetProcessCodePage(savedCodePage);
         filetext::SetWriteLimitForTest(-1);
     }
@@ -81,6 +87,8 @@ protected:
     QTemporaryDir dir;
     CTextView view;
     int savedCodePage = 0;
+    AppSettings settings{AppSettings::InMemory{}};
+    std::unique_ptr<ScopedSettings> scoped;
 };
 
 } // namespace
@@ -122,6 +130,41 @@ TEST_F(FileView, DetectAndSaveBackEveryEncodingAndLineEnd)
             EXPECT_EQ(ReadAll(Path("out.txt")), file) << name;
         }
     }
+}
+
+// On a UTF-8 system (no code page named) text without a byte above 127 is
+// UTF-8 without mark, so a letter typed into an ASCII file is saved as UTF-8;
+// text that is not UTF-8 still opens in the legacy code page.
+TEST_F(FileView, AsciiFilesAreUtf8OnAUtf8System)
+{
+    settings.utf8System = true;
+    struct Case { const char* name; QByteArray file; int label; QByteArray text; } cases[] = {
+        {"ascii", "int x;\n", EncodingUtf8, "int x;\n"},
+        {"empty", "", EncodingUtf8, ""},
+        {"utf-8", "caf\xC3\xA9\n", EncodingUtf8, "caf\xC3\xA9\n"},
+        {"not utf-8", "caf\xE9\n", EncodingAnsi, "caf\xC3\xA9\n"},
+    };
+    for (const Case& c : cases) {
+        WriteAll(Path("in.txt"), c.file);
+        ASSERT_TRUE(view.OpenDocument(Path("in.txt"), EncodingDetect)) << c.name;
+        EXPECT_EQ(view.DocumentEncoding(), c.label) << c.name;
+        EXPECT_EQ(Text(), c.text) << c.name;
+    }
+
+    WriteAll(Path("ascii.txt"), "int x;\n");
+    ASSERT_TRUE(view.OpenDocument(Path("ascii.txt"), EncodingDetect));
+    view.Send(B::SCI_APPENDTEXT, 2, reinterpret_cast<intptr_t>("\xC3\xA9"));
+    ASSERT_TRUE(view.SaveDocument(Path("ascii.txt")));
+    EXPECT_EQ(ReadAll(Path("ascii.txt")), QByteArray("int x;\n\xC3\xA9"));
+    EXPECT_FALSE(view.saveLossy);
+
+    // A byte that is not UTF-8 past the detection window stays as it was.
+    const QByteArray late = QByteArray(200000, 'a') + "\xE9" + "z";
+    WriteAll(Path("late.txt"), late);
+    ASSERT_TRUE(view.OpenDocument(Path("late.txt"), EncodingDetect));
+    EXPECT_EQ(view.DocumentEncoding(), EncodingUtf8);
+    ASSERT_TRUE(view.SaveDocument(Path("late-out.txt")));
+    EXPECT_TRUE(ReadAll(Path("late-out.txt")) == late);
 }
 
 // A requested encoding overrides detection, but a mark still decides how
