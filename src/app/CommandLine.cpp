@@ -185,4 +185,22 @@ QList<FileRequest> Parse(const QStringList& args, const QString& baseDirectory, 
     return files;
 }
 
+bool IsHelpSwitch(const QString& arg)
+{
+    return arg == QLatin1String("--help") || arg == QLatin1String("-h") || arg == QLatin1String("-?")
+        || arg == QLatin1String("/?") || arg == QLatin1String("\\?");
+}
+
+QString UsageText()
+{
+    return QStringLiteral(
+        "Usage: scrivlet [-line:L[,C]] [FILE]...\n"
+        "Opens the files in Scrivlet; a running Scrivlet opens them in its own window.\n"
+        "\n"
+        "  -line:L[,C]  put the caret of the files that follow on line L (0 is the\n"
+        "               first line), character C (1 is the line start)\n"
+        "  --version    print the version and exit\n"
+        "  --help       print this text and exit\n");
+}
+
 } // namespace commandline

@@ -36,6 +36,13 @@ QStringList Split(const QString& commandLine, bool programFirst = true);
 // path) is skipped. Relative paths are combined with baseDirectory.
 QList<FileRequest> Parse(const QStringList& args, const QString& baseDirectory, bool skipFirst);
 
+// True for the switches that only ask for information (--help, -h, -?, /?,
+// \?, --version): they are answered before any window or the
+// single-instance hand-over.
+bool IsHelpSwitch(const QString& arg);
+// The short usage text --help prints: the files, -line:, --version, --help.
+QString UsageText();
+
 // Where "invalid command switch: ..." goes; by default qDebug(). Passing an
 // empty function restores the default.
 void SetDebugOutput(std::function<void(const QString&)> sink);

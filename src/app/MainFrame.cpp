@@ -869,7 +869,7 @@ bool CMainFrame::OnCommand(int id, bool fromKey)
     case cmd::HelpContents:
     case cmd::HelpHomePage: OpenUrl(LoadUiString(str::HomePageAddress)); return true;
     case cmd::HelpFeedback: OpenUrl(LoadUiString(str::FeedbackAddress)); return true;
-    case cmd::HelpDonate: OpenUrl(LoadUiString(str::DonateAddress)); return true;
+    case cmd::HelpDonate: OpenUrl(DonationAddress()); return true;
     case cmd::HelpCheckUpdate: LaunchUpdater(false); return true;
     case cmd::HelpAbout:
         ui::AboutDialog(this, [this] { OnCommand(cmd::HelpCheckUpdate); });
@@ -1156,7 +1156,9 @@ bool CMainFrame::CommandEnabled(int id, bool* checkedOut) const
         enabled = text && selection;
         break;
     case cmd::EditPaste:
-        enabled = clipboardText() && (doc || QApplication::focusWidget() != nullptr);
+        // Menu and toolbar paste into a document; the key still reaches a
+        // pane's field through the focus.
+        enabled = doc && clipboardText();
         break;
     case cmd::EditSwapClipboard:
         enabled = text && selection && clipboardText();

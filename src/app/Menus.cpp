@@ -204,7 +204,7 @@ MainMenus BuildMainMenus(QMenuBar* bar, const ActionFactory& action)
     m.tool = top("&Tool");
     b.Item(m.tool, cmd::LocateFile, "&Locate File");
     b.Item(m.tool, cmd::SwitchCommandDirectory, "&Switch Command Window Directory");
-    b.Item(m.tool, cmd::MonitorClipboard, "&Monitor Clipborad");
+    b.Item(m.tool, cmd::MonitorClipboard, "&Monitor Clipboard");
     b.Item(m.tool, cmd::FileProperties, "File &Properties");
     b.Item(m.tool, cmd::OpenByDefaultApp, "&Open by Default App");
     m.tool->addSeparator();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include "config/AppSettings.h"
 #include "config/CharClassTable.h"
+#include "app/CommandLine.h"
 #include "app/MainFrame.h"
 #include "app/Modules.h"
 #include "config/LanguageConfig.h"
@@ -15,6 +16,10 @@
 int main(int argc, char** argv)
 {
     // Answered before any window or instance logic.
+    if (argc >= 2 && commandline::IsHelpSwitch(QString::fromLocal8Bit(argv[1]))) {
+        std::fputs(commandline::UsageText().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("%s\n", SCRIVLET_VERSION_STR);
         return 0;

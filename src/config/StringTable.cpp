@@ -163,7 +163,6 @@ const Entry kStrings[] = {
     {1051, "https://scrivlet.org/"},
     {1052, "Change Font/Color..."},
     {1053, "Organize Favorites.."},
-    {1054, "https://scrivlet.org/donate"},
     {1055, "No documentation search address is configured."},
     {1057, "The shortcut already used by:' %s', please input other."},
     {1058, "Maximum support %d shortcut items."},
@@ -190,6 +189,11 @@ UiStringTranslator& Translator()
 }
 
 } // namespace
+
+QString DonationAddress()
+{
+    return QStringLiteral("https://scrivlet.org/donate");
+}
 
 QString BuiltInUiString(int id)
 {

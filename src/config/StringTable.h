@@ -44,6 +44,10 @@ void SetUiTranslators(MenuTranslator menus, DialogTranslator dialogs);
 void TranslateMenu(QMenu* menu, int menuId);
 void TranslateDialog(QWidget* dialog, int dialogId);
 
+// The donation page. Not a numbered string: translation files replace texts
+// by number, and an address must not change with the interface language.
+QString DonationAddress();
+
 // Resource numbers of the strings used by the application shell.
 namespace str {
 enum : int {
@@ -75,7 +79,6 @@ enum : int {
     HomePageAddress = 1051,
     ChangeFontColor = 1052,
     OrganizeFavorites = 1053,
-    DonateAddress = 1054,
     DocumentationSearchFailed = 1055,
     ShortcutUsedBy = 1057,
     MaxShortcuts = 1058,

@@ -62,6 +62,18 @@ TEST(CommandLine, UnknownSwitchesAreReportedOnlyWhenNotStartingWithL)
     EXPECT_EQ(log.lines, QStringList({"invalid command switch: /x\n", "invalid command switch: \\q\n"}));
 }
 
+TEST(CommandLine, HelpSwitchesAndUsage)
+{
+    for (const char* arg : {"--help", "-h", "-?", "/?", "\\?"})
+        EXPECT_TRUE(commandline::IsHelpSwitch(arg)) << arg;
+    for (const char* arg : {"--version", "help", "-line:3", "/home/user/-h", "--helpx"})
+        EXPECT_FALSE(commandline::IsHelpSwitch(arg)) << arg;
+    const QString usage = commandline::UsageText();
+    for (const char* part : {"Usage: scrivlet", "FILE", "-line:L[,C]", "--version", "--help"})
+        EXPECT_TRUE(usage.contains(QLatin1String(part))) << part;
+    EXPECT_TRUE(usage.endsWith('\n'));
+}
+
 TEST(CommandLine, SplitsLikeWindows)
 {
     struct Case { const char* cmd; QStringList args; } cases[] = {

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QUrl>
+#include <QPointer>
 #include <QProcess>
 #include <QTabBar>
 #include <QTabWidget>
@@ -24,6 +25,7 @@
 #include "app/AppDialogs.h"
 #include "config/AppSettings.h"
 #include "app/ChildFrame.h"
+#include "app/CommandLine.h"
 #include "config/CommandIds.h"
 #include "app/DocumentIo.h"
 #include "app/FrameHost.h"
@@ -294,6 +296,10 @@ TEST_F(FrameTest, EnableRulesFollowTheDocumentState)
     };
     for (const Rule& r : rules)
         EXPECT_EQ(frame->CommandEnabled(r.id), r.noDoc) << "no document, " << r.id;
+    // Paste needs a document, whatever the clipboard holds.
+    QApplication::clipboard()->setText("clip");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame->CommandEnabled(cmd::EditPaste));
     CChildFrame* child = frame->OpenFile(Write("r.txt", "text\n"));
     ASSERT_TRUE(child);
     for (const Rule& r : rules)
@@ -731,7 +737,20 @@ TEST(Program, VersionSwitchPrintsTheVersionAndExits)
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_EQ(QString::fromLatin1(p.readAllStandardOutput()).trimmed(), QStringLiteral(SCRIVLET_VERSION_STR));
-    EXPECT_EQ(ui::ShortVersion().count('.'), 2);
+
+    // --help: the usage, exit 0, no window and no hand-over.
+    p.start(program, {"--help"});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(QString::fromLocal8Bit(p.readAllStandardOutput()), commandline::UsageText());
+}
+
+TEST(Program, ShortVersionIsTheFirstThreeNumbers)
+{
+    // The About box shows "a.b.c" of the four-part build version.
+    const QStringList parts = QStringLiteral(SCRIVLET_VERSION_STR).split('.');
+    ASSERT_GE(parts.size(), 3);
+    EXPECT_EQ(ui::ShortVersion(), parts.mid(0, 3).join('.'));
 }
 
 TEST_F(FrameTest, CloseAllAsksThenWritesTheSessionUnlessForgettingFiles)
@@ -858,9 +877,23 @@ TEST_F(FrameTest, FrameDeletedWithOpenDocumentsTearsDownCleanly)
     auto* other = new CMainFrame();
     other->show();
     other->NewDocument();
-    other->OpenFile(Write("open.txt", "o"));
+    CChildFrame* opened = other->OpenFile(Write("open.txt", "o"));
+    ASSERT_TRUE(opened);
+    Type(opened, "unsaved ");
+    QPointer<CChildFrame> child = opened;
+    QPointer<QWidget> view = opened->TextView();
+    const size_t questions = asked.size();
     delete other;
-    EXPECT_EQ(CMainFrame::Instance(), nullptr);
+    Settle();
+    // The document windows and their views went with the frame, without a
+    // question and without writing the file; the other frame still works.
+    EXPECT_TRUE(child.isNull());
+    EXPECT_TRUE(view.isNull());
+    EXPECT_EQ(asked.size(), questions);
+    QFile f(dir.filePath("open.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("o"));
+    EXPECT_NE(frame->OpenFile(Write("after.txt", "a")), nullptr);
 }
 
 TEST_F(FrameTest, DropsOnTheFilePaneGroupOpenNothing)

@@ -23,3 +23,14 @@ TEST(StringTable, TextsUsersReadAreSpeltCorrectly)
         EXPECT_FALSE(slips.match(text).hasMatch()) << id << ": " << text.toStdString();
     }
 }
+
+TEST(StringTable, DonationAddressIsNotANumberedText)
+{
+    // Number 1054 belongs to a tools message; a translation replacing every
+    // numbered text leaves the address alone.
+    EXPECT_FALSE(BuiltInUiString(1054).contains(QLatin1String("://")));
+    SetUiStringTranslator([](int, const QString&) { return QStringLiteral("translated"); });
+    EXPECT_EQ(DonationAddress(), QStringLiteral("https://scrivlet.org/donate"));
+    EXPECT_EQ(LoadUiString(str::HomePageAddress), QStringLiteral("translated"));
+    SetUiStringTranslator(nullptr);
+}
