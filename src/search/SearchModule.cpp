@@ -1,5 +1,6 @@
 #include "search/SearchModule.h"
 
+#include <QDialog>
 #include <QMessageBox>
 
 #include "app/AppDialogs.h"
@@ -94,6 +95,7 @@ void SearchModule::OpenFindDialog(bool replace)
     }
     SeedFindText();
     findDialog = new CFindReplaceDialog(host, *this, replace, host.Window());
+    connect(findDialog, &QDialog::finished, this, &SearchModule::ReturnFocus);
     findDialog->show();
     findDialog->raise();
     findDialog->activateWindow();
@@ -109,9 +111,20 @@ void SearchModule::OpenFindInFilesDialog()
     }
     SeedFindText();
     findInFileDialog = new CFindInFileDialog(host, *this, host.Window());
+    connect(findInFileDialog, &QDialog::finished, this, &SearchModule::ReturnFocus);
     findInFileDialog->show();
     findInFileDialog->raise();
     findInFileDialog->activateWindow();
+}
+
+void SearchModule::ReturnFocus()
+{
+    // Without this the keys of the frame stay with nobody when the window
+    // manager does not reactivate the owner of a closed dialog.
+    if (QWidget* window = host.Window())
+        window->activateWindow();
+    if (CTextView* view = host.ActiveTextView())
+        view->setFocus();
 }
 
 void SearchModule::RunFindNext(bool reverse)

@@ -48,6 +48,7 @@ public:
 
 private:
     void SeedFindText();
+    void ReturnFocus();
     void RunFindNext(bool reverse);
 
     FrameHost& host;
