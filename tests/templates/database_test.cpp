@@ -95,24 +95,33 @@ TEST(DbConnection, ForeignOrCorruptFilesDoNotOpen)
     EXPECT_FALSE(db.Open(dir.path() + QStringLiteral("/no/such/folder/x.db")));
 }
 
-TEST(DbConnection, ReadOnlyDatabaseReadsButRefusesChanges)
+TEST(DbConnection, ReadOnlyDatabaseOrFolderReadsButRefusesChanges)
 {
-    ScratchDb scratch;
-    QFile::setPermissions(scratch.path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    testutil::GiveToNobody(scratch.dir.path());
-    EXPECT_TRUE(testutil::AsNobody([&] {
-        DbConnection db;
-        if (!db.Open(scratch.path))
-            return testutil::Check(false, "open read-only database");
-        int rows = 0;
-        Query(db.Handle(), QStringLiteral("select Name from tools"), [&](const DbRow&) { ++rows; });
-        MessageLog log;
-        const bool changed = ExecuteStatement(db.Handle(), QStringLiteral("delete from tools"));
-        return testutil::Check(rows == 1 && !changed && log.shown.size() == 1 &&
-                                   log.shown[0].caption.contains(QStringLiteral("readonly")),
-                               "rows read, change refused with the database's reason");
-    }));
-    EXPECT_EQ(tpl::QueryOne(scratch.path, "select count(*) from tools"), "1");
+    // A read-only file, and a writable file in a read-only folder (no room
+    // for SQLite's journal).
+    ScratchDb readOnlyFile, readOnlyFolder;
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QFile::setPermissions(readOnlyFile.path, readOnly);
+    testutil::GiveToNobody(readOnlyFile.dir.path());
+    testutil::GiveToNobody(readOnlyFolder.dir.path());
+    QFile::setPermissions(readOnlyFolder.dir.path(), readOnly | QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                                         QFileDevice::ExeOther);
+    for (const ScratchDb* scratch : {&readOnlyFile, &readOnlyFolder}) {
+        EXPECT_TRUE(testutil::AsNobody([&] {
+            DbConnection db;
+            if (!db.Open(scratch->path))
+                return testutil::Check(false, "open");
+            int rows = 0;
+            Query(db.Handle(), QStringLiteral("select Name from tools"), [&](const DbRow&) { ++rows; });
+            MessageLog log;
+            const bool changed = ExecuteStatement(db.Handle(), QStringLiteral("delete from tools"));
+            return testutil::Check(rows == 1 && !changed && log.shown.size() == 1 && !log.shown[0].caption.isEmpty(),
+                                   "rows read, change refused with the database's reason");
+        })) << scratch->path.toStdString();
+        EXPECT_EQ(tpl::QueryOne(scratch->path, "select count(*) from tools"), "1");
+    }
+    QFile::setPermissions(readOnlyFolder.dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                         QFileDevice::ExeOwner);
 }
 
 TEST(DbConnection, LockedDatabaseFailsTheChangeWithAMessage)
