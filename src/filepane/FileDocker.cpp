@@ -72,6 +72,12 @@ const char* const CannotStart = "Cannot start the default application for '%s'."
 const char* const NewFolderName = "New Folder";
 } // namespace text
 
+// An icon of the desktop's theme, or Qt's own when the theme has none.
+QIcon ThemeIcon(const char* name, QStyle* style, QStyle::StandardPixmap fallback)
+{
+    return QIcon::fromTheme(QString::fromLatin1(name), style->standardIcon(fallback));
+}
+
 QString Fill(const char* pattern, const QString& arg)
 {
     return FormatUi(QString::fromUtf8(pattern), {arg});
@@ -195,6 +201,9 @@ CFileDocker::CFileDocker(FrameHost& host, QWidget* parent) : QWidget(parent), ho
     toolbar->setObjectName(QStringLiteral("filePaneToolbar"));
     toolbar->setAccessibleName(QStringLiteral("File pane toolbar"));
     toolbar->setIconSize(QSize(16, 16));
+    // Narrow panes: buttons close together so all of them fit.
+    toolbar->setStyleSheet(QStringLiteral("QToolBar { spacing: 0px; padding: 0px; } QToolButton { padding: 1px; }"
+                                          " QToolButton[popupMode=\"2\"]::menu-indicator { image: none; }"));
     QStyle* st = style();
     auto makeAction = [this](const QIcon& icon, const char* tip, const char* name) {
         auto* a = new QAction(icon, QString::fromUtf8(tip), this);
@@ -213,22 +222,22 @@ CFileDocker::CFileDocker(FrameHost& host, QWidget* parent) : QWidget(parent), ho
             b->setPopupMode(mode);
         return menu;
     };
-    backAction = makeAction(st->standardIcon(QStyle::SP_ArrowBack), text::Back, "back");
+    backAction = makeAction(ThemeIcon("go-previous", st, QStyle::SP_ArrowBack), text::Back, "back");
     QMenu* backMenu = withMenu(backAction, QToolButton::MenuButtonPopup);
     connect(backMenu, &QMenu::aboutToShow, this, [this, backMenu] { FillHistoryMenu(backMenu, true); });
     connect(backAction, &QAction::triggered, this, [this] { GoBack(1); });
-    forwardAction = makeAction(st->standardIcon(QStyle::SP_ArrowForward), text::Forward, "forward");
+    forwardAction = makeAction(ThemeIcon("go-next", st, QStyle::SP_ArrowForward), text::Forward, "forward");
     QMenu* forwardMenu = withMenu(forwardAction, QToolButton::MenuButtonPopup);
     connect(forwardMenu, &QMenu::aboutToShow, this, [this, forwardMenu] { FillHistoryMenu(forwardMenu, false); });
     connect(forwardAction, &QAction::triggered, this, [this] { GoForward(1); });
-    upAction = makeAction(st->standardIcon(QStyle::SP_FileDialogToParent), text::Up, "up");
+    upAction = makeAction(ThemeIcon("go-up", st, QStyle::SP_FileDialogToParent), text::Up, "up");
     connect(upAction, &QAction::triggered, this, &CFileDocker::GoUp);
-    deleteAction = makeAction(QIcon::fromTheme(QStringLiteral("user-trash"), st->standardIcon(QStyle::SP_TrashIcon)),
+    deleteAction = makeAction(ThemeIcon("user-trash", st, QStyle::SP_TrashIcon),
                               text::Delete, "delete");
     connect(deleteAction, &QAction::triggered, this, &CFileDocker::DeleteSelection);
-    newFolderAction = makeAction(st->standardIcon(QStyle::SP_FileDialogNewFolder), text::NewFolder, "newFolder");
+    newFolderAction = makeAction(ThemeIcon("folder-new", st, QStyle::SP_FileDialogNewFolder), text::NewFolder, "newFolder");
     connect(newFolderAction, &QAction::triggered, this, &CFileDocker::NewFolder);
-    viewAction = makeAction(st->standardIcon(QStyle::SP_FileDialogListView), text::ViewType, "viewType");
+    viewAction = makeAction(ThemeIcon("view-list", st, QStyle::SP_FileDialogListView), text::ViewType, "viewType");
     QMenu* viewMenu = withMenu(viewAction, QToolButton::InstantPopup);
     auto* modes = new QActionGroup(this);
     const std::pair<int, const char*> modeNames[] = {
@@ -284,7 +293,8 @@ CFileDocker::CFileDocker(FrameHost& host, QWidget* parent) : QWidget(parent), ho
     tree->sortByColumn(0, Qt::AscendingOrder);
     tree->header()->setSectionResizeMode(0, QHeaderView::Interactive);
     tree->header()->resizeSection(0, 200);
-    list->setUniformItemSizes(true);
+    // Large folders are laid out in batches between events, so the pane
+    // stays responsive while a folder of many thousand files fills in.
     list->setLayoutMode(QListView::Batched);
     list->setBatchSize(500);
     for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(list), static_cast<QAbstractItemView*>(tree)}) {
@@ -485,13 +495,15 @@ void CFileDocker::ApplyViewMode()
     case ModeDetails:
         break;
     }
-    if (viewMode == ModeIcons || viewMode == ModeSmallIcons) {
-        list->setMovement(QListView::Static);
-        list->setResizeMode(QListView::Adjust);
+    // The icon modes lay items on a fixed grid, so every item has the same
+    // size (and measuring each name is not needed); the list mode sizes
+    // each name to fit.
+    const bool grid = viewMode == ModeIcons || viewMode == ModeSmallIcons;
+    list->setUniformItemSizes(grid);
+    list->setMovement(QListView::Static);
+    list->setResizeMode(QListView::Adjust);
+    if (grid)
         list->setWrapping(true);
-    } else {
-        list->setResizeMode(QListView::Adjust);
-    }
     stack->setCurrentWidget(viewMode == ModeDetails ? static_cast<QWidget*>(tree) : static_cast<QWidget*>(list));
     for (int i = 0; i < modeActions.size(); ++i)
         modeActions[i]->setChecked(i + 1 == viewMode);
@@ -790,6 +802,13 @@ void CFileDocker::DeleteSelection()
     if (ui::Message(this, QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
         QMessageBox::Yes)
         return;
+    // Qt's trash needs the home trash folder to exist already: without it the
+    // items would land in "files" and "info" folders of the working folder.
+    const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!home.isEmpty()) {
+        QDir().mkpath(home + QStringLiteral("/Trash/files"));
+        QDir().mkpath(home + QStringLiteral("/Trash/info"));
+    }
     QStringList noTrash;
     for (const QString& path : paths) {
         QFile file(path);
@@ -946,6 +965,15 @@ void CFileDocker::dropEvent(QDropEvent* event)
             self->Navigate(path, true, OnFailure::Report, QString(), {});
         }
     });
+}
+
+void CFileDocker::changeEvent(QEvent* event)
+{
+    // Coming back from the options dialog: its File Window page may have
+    // changed the filter list.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        RefreshFilters();
+    QWidget::changeEvent(event);
 }
 
 void CFileDocker::Warn(int icon, const QString& message)

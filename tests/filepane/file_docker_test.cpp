@@ -229,6 +229,16 @@ TEST_F(FilePaneTest, DeleteMovesToTrashAfterConfirmation)
     EXPECT_EQ(trashed.readAll(), "keep me");
     EXPECT_TRUE(QFile::exists(root + "/data/Trash/info/victim.txt.trashinfo"));
     EXPECT_TRUE(QFile::exists(root + "/del/other.txt"));
+
+    // A new account has no trash folder yet: it is made where it belongs,
+    // not in the working folder.
+    qputenv("XDG_DATA_HOME", (root + "/fresh/share").toLocal8Bit());
+    const QString second = MakeFile("del/second.txt");
+    view->selectionModel()->select(docker->Model()->index(second), QItemSelectionModel::ClearAndSelect);
+    docker->DeleteSelection();
+    EXPECT_FALSE(QFile::exists(second));
+    EXPECT_TRUE(QFile::exists(root + "/fresh/share/Trash/files/second.txt"));
+    EXPECT_FALSE(QFile::exists(QDir::currentPath() + "/files/second.txt"));
 }
 
 TEST_F(FilePaneTest, NewFolderIsNumberedWhenTaken)
