@@ -140,8 +140,11 @@ QString ExpandMacros(const QString& text, const MacroContext& context)
             mode = CaseMode::Lower;
             nameStart += lowerForm.size();
         }
-        const int close = text.indexOf(QLatin1Char(')'), nameStart);
-        if (close < 0 || close - nameStart >= 256) {
+        // Names are shorter than 256 characters, so the ")" is looked for
+        // only that far: a long text full of "$(" stays linear.
+        const int offset = QStringView(text).mid(nameStart, 256).indexOf(QLatin1Char(')'));
+        const int close = offset < 0 ? -1 : nameStart + offset;
+        if (close < 0) {
             scan = nameStart;  // not a reference: stays as typed
             continue;
         }
