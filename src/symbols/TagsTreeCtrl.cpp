@@ -10,12 +10,14 @@
 // ---------------------------------------------------------------------------
 // SymbolTreeModel: internal ids are node index + 1 (0 would be the root).
 
-void SymbolTreeModel::SetLayout(SymbolLayout newLayout, int newGrouping)
+SymbolLayout SymbolTreeModel::SetLayout(SymbolLayout newLayout, int newGrouping)
 {
     beginResetModel();
+    SymbolLayout old = std::move(layout);
     layout = std::move(newLayout);
     grouping = newGrouping;
     endResetModel();
+    return old;
 }
 
 const SymbolNode* SymbolTreeModel::Node(const QModelIndex& index) const
@@ -215,7 +217,12 @@ void CTagsTreeCtrl::Apply(SymbolLayout layout, int layoutGrouping, bool keepLabe
         unsetCursor();
     const QString label = keepLabel ? SelectedLabel() : QString();
     setUpdatesEnabled(false);
-    model->SetLayout(std::move(layout), layoutGrouping);
+    SymbolLayout old = model->SetLayout(std::move(layout), layoutGrouping);
+    if (old.nodes.size() > kSyncLayoutLimit) {
+        // Freeing 100,000 labels takes a while: done on the disposer.
+        auto doomed = std::make_shared<SymbolLayout>(std::move(old));
+        disposer.Start([doomed = std::move(doomed)](Worker&) mutable { doomed.reset(); });
+    }
     ExpandChains(true);
     if (!label.isEmpty())
         SelectLabel(label);

@@ -33,7 +33,8 @@ public:
     };
     using QAbstractItemModel::QAbstractItemModel;
 
-    void SetLayout(SymbolLayout layout, int grouping);
+    // Shows `layout`; returns the layout shown before.
+    SymbolLayout SetLayout(SymbolLayout layout, int grouping);
     const SymbolLayout& Layout() const { return layout; }
     const SymbolNode* Node(const QModelIndex& index) const;
     QModelIndex IndexOf(int node) const;
@@ -136,5 +137,6 @@ private:
     int generation = 0;
     bool layoutPending = false;
     int readyResult = -1;  // tagsReady still to emit after the layout: 0 failed, 1 ok
+    Worker disposer;       // frees a large old layout away from the window's thread
     Worker layoutWorker;   // last member: joined before anything it uses goes
 };
