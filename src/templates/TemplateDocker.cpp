@@ -110,6 +110,7 @@ CTemplateDocker::CTemplateDocker(FrameHost& host, const QString& databasePath, Q
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     list->setUniformItemSizes(true);
     list->installEventFilter(this);
+    list->viewport()->installEventFilter(this);
     groups->setFont(host.GuiFont());
     list->setFont(host.GuiFont());
 
@@ -349,8 +350,10 @@ void CTemplateDocker::ShowInsertPopup(CTextView* view)
 
 void CTemplateDocker::ApplyColours()
 {
-    const QColor fore = AppSettings::ColorFromRef(Settings().templateFore);
-    const QColor back = AppSettings::ColorFromRef(Settings().templateBack);
+    appliedFore = Settings().templateFore;
+    appliedBack = Settings().templateBack;
+    const QColor fore = AppSettings::ColorFromRef(appliedFore);
+    const QColor back = AppSettings::ColorFromRef(appliedBack);
     for (QWidget* w : {static_cast<QWidget*>(list), static_cast<QWidget*>(groups->view())}) {
         QPalette p = w->palette();
         p.setColor(QPalette::Text, fore);
@@ -361,6 +364,11 @@ void CTemplateDocker::ApplyColours()
 
 bool CTemplateDocker::eventFilter(QObject* watched, QEvent* event)
 {
+    // The colour page changes the settings and asks the frame to repaint:
+    // pick the new colours up on the next paint.
+    if (watched == list->viewport() && event->type() == QEvent::Paint &&
+        (Settings().templateFore != appliedFore || Settings().templateBack != appliedBack))
+        ApplyColours();
     if (watched == list && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 
 #include "templates/TemplateStore.h"
 
@@ -101,4 +102,5 @@ private:
     QMenu* menu = nullptr;
     QPointer<CAutoListBox> popup;
     QString selectedGroup;
+    uint32_t appliedFore = 0, appliedBack = 0;  // colours in use (0x00BBGGRR)
 };

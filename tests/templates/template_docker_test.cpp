@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include "config/AppSettings.h"
 #include "config/CommandIds.h"
 #include "fake_host.h"
 #include "template_fixture.h"
@@ -339,6 +340,26 @@ TEST(TemplatePane, CorruptDatabaseIsReportedOnceAndThePaneStaysEmpty)
     CTemplateDocker empty(host, fresh);
     EXPECT_EQ(log.shown.size(), 1);
     EXPECT_TRUE(QFile::exists(fresh));
+}
+
+TEST(TemplatePane, ColoursFollowTheSettings)
+{
+    AppSettings settings{AppSettings::InMemory{}};
+    ScopedSettings use(settings);
+    settings.templateFore = 0x0000FF;  // red, as 0x00BBGGRR
+    settings.templateBack = 0x102030;
+    PaneFixture f;
+    CTemplateDocker& pane = f.Pane();
+    EXPECT_EQ(pane.EntryList()->palette().color(QPalette::Text), QColor(255, 0, 0));
+    EXPECT_EQ(pane.EntryList()->palette().color(QPalette::Base), QColor(0x30, 0x20, 0x10));
+    EXPECT_EQ(pane.GroupList()->view()->palette().color(QPalette::Base), QColor(0x30, 0x20, 0x10));
+
+    // Changed on the colour page: the next repaint shows them.
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    settings.templateBack = 0xFFFFFF;
+    pane.EntryList()->viewport()->repaint();
+    EXPECT_EQ(pane.EntryList()->palette().color(QPalette::Base), QColor(Qt::white));
 }
 
 } // namespace
