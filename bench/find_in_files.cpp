@@ -1,0 +1,298 @@
+// Find in Files against GNU grep and ripgrep on the same trees, with the same
+// semantics: fixed string, hidden names skipped, files of at most 1 MiB,
+// every file of the tree (no filter). For each row it prints the time until
+// the completion line reaches the pane (the search runs on its worker and
+// hands its lines to a real result pane, as in the program), the times of
+// `grep -rnF`, `rg -j1 -nF` and `rg -nF` (all cores), whether the same
+// (file, line) pairs were found, and the longest interface stall.
+//
+// Trees (made once under $SV_BENCH_DIR, default /tmp/scrivlet-bench):
+//   include   a copy of /usr/include (regular files up to 1 MiB, no links)
+//   generated $SV_BENCH_FILES files (default 50,000) of 10 KB plain text
+//   many      200 files of 1,000 matching lines: 200,000 result lines
+//
+// Usage: bench/find_in_files [include|generated|many]...
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTimer>
+#include <cstdio>
+#include <random>
+
+#include "config/AppSettings.h"
+#include "search/FileSearchRunner.h"
+#include "search/FindView.h"
+#include "../tests/fake_host.h"
+
+using namespace search;
+
+namespace {
+
+QString BenchDir()
+{
+    const QString dir = qEnvironmentVariable("SV_BENCH_DIR", QStringLiteral("/tmp/scrivlet-bench"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+bool Exists(const QString& path) { return QFileInfo::exists(path + QStringLiteral("/.complete")); }
+
+void MarkComplete(const QString& path)
+{
+    QFile f(path + QStringLiteral("/.complete"));
+    f.open(QIODevice::WriteOnly);
+}
+
+QString MakeIncludeTree()
+{
+    const QString root = BenchDir() + QStringLiteral("/include");
+    if (Exists(root))
+        return root;
+    std::printf("copying /usr/include ...\n");
+    std::fflush(stdout);
+    QProcess::execute(QStringLiteral("sh"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("rm -rf '%1' && mkdir -p '%1' && cd /usr/include && "
+                                      "find . -type f -size -1025k ! -empty ! -path '*/.*' -print0 | "
+                                      "tar --null -T - -cf - | tar -xf - -C '%1'").arg(root)});
+    MarkComplete(root);
+    return root;
+}
+
+QString MakeGeneratedTree()
+{
+    const int files = qEnvironmentVariableIntValue("SV_BENCH_FILES") > 0 ? qEnvironmentVariableIntValue("SV_BENCH_FILES")
+                                                                          : 50000;
+    const QString root = BenchDir() + QStringLiteral("/generated-%1").arg(files);
+    if (Exists(root))
+        return root;
+    std::printf("writing %d files of 10 KB ...\n", files);
+    std::fflush(stdout);
+    static const char* words[] = {"alpha", "beta", "gamma", "delta", "value", "index", "buffer", "return",
+                                  "static", "const", "struct", "window", "needles", "haystack", "search",
+                                  "result", "line", "count", "pointer", "string", "Needle", "thread"};
+    std::mt19937 rng(42);
+    for (int f = 0; f < files; ++f) {
+        const QString dir = root + QStringLiteral("/d%1/e%2").arg(f % 50).arg((f / 50) % 20);
+        QDir().mkpath(dir);
+        QByteArray text;
+        text.reserve(10300);
+        while (text.size() < 10240) {
+            QByteArray line;
+            while (line.size() < 60) {
+                const unsigned r = rng();
+                if (r % 3000 == 0)
+                    line += "needle ";
+                else
+                    line += QByteArray(words[r % (sizeof words / sizeof *words)]) + ' ';
+            }
+            text += line + '\n';
+        }
+        QFile out(dir + QStringLiteral("/f%1.txt").arg(f));
+        out.open(QIODevice::WriteOnly);
+        out.write(text);
+    }
+    MarkComplete(root);
+    return root;
+}
+
+QString MakeManyTree()
+{
+    const QString root = BenchDir() + QStringLiteral("/many");
+    if (Exists(root))
+        return root;
+    QDir().mkpath(root);
+    for (int f = 0; f < 200; ++f) {
+        QByteArray text;
+        for (int l = 1; l <= 1000; ++l)
+            text += "a needle on line " + QByteArray::number(l) + " of file " + QByteArray::number(f) + '\n';
+        QFile out(root + QStringLiteral("/f%1.txt").arg(f, 3, 10, QLatin1Char('0')));
+        out.open(QIODevice::WriteOnly);
+        out.write(text);
+    }
+    MarkComplete(root);
+    return root;
+}
+
+struct Timed {
+    double seconds = -1;
+    QSet<QString> pairs;   // "path:line"
+    int lines = 0;
+};
+
+// grep/rg output "path:line:text" -> "path:line".
+Timed RunTool(const QString& program, const QStringList& args)
+{
+    Timed t;
+    if (QStandardPaths::findExecutable(program).isEmpty())
+        return t;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    p.setProcessEnvironment(env);
+    QElapsedTimer clock;
+    clock.start();
+    p.start(program, args);
+    p.waitForFinished(-1);
+    const QByteArray out = p.readAllStandardOutput();
+    t.seconds = clock.elapsed() / 1000.0;
+    static const QRegularExpression re(QStringLiteral("^(.*?):(\\d+):"));
+    for (const QByteArray& line : out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        ++t.lines;
+        const QRegularExpressionMatch m = re.match(QString::fromUtf8(line));
+        if (m.hasMatch())
+            t.pairs.insert(m.captured(1) + QLatin1Char(':') + m.captured(2));
+    }
+    return t;
+}
+
+struct Ours {
+    double seconds = 0;
+    double longestStallMs = 0;
+    int lines = 0;
+    bool ordered = true;
+    QSet<QString> pairs;
+};
+
+Ours RunOurs(FakeHost& host, const QString& root, const QString& find, bool matchCase, bool whole)
+{
+    static CFindView* pane = nullptr;
+    static FileSearchRunner* runner = nullptr;
+    if (!pane) {
+        pane = new CFindView(host, 1);
+        pane->resize(900, 300);
+        pane->show();
+        runner = new FileSearchRunner(pane);
+    }
+    FileSearchRequest r;
+    r.findText = find;
+    r.folder = root;
+    r.includeSubfolders = true;
+    r.matchCase = matchCase;
+    r.wholeWord = whole;
+    Ours o;
+    QEventLoop loop;
+    QObject::connect(runner, &FileSearchRunner::finished, &loop, &QEventLoop::quit);
+    QElapsedTimer tick;
+    QTimer stall;
+    stall.setTimerType(Qt::PreciseTimer);
+    stall.setInterval(1);
+    QObject::connect(&stall, &QTimer::timeout, [&] {
+        o.longestStallMs = std::max(o.longestStallMs, double(tick.nsecsElapsed()) / 1e6);
+        tick.restart();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    tick.start();
+    stall.start();
+    runner->Start(r, nullptr);
+    loop.exec();
+    o.seconds = clock.elapsed() / 1000.0;
+    stall.stop();
+    ResultList* list = pane->List();
+    o.lines = list->Count();
+    QString lastPath;
+    int lastLine = 0;
+    for (int i = 0; i < list->Count(); ++i) {
+        QString path;
+        int line = 0;
+        if (!ParseResultLine(list->Line(i).text, list->Line(i).pathLength, &path, &line))
+            continue;
+        if (path == lastPath && line < lastLine)
+            o.ordered = false;
+        lastPath = path;
+        lastLine = line;
+        o.pairs.insert(path + QLatin1Char(':') + QString::number(line));
+    }
+    return o;
+}
+
+void Row(FakeHost& host, const QString& name, const QString& root, const QString& find, bool matchCase, bool whole)
+{
+    QStringList grepArgs = {QStringLiteral("-rnFa"), QStringLiteral("--exclude=.*"), QStringLiteral("--exclude-dir=.*")};
+    QStringList rgArgs = {QStringLiteral("-nFa"), QStringLiteral("--no-heading"), QStringLiteral("--no-ignore"),
+                          QStringLiteral("--max-filesize"), QStringLiteral("1M"), QStringLiteral("--no-messages")};
+    if (!matchCase) {
+        grepArgs << QStringLiteral("-i");
+        rgArgs << QStringLiteral("-i");
+    }
+    if (whole) {
+        grepArgs << QStringLiteral("-w");
+        rgArgs << QStringLiteral("-w");
+    }
+    grepArgs << QStringLiteral("--") << find << root;
+    QStringList rg1 = rgArgs;
+    rg1 << QStringLiteral("-j1") << QStringLiteral("--") << find << root;
+    rgArgs << QStringLiteral("--") << find << root;
+
+    // Warm the page cache so every tool reads from memory.
+    RunTool(QStringLiteral("grep"), grepArgs);
+    const Ours ours = RunOurs(host, root, find, matchCase, whole);
+    const Timed grep = RunTool(QStringLiteral("grep"), grepArgs);
+    const Timed rgOne = RunTool(QStringLiteral("rg"), rg1);
+    const Timed rgAll = RunTool(QStringLiteral("rg"), rgArgs);
+    const QString opts = QStringLiteral("%1%2").arg(matchCase ? QStringLiteral("case") : QStringLiteral("nocase"),
+                                                    whole ? QStringLiteral(",whole") : QString());
+    auto fmt = [](double s) { return s < 0 ? QStringLiteral("   n/a") : QString::asprintf("%6.3f", s); };
+    std::printf("%-10s %-13s %-14s scrivlet %s s | grep -rnF %s s | rg -j1 %s s | rg %s s | lines %7d | same as grep: %-3s | "
+                "ordered: %-3s | longest stall %.1f ms\n",
+                qPrintable(name), qPrintable(opts), qPrintable("'" + find + "'"), qPrintable(fmt(ours.seconds)),
+                qPrintable(fmt(grep.seconds)), qPrintable(fmt(rgOne.seconds)), qPrintable(fmt(rgAll.seconds)),
+                ours.lines, ours.pairs == grep.pairs ? "yes" : "NO", ours.ordered ? "yes" : "NO",
+                ours.longestStallMs);
+    if (ours.pairs != grep.pairs) {
+        int shown = 0;
+        for (const QString& p : ours.pairs)
+            if (!grep.pairs.contains(p) && shown++ < 3)
+                std::printf("    only scrivlet: %s\n", qPrintable(p));
+        shown = 0;
+        for (const QString& p : grep.pairs)
+            if (!ours.pairs.contains(p) && shown++ < 3)
+                std::printf("    only grep: %s\n", qPrintable(p));
+    }
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    AppSettings settings{AppSettings::InMemory{}};
+    ScopedSettings scoped(settings);
+    FakeHost host;
+    QStringList which;
+    for (int i = 1; i < argc; ++i)
+        which << QString::fromLocal8Bit(argv[i]);
+    if (which.isEmpty())
+        which = {QStringLiteral("include"), QStringLiteral("generated"), QStringLiteral("many")};
+    if (QStandardPaths::findExecutable(QStringLiteral("rg")).isEmpty())
+        std::printf("ripgrep not installed (apt-get install ripgrep): its columns show n/a\n");
+    for (const QString& w : which) {
+        if (w == QLatin1String("include")) {
+            const QString root = MakeIncludeTree();
+            for (const QString& find : {QStringLiteral("printf"), QStringLiteral("unlikely_name_xyz")}) {
+                Row(host, w, root, find, true, false);
+                Row(host, w, root, find, false, false);
+                Row(host, w, root, find, true, true);
+            }
+        } else if (w == QLatin1String("generated")) {
+            const QString root = MakeGeneratedTree();
+            Row(host, w, root, QStringLiteral("needle"), true, false);
+            Row(host, w, root, QStringLiteral("needle"), false, false);
+            Row(host, w, root, QStringLiteral("needle"), true, true);
+        } else if (w == QLatin1String("many")) {
+            Row(host, w, MakeManyTree(), QStringLiteral("needle"), true, false);
+        }
+    }
+    return 0;
+}
