@@ -106,6 +106,27 @@ TEST_F(SymbolsModuleTest, EachDocumentHasItsOwnTreeUntilItCloses)
     (void)b;
 }
 
+TEST_F(SymbolsModuleTest, TheHexViewHasNoTreeAndTheTextViewGetsOneBack)
+{
+    FakeDocument* doc = static_cast<FakeDocument*>(host.OpenFile(WriteFile(dir, "v.c", "int v;\n"), EncodingDetect, true));
+    ASSERT_TRUE(TreeReady(doc));
+    std::unique_ptr<QWidget> oldView(doc->textView);
+    doc->textView = nullptr;
+    doc->hexView = new CHexView(doc->widget.get());
+    emit host.events.viewReplaced(doc);
+    EXPECT_EQ(docker->Tree(doc), nullptr);
+    EXPECT_EQ(docker->CurrentTree(), nullptr);
+
+    delete doc->hexView;
+    doc->hexView = nullptr;
+    doc->textView = static_cast<CTextView*>(oldView.release());
+    emit host.events.viewReplaced(doc);
+    CTagsTreeCtrl* tree = TreeReady(doc);
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(docker->CurrentTree(), tree);
+    EXPECT_EQ(tree->Model()->index(0, 0).data().toString(), "v");
+}
+
 TEST_F(SymbolsModuleTest, ClosingADocumentWhileItsRunIsGoingDropsTheResult)
 {
     const QString slow = WriteFile(dir, "ctags-slow",
