@@ -27,8 +27,14 @@ CFunctionDocker::~CFunctionDocker()
 
 void CFunctionDocker::ApplyColours()
 {
+    const QColor back = AppSettings::ColorFromRef(Settings().symbolBack);
+    const QColor fore = AppSettings::ColorFromRef(Settings().symbolFore);
+    if (back == appliedBack && fore == appliedFore)
+        return;
+    appliedBack = back;
+    appliedFore = fore;
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, AppSettings::ColorFromRef(Settings().symbolBack));
+    pal.setColor(QPalette::Window, back);
     setPalette(pal);
     blank->setPalette(pal);
     for (CTagsTreeCtrl* tree : std::as_const(trees))
@@ -69,6 +75,8 @@ void CFunctionDocker::RefreshDocument(DocumentWindow* doc, const QString& path, 
 
 void CFunctionDocker::ShowDocument(DocumentWindow* doc)
 {
+    // The Color page may have changed the pane's colours since.
+    ApplyColours();
     current = doc ? trees.value(doc) : nullptr;
     stack->setCurrentWidget(current ? static_cast<QWidget*>(current) : blank);
 }

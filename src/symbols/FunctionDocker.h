@@ -2,6 +2,7 @@
 // The Symbol pane: one CTagsTreeCtrl per document that has one, showing the
 // tree of the active document. The pane knows documents only as keys and
 // takes paths, lexers and encodings from its caller (SymbolsModule).
+#include <QColor>
 #include <QHash>
 #include <QWidget>
 #include <string>
@@ -32,7 +33,8 @@ public:
     CTagsTreeCtrl* Tree(DocumentWindow* doc) const { return trees.value(doc); }
     CTagsTreeCtrl* CurrentTree() const { return current; }
     int TreeCount() const { return int(trees.size()); }
-    // Re-reads SymbolFore / SymbolBack for the pane and every tree.
+    // Re-reads SymbolFore / SymbolBack for the pane and every tree (when
+    // they changed). Runs when the pane is shown and a document activated.
     void ApplyColours();
 
 signals:
@@ -49,6 +51,7 @@ protected:
 private:
     QHash<DocumentWindow*, CTagsTreeCtrl*> trees;
     CTagsTreeCtrl* current = nullptr;
+    QColor appliedBack, appliedFore;
     QWidget* blank;
     QStackedLayout* stack;
 };

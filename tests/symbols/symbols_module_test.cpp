@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include "config/AppSettings.h"
 #include "config/CommandIds.h"
 #include "fake_host.h"
 #include "symbols/FunctionDocker.h"
@@ -125,6 +126,21 @@ TEST_F(SymbolsModuleTest, TheHexViewHasNoTreeAndTheTextViewGetsOneBack)
     ASSERT_TRUE(tree);
     EXPECT_EQ(docker->CurrentTree(), tree);
     EXPECT_EQ(tree->Model()->index(0, 0).data().toString(), "v");
+}
+
+TEST_F(SymbolsModuleTest, PaneColoursFollowTheSettings)
+{
+    AppSettings settings{AppSettings::InMemory()};
+    ScopedSettings scoped(settings);
+    DocumentWindow* doc = host.OpenFile(WriteFile(dir, "k.c", "int k;\n"), EncodingDetect, true);
+    CTagsTreeCtrl* tree = TreeReady(doc);
+    ASSERT_TRUE(tree);
+    settings.symbolBack = 0x00203040;  // 0x00BBGGRR
+    settings.symbolFore = 0x000000FF;
+    emit host.events.activeDocumentChanged(doc);
+    EXPECT_EQ(tree->palette().color(QPalette::Base), QColor(0x40, 0x30, 0x20));
+    EXPECT_EQ(tree->palette().color(QPalette::Text), QColor(0xFF, 0, 0));
+    EXPECT_EQ(docker->palette().color(QPalette::Window), QColor(0x40, 0x30, 0x20));
 }
 
 TEST_F(SymbolsModuleTest, ClosingADocumentWhileItsRunIsGoingDropsTheResult)
