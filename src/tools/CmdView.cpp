@@ -187,7 +187,13 @@ CCmdView::CCmdView(const ShellConfig& cfg, QWidget* parent, bool startShell) : Q
 
     repaintTimer = new QTimer(this);
     repaintTimer->setSingleShot(true);
-    connect(repaintTimer, &QTimer::timeout, this, [this] { update(); });
+    connect(repaintTimer, &QTimer::timeout, this, [this] {
+        if (historyChanged) {
+            historyChanged = false;
+            UpdateScrollBar();
+        }
+        update();
+    });
     readTimer = new QTimer(this);
     readTimer->setSingleShot(true);
     connect(readTimer, &QTimer::timeout, this, &CCmdView::OnReadyRead);
@@ -372,7 +378,225 @@ void CCmdView::FeedOutput(const QByteArray& bytes)
 
 void CCmdView::FeedTerminal(const char* bytes, size_t len)
 {
-    vterm_input_write(vt, bytes, len);
+    while (len > 0) {
+        const size_t plain = PlainTextPrefix(bytes, len);
+        if (plain > 0) {
+            FeedPlainText(bytes, plain);
+            bytes += plain;
+            len -= plain;
+        }
+        if (len == 0)
+            break;
+        // Up to the next line end through the emulator as it is.
+        const void* nl = std::memchr(bytes, '\n', len);
+        const size_t n = nl ? size_t(static_cast<const char*>(nl) - bytes) + 1 : len;
+        vterm_input_write(vt, bytes, n);
+        bytes += n;
+        len -= n;
+    }
+}
+
+size_t CCmdView::PlainTextPrefix(const char* bytes, size_t len)
+{
+    // Printable text, UTF-8, tabs and line ends: output that only writes
+    // characters and moves to new lines. C1 controls written in UTF-8
+    // (U+0080..U+009F) end it like any other control.
+    size_t i = 0;
+    for (; i < len; ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x20) {
+            if (b != '\r' && b != '\n' && b != '\t')
+                break;
+        } else if (b == 0x7F) {
+            break;
+        } else if (b == 0xC2 && i + 1 < len && static_cast<unsigned char>(bytes[i + 1]) < 0xA0) {
+            break;
+        }
+    }
+    return i;
+}
+
+namespace {
+
+int CharWidth(char32_t c)
+{
+    if (c < 0x300)
+        return 1;
+    const QChar::Category cat = QChar::category(c);
+    if (cat == QChar::Mark_NonSpacing || cat == QChar::Mark_Enclosing || cat == QChar::Other_Format)
+        return 0;
+    if ((c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) || (c >= 0xAC00 && c <= 0xD7A3)
+        || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60)
+        || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) || (c >= 0x1F900 && c <= 0x1F9FF)
+        || (c >= 0x20000 && c <= 0x3FFFD))
+        return 2;
+    return 1;
+}
+
+} // namespace
+
+void CCmdView::RenderPlainLine(const char* bytes, size_t len, const TermCell& pen)
+{
+    // One line of plain text as the emulator would lay it out with
+    // automatic wrapping, straight into the history.
+    std::vector<TermCell> row(size_t(cols), TermCell{0, pen.fg, pen.bg, pen.attrs, 1});
+    int col = 0, used = 0;
+    const QString text = QString::fromUtf8(bytes, qsizetype(len));
+    const QList<uint> chars = text.toUcs4();
+    auto flushRow = [&] {
+        std::vector<TermCell> line(row.begin(), row.begin() + std::max(used, 0));
+        if (pen.bg == TermCell::kDefaultColor && !(pen.attrs & AttrReverse))
+            while (!line.empty() && line.back().ch == 0)
+                line.pop_back();
+        else
+            line = row;
+        AppendHistory(std::move(line));
+        std::fill(row.begin(), row.end(), TermCell{0, pen.fg, pen.bg, pen.attrs, 1});
+        col = 0;
+        used = 0;
+    };
+    bool pendingWrap = false;
+    for (uint u : chars) {
+        const char32_t ch = char32_t(u);
+        if (ch == U'\r') {
+            col = 0;
+            pendingWrap = false;
+            continue;
+        }
+        if (ch == U'\n')
+            continue;
+        if (ch == U'\t') {
+            col = std::min(cols - 1, (col / 8 + 1) * 8);
+            used = std::max(used, col);
+            continue;
+        }
+        const int w = CharWidth(ch);
+        if (w == 0)
+            continue;
+        if (pendingWrap || col + w > cols) {
+            flushRow();
+            pendingWrap = false;
+        }
+        TermCell& cell = row[size_t(col)];
+        cell.ch = ch;
+        cell.width = uint8_t(w);
+        if (w == 2 && col + 1 < cols) {
+            row[size_t(col) + 1].ch = 0;
+            row[size_t(col) + 1].width = 0;
+        }
+        col += w;
+        used = std::max(used, col);
+        if (col >= cols) {
+            col = cols - 1;
+            pendingWrap = true;
+        }
+    }
+    flushRow();
+}
+
+TermCell CCmdView::CurrentPen() const
+{
+    VTermState* state = vterm_obtain_state(vt);
+    TermCell pen;
+    VTermValue v;
+    if (vterm_state_get_penattr(state, VTERM_ATTR_BOLD, &v) && v.boolean) pen.attrs |= AttrBold;
+    if (vterm_state_get_penattr(state, VTERM_ATTR_UNDERLINE, &v) && v.number) pen.attrs |= AttrUnderline;
+    if (vterm_state_get_penattr(state, VTERM_ATTR_ITALIC, &v) && v.boolean) pen.attrs |= AttrItalic;
+    if (vterm_state_get_penattr(state, VTERM_ATTR_REVERSE, &v) && v.boolean) pen.attrs |= AttrReverse;
+    if (vterm_state_get_penattr(state, VTERM_ATTR_STRIKE, &v) && v.boolean) pen.attrs |= AttrStrike;
+    if (vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &v) && !VTERM_COLOR_IS_DEFAULT_FG(&v.color)) {
+        vterm_state_convert_color_to_rgb(state, &v.color);
+        pen.fg = PackColor(v.color);
+    }
+    if (vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &v) && !VTERM_COLOR_IS_DEFAULT_BG(&v.color)) {
+        vterm_state_convert_color_to_rgb(state, &v.color);
+        pen.bg = PackColor(v.color);
+    }
+    return pen;
+}
+
+void CCmdView::FeedPlainText(const char* bytes, size_t len)
+{
+    // Lines that scroll through the screen without staying on it need not
+    // pass through the emulator one by one: with many lines, the first one
+    // goes through the emulator (it continues the cursor's line), the rows
+    // above the cursor and the middle lines go straight into the history,
+    // and the screen is redrawn from the last screenful of lines. The
+    // result is what the emulator would have produced line by line.
+    std::vector<size_t> ends;   // offsets just past each "\n"
+    const char* p = bytes;
+    const char* end = bytes + len;
+    while (p < end) {
+        const void* nl = std::memchr(p, '\n', size_t(end - p));
+        if (!nl)
+            break;
+        p = static_cast<const char*>(nl) + 1;
+        ends.push_back(size_t(p - bytes));
+    }
+    const size_t lines = ends.size();
+    const size_t keep = size_t(rows);
+    if (altScreen || lines < 2 * keep + 4) {
+        vterm_input_write(vt, bytes, len);
+        return;
+    }
+    // 1. The first line, through the emulator.
+    vterm_input_write(vt, bytes, ends[0]);
+    // 2. Rows above the cursor leave the screen first.
+    const TermCell pen = CurrentPen();
+    const int cursorRow = CursorPos().y();
+    std::vector<std::vector<TermCell>> above;
+    for (int r = 0; r < cursorRow; ++r) {
+        std::vector<TermCell> line;
+        RowCells(dropped + qint64(scrollback.size()) + r, line);
+        while (!line.empty() && line.back().ch == 0 && line.back().bg == TermCell::kDefaultColor
+               && !(line.back().attrs & AttrReverse))
+            line.pop_back();
+        above.push_back(std::move(line));
+    }
+    for (auto& line : above)
+        AppendHistory(std::move(line));
+    // 3. The middle lines; those the history would drop anyway are only counted.
+    const size_t firstKept = lines - keep;        // index of the first line redrawn
+    size_t first = 1;
+    if (firstKept - first > size_t(kScrollbackLines)) {
+        const size_t skip = firstKept - first - size_t(kScrollbackLines);
+        dropped += qint64(skip) + qint64(scrollback.size());
+        scrollback.clear();
+        first += skip;
+        historyChanged = true;
+    }
+    const bool plainPen = pen.bg == TermCell::kDefaultColor && !(pen.attrs & AttrReverse);
+    for (size_t i = first; i < firstKept; ++i) {
+        const char* line = bytes + ends[i - 1];
+        size_t n = ends[i] - ends[i - 1] - 1;   // without the "\n"
+        if (n > 0 && line[n - 1] == '\r')
+            --n;
+        bool ascii = plainPen;
+        for (size_t k = 0; ascii && k < n; ++k)
+            ascii = line[k] >= 0x20 && line[k] < 0x7F;
+        if (!ascii) {
+            RenderPlainLine(line, ends[i] - ends[i - 1], pen);
+            continue;
+        }
+        // Rows of at most `cols` characters, trailing blanks cut.
+        size_t at = 0;
+        do {
+            size_t take = std::min(n - at, size_t(cols));
+            HistoryRow row;
+            row.pen = pen;
+            size_t used = take;
+            while (used > 0 && line[at + used - 1] == ' ')
+                --used;
+            row.ascii = QByteArray(line + at, qsizetype(used));
+            row.isAscii = true;
+            AppendHistory(std::move(row));
+            at += take;
+        } while (at < n);
+    }
+    // 4. The last screenful from the top of a cleared screen.
+    static const char clear[] = "\033[2J\033[H";
+    vterm_input_write(vt, clear, sizeof clear - 1);
+    vterm_input_write(vt, bytes + ends[firstKept - 1], len - ends[firstKept - 1]);
 }
 
 void CCmdView::OnSequenceBody(const QByteArray& body)
@@ -451,6 +675,30 @@ int CCmdView::PushLine(int ncols, const VTermScreenCell* cells)
     line.reserve(size_t(used));
     for (int i = 0; i < used; ++i)
         line.push_back(ConvertCell(cells[i]));
+    AppendHistory(std::move(line));
+    return 1;
+}
+
+void CCmdView::HistoryCells(const HistoryRow& row, std::vector<TermCell>& out)
+{
+    if (!row.isAscii) {
+        out = row.cells;
+        return;
+    }
+    out.assign(size_t(row.ascii.size()), row.pen);
+    for (qsizetype i = 0; i < row.ascii.size(); ++i)
+        out[size_t(i)].ch = char32_t(uchar(row.ascii[i]));
+}
+
+void CCmdView::AppendHistory(std::vector<TermCell>&& line)
+{
+    HistoryRow row;
+    row.cells = std::move(line);
+    AppendHistory(std::move(row));
+}
+
+void CCmdView::AppendHistory(HistoryRow&& line)
+{
     scrollback.push_back(std::move(line));
     if (int(scrollback.size()) > kScrollbackLines) {
         scrollback.pop_front();
@@ -458,15 +706,15 @@ int CCmdView::PushLine(int ncols, const VTermScreenCell* cells)
     }
     if (scrollOffset > 0)
         scrollOffset = std::min(scrollOffset + 1, int(scrollback.size()));
-    UpdateScrollBar();
-    return 1;
+    historyChanged = true;
 }
 
 int CCmdView::PopLine(int ncols, VTermScreenCell* cells)
 {
     if (scrollback.empty())
         return 0;
-    const std::vector<TermCell> line = std::move(scrollback.back());
+    std::vector<TermCell> line;
+    HistoryCells(scrollback.back(), line);
     scrollback.pop_back();
     VTermColor defFg, defBg;
     vterm_state_get_default_colors(vterm_obtain_state(vt), &defFg, &defBg);
@@ -511,7 +759,8 @@ void CCmdView::RowCells(qint64 absRow, std::vector<TermCell>& out) const
     if (index < 0)
         return;
     if (index < qint64(scrollback.size())) {
-        const auto& line = scrollback[size_t(index)];
+        std::vector<TermCell> line;
+        HistoryCells(scrollback[size_t(index)], line);
         std::copy_n(line.begin(), std::min(line.size(), out.size()), out.begin());
         return;
     }
@@ -576,7 +825,8 @@ QString CCmdView::ScrollbackLine(int index) const
 {
     if (index < 0 || index >= int(scrollback.size()))
         return QString();
-    const auto& line = scrollback[size_t(index)];
+    std::vector<TermCell> line;
+    HistoryCells(scrollback[size_t(index)], line);
     return CellsText(line, 0, int(line.size()));
 }
 

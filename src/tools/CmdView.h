@@ -152,6 +152,23 @@ private:
     QPoint CellAtPixel(QPoint p) const;
     bool MouseReporting() const { return mouseMode != 0; }
 
+    // A history row: cells, or (for plain ASCII text from a burst, made
+    // into cells only when shown) the text with the pen it was written in.
+    struct HistoryRow {
+        std::vector<TermCell> cells;
+        QByteArray ascii;
+        TermCell pen;
+        bool isAscii = false;
+    };
+    static void HistoryCells(const HistoryRow& row, std::vector<TermCell>& out);
+    // Output that only prints text and line ends (see FeedPlainText).
+    static size_t PlainTextPrefix(const char* bytes, size_t len);
+    void FeedPlainText(const char* bytes, size_t len);
+    void RenderPlainLine(const char* bytes, size_t len, const TermCell& pen);
+    TermCell CurrentPen() const;
+    void AppendHistory(std::vector<TermCell>&& line);
+    void AppendHistory(HistoryRow&& row);
+
     // libvterm callbacks
     int PushLine(int ncols, const VTermScreenCell* cells);
     int PopLine(int ncols, VTermScreenCell* cells);
@@ -174,9 +191,10 @@ private:
     QFont fonts[4];                 // regular, bold, italic, bold italic
     mutable QHash<char32_t, bool> inFont;
 
-    std::deque<std::vector<TermCell>> scrollback;
+    std::deque<HistoryRow> scrollback;
     qint64 dropped = 0;             // history lines dropped from the front
     int scrollOffset = 0;
+    bool historyChanged = false;    // the scroll bar needs the new size
 
     bool altScreen = false;
     bool cursorVisible = true;

@@ -240,13 +240,13 @@ TEST(ToolsModule, OpenFileConditionsAndTheSaveQuestion)
 
 TEST(ToolsModule, CommandWindowAndBatchRunsChangeToTheFolder)
 {
-    ToolsFixture f({Tool("Here", "pwd; echo line-$(FILE_EXT)", tool::RunInCommandWindow | tool::ExpandCommandWindow, "$(file_path)"),
+    ToolsFixture f({Tool("Here", "pwd; echo line-$(FILE_EXT)-'done'", tool::RunInCommandWindow | tool::ExpandCommandWindow, "$(file_path)"),
                     Tool("Batch", "echo batch-$(FILENAME) > out.txt", tool::RunAsBatch, "%SV_TOOL_DIR%"),
                     Tool("Empty", "%SV_TOOL_EMPTY%", tool::RunAsBatch)});
     FakeDocument* doc = f.Document("it's dir/a.txt");
     const QString folder = QFileInfo(doc->path).path();
     f.module->RunTool(cmd::ToolFirst);
-    EXPECT_TRUE(f.PaneShows("line-txt"));
+    EXPECT_TRUE(f.PaneShows("line-txt-done")) << f.Pane()->ScreenText().toStdString();
     EXPECT_EQ(f.host.shownPanes, QList<int>{cmd::PaneCommand});
     EXPECT_EQ(QDir(f.Pane()->ShellFolder()).canonicalPath(), QDir(folder).canonicalPath());
 
