@@ -3,7 +3,7 @@
 #include <QMimeData>
 #include "export_fixture.h"
 #include "platform/CodePage.h"
-#include "export/ExportCommands.h"
+#include "editor/ExportCommands.h"
 
 namespace {
 // "Courier New" is named as the views name it, as a fixed-width family.

@@ -6,6 +6,7 @@ const char kPreamble[] =
     "\\documentclass[a4paper]{article}\r\n"
     "\\usepackage[a4paper,margin=2cm]{geometry}\r\n"
     "\\usepackage[T1]{fontenc}\r\n"
+    "\\usepackage[utf8]{inputenc}\r\n"
     "\\usepackage{color}\r\n"
     "\\usepackage{alltt}\r\n"
     "\\usepackage{times}\r\n";
@@ -96,9 +97,10 @@ TEST_F(ExportTest, TexCompilesWithPdflatex)
         GTEST_SKIP() << "pdflatex not installed";
     // Unspecified and high styles, every escaped character, a title that
     // needs escaping: the file must still compile.
-    SetCpp("int main() { // #$%&^_{}~<>@ \\ x\n\treturn 0;\n}\n");
+    SetCpp("int main() { // #$%&^_{}~<>@ \\ x\n\treturn 0; // caf\xC3\xA9 \xC5\x81\xC3\xB3" "d\xC5\xBA "
+           "\xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D \xD0\x96\xE4\xB8\xAD\xF0\x9F\x98\x80\n}\n");
     props.Assign("style.cpp.5", "fore:#0000FF,bold,italics,back:#EEEEEE");
-    src.documentPath = "/tmp/my_file#1 & more.cpp";
+    src.documentPath = QString::fromUtf8("/tmp/my_file#1 & m\xC3\xB6re.cpp");
     Run(Format::Tex);
     SetStyled("ab\n", QByteArray("\xFF\x80\0", 3));
     QString second = dir.filePath("high.tex");
@@ -115,5 +117,9 @@ TEST_F(ExportTest, TexCompilesWithPdflatex)
     if (!HaveTool("pdftotext"))
         return;
     ToolResult r = RunTool("pdftotext", {dir.filePath("out.pdf"), "-"});
-    EXPECT_NE(Str(r.out).find("my_file#1 & more.cpp"), std::string::npos) << Str(r.out);
+    // Accented letters and quotes show; what the fonts cannot
+    // show is a "?" instead of a failed run.
+    EXPECT_NE(Str(r.out).find("my_file#1 & m\xC3\xB6re.cpp"), std::string::npos) << Str(r.out);
+    EXPECT_NE(Str(r.out).find("caf\xC3\xA9 \xC5\x81\xC3\xB3" "d"), std::string::npos) << Str(r.out);
+    EXPECT_NE(Str(r.out).find("q\xE2\x80\x9D ???"), std::string::npos) << Str(r.out);
 }
