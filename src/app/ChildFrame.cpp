@@ -90,6 +90,7 @@ void CChildFrame::ConnectView()
         connect(t, &CTextView::openFileRequested, mainFrame, [this](const QString& path) {
             mainFrame->OpenFile(path, EncodingDetect, true);
         });
+        connect(t, &CTextView::filesDropped, mainFrame, &CMainFrame::OpenDroppedFiles);
         connect(t, &CTextView::frameCommand, mainFrame, [this](int id) { mainFrame->OnCommand(id); });
         t->SetDocumentPath(filePath);
         connect(t, &CTextView::languageChanged, this, [this] { emit mainFrame->Events().languageChanged(this); });

@@ -14,8 +14,11 @@
 #include <QMetaMethod>
 #include <QMimeData>
 #include <QShowEvent>
+#include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "config/AppSettings.h"
 #include "editor/FilePropertyDialog.h"
@@ -107,6 +110,16 @@ CTextView::CTextView(QWidget* parent) : QsciScintillaBase(parent)
     // Zooming scales the digits: the line-number margin must scale with them
     // or the leading digits are cut off.
     connect(this, &QsciScintillaBase::SCN_ZOOM, this, [this] { SetLineNumberMarginWidth(); });
+    // The component takes a drop of files itself and reports each address
+    // on its own; the local files of one drop are handed on together once
+    // the drop is over, so the frame's order and folder rule apply.
+    connect(this, &QsciScintillaBase::SCN_URIDROPPED, this, [this](const QUrl& url) {
+        if (!url.isLocalFile())
+            return;
+        if (droppedFiles.isEmpty())
+            QTimer::singleShot(0, this, [this] { emit filesDropped(std::exchange(droppedFiles, QStringList())); });
+        droppedFiles << url.toLocalFile();
+    });
     // The typing aids listen to the character-added and UI-update notices themselves.
     typingAids = new CTypingAids(this);
 

@@ -10,6 +10,7 @@
 #include <Qsci/qsciscintillabase.h>
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <cstdint>
 #include <string>
@@ -113,6 +114,9 @@ signals:
     void statusChanged();
     // Open Selected File found a name: the frame opens it (Automatic encoding).
     void openFileRequested(const QString& path);
+    // Local files dropped on the view, in the drop's order, once per drop:
+    // the frame opens them as files dropped on itself.
+    void filesDropped(const QStringList& paths);
     // A command chosen in the context menu: the frame routes it like a menu
     // command. Without a receiver the view carries it out itself.
     void frameCommand(int id);
@@ -149,6 +153,8 @@ private:
     bool shownOnce = false;
     bool smartMarked = false;
     bool inSmartHighlight = false;
+    // Local files of the drop being reported (SCN_URIDROPPED, one per file).
+    QStringList droppedFiles;
 
 public:
     // Indentation, completion, call tips, closing tags and braces while

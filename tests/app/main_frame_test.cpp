@@ -896,6 +896,31 @@ TEST_F(FrameTest, FrameDeletedWithOpenDocumentsTearsDownCleanly)
     EXPECT_NE(frame->OpenFile(Write("after.txt", "a")), nullptr);
 }
 
+// The text view takes drops of files itself (a maximised document covers
+// almost the whole window): they open like files dropped on the frame.
+TEST_F(FrameTest, FilesDroppedOnATextViewOpenInOrderUntilAFolder)
+{
+    CChildFrame* target = frame->OpenFile(Write("target.txt", "t"));
+    ASSERT_TRUE(target && target->TextView());
+    QDir(dir.path()).mkdir("folder");
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(Write("a.txt", "a")), QUrl("https://example.org/x.txt"),
+                  QUrl::fromLocalFile(Write("b.txt", "b")), QUrl::fromLocalFile(dir.filePath("folder")),
+                  QUrl::fromLocalFile(Write("c.txt", "c"))});
+    // What a drag from a file manager delivers: enter, then drop.
+    QWidget* viewport = target->TextView()->viewport();
+    QDragEnterEvent enter(viewport->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    QDropEvent event(QPointF(viewport->rect().center()), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &event);
+    Settle();
+    QStringList names;
+    for (CChildFrame* child : frame->Documents())
+        names << QFileInfo(child->FilePath()).fileName();
+    EXPECT_EQ(names, (QStringList{"target.txt", "a.txt", "b.txt"}));
+    EXPECT_EQ(target->TextView()->Send(QsciScintillaBase::SCI_GETLENGTH), 1);  // nothing inserted
+}
+
 TEST_F(FrameTest, DropsOnTheFilePaneGroupOpenNothing)
 {
     const QString file = Write("dropped.txt", "d");
