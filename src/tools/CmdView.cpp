@@ -642,6 +642,10 @@ TermCell CCmdView::ConvertCell(const VTermScreenCell& c) const
     TermCell t;
     t.ch = c.chars[0];
     t.width = uint8_t(c.width < 0 ? 1 : c.width);
+    if (c.chars[0] == uint32_t(-1)) {   // the right half of a wide character
+        t.ch = 0;
+        t.width = 0;
+    }
     if (c.attrs.bold) t.attrs |= AttrBold;
     if (c.attrs.underline) t.attrs |= AttrUnderline;
     if (c.attrs.italic) t.attrs |= AttrItalic;

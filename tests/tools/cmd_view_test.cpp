@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -81,6 +82,39 @@ TEST(CmdViewScreen, ScrollbackKeepsTheNewestLinesAndScrolls)
     EXPECT_EQ(v->SelectedText(), QStringLiteral("line %1\nmore").arg(total));
 }
 
+TEST(CmdViewScreen, BurstsOfTextEndLikeLineByLineOutput)
+{
+    // A burst takes the shortcut through the history; fed one line at a
+    // time the same text goes through the emulator. Both must agree.
+    struct Case { const char* name; QByteArray before; QByteArray line; int lines; };
+    const Case cases[] = {
+        {"short lines after a prompt", "$ prompt\r\n$ cat x\r\n", "plain line", 300},
+        {"lines that wrap", "$ ", QByteArray(130, 'w') + " tail", 200},
+        {"tabs, UTF-8 and wide characters", "", "a\tb\tc h\xC3\xA9 \xE4\xB8\x96\xE7\x95\x8C end", 150},
+        {"carriage return overwrites", "", "progress 10%\rdone", 120},
+        {"a coloured pen", "\033[31;44m", "coloured text", 120},
+        {"more lines than the history keeps", "", "y", CCmdView::kScrollbackLines + 500},
+    };
+    for (const Case& c : cases) {
+        QByteArray burst = c.before;
+        for (int i = 0; i < c.lines; ++i)
+            burst += c.line + " " + QByteArray::number(i) + "\r\n";
+        burst += "$ last";
+        auto fast = BareTerminal();
+        auto slow = BareTerminal();
+        fast->FeedOutput(burst);
+        for (const QByteArray& piece : burst.split('\n'))
+            slow->FeedOutput(piece + (piece.endsWith("$ last") ? "" : "\n"));
+        EXPECT_EQ(fast->ScreenText(), slow->ScreenText()) << c.name;
+        EXPECT_EQ(fast->CursorPos(), slow->CursorPos()) << c.name;
+        ASSERT_EQ(fast->ScrollbackSize(), slow->ScrollbackSize()) << c.name;
+        for (int i = 0; i < fast->ScrollbackSize(); ++i)
+            ASSERT_EQ(fast->ScrollbackLine(i), slow->ScrollbackLine(i)) << c.name << " history line " << i;
+        for (int col : {0, 5})
+            EXPECT_EQ(fast->CellAt(0, col).bg, slow->CellAt(0, col).bg) << c.name;
+    }
+}
+
 TEST(CmdViewScreen, AlternateScreenRestoresTheShellScreen)
 {
     auto v = BareTerminal();
@@ -133,7 +167,10 @@ TEST(CmdViewScreen, ForeignDotSequencesAreSwallowedAndIgnored)
 TEST(CmdViewScreen, RandomAndHostileBytesNeverCrash)
 {
     auto v = BareTerminal();
-    QRandomGenerator rng(1234);
+    const int seconds = qEnvironmentVariableIntValue("SV_FUZZ_SECONDS");
+    const quint32 seed = qEnvironmentVariableIsSet("SV_FUZZ_SECONDS") ? QRandomGenerator::global()->generate() : 1234;
+    SCOPED_TRACE(seed);
+    QRandomGenerator rng(seed);
     const QByteArray hostile[] = {
         "\033[99999999;99999999H", "\033[?99999h", "\033[38;2;999;999;999m", "\033]0;" + QByteArray(100000, 'x') + "\007",
         "\033P" + QByteArray(50000, 'q') + "\033\\", "\033[" + QByteArray(5000, '1') + "m", "\033]7766;" + QByteArray(3 << 20, 'f'),
@@ -141,11 +178,20 @@ TEST(CmdViewScreen, RandomAndHostileBytesNeverCrash)
     };
     for (const QByteArray& h : hostile)
         v->FeedOutput(h);
-    for (int round = 0; round < 200; ++round) {
+    // SV_FUZZ_SECONDS=N keeps feeding random output for N seconds (a long
+    // fuzzing run); by default a short one.
+    QElapsedTimer clock;
+    clock.start();
+    for (int round = 0; round < 200 || clock.elapsed() < seconds * 1000LL; ++round) {
+        if (round % 500 == 0)
+            v->resize(int(rng.bounded(20, 900)), int(rng.bounded(10, 600)));
+        if (round % 50 == 0)
+            v->grab();
         QByteArray chunk(int(rng.bounded(1, 4096)), Qt::Uninitialized);
         for (char& ch : chunk) {
             const quint32 r = rng.bounded(100);
-            ch = r < 10 ? '\033' : r < 20 ? char("[;?0123456789mHJK"[rng.bounded(17)]) : char(rng.bounded(256));
+            ch = r < 8 ? '\033' : r < 18 ? char("[;?0123456789mHJK"[rng.bounded(17)]) : r < 28 ? char("\r\n\t"[rng.bounded(3)])
+               : r < 60 ? char(rng.bounded(0x20, 0x7F)) : char(rng.bounded(256));
         }
         v->FeedOutput(chunk);
     }
