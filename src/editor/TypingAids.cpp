@@ -22,6 +22,10 @@ constexpr int kLexerHtml = 4;     // SCLEX_HTML
 constexpr int kLexerXml = 5;      // SCLEX_XML
 constexpr int kPythonOperator = 10;
 constexpr int kMaxLineParts = 20;
+// Bytes around the caret that the automatic word offer and the brace
+// highlight look at in large documents.
+constexpr long kAutomaticWordWindow = 1L << 20;
+constexpr long kBraceWindow = 64L << 10;
 const char kBraces[] = "{[()]}";
 
 const PropSetFile& Props()
@@ -844,39 +848,86 @@ void CTypingAids::ShowWordCompletion(bool single)
     if (std::all_of(root.begin(), root.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return;
 
+    // The text is read where the component keeps it. Typing in a large
+    // document must stay quick, so the automatic offer looks at the part
+    // around the caret there; Complete Word always searches everything.
     const long length = view->TextLength();
-    const long rootPos = view->Send(Sci::SCI_GETCURRENTPOS) - long(root.size());
-    const long savedTargetStart = view->Send(Sci::SCI_GETTARGETSTART), savedTargetEnd = view->Send(Sci::SCI_GETTARGETEND);
-    view->Send(Sci::SCI_SETSEARCHFLAGS, Sci::SCFIND_WORDSTART | (aids.autoCompleteIgnoreCase ? 0 : Sci::SCFIND_MATCHCASE));
-    std::set<std::string> seen;
+    const long caret = view->Send(Sci::SCI_GETCURRENTPOS);
+    const long rootPos = caret - long(root.size());
+    long lo = 0, hi = length;
+    if (single && length > kAutomaticWordWindow) {
+        lo = std::max(0L, caret - kAutomaticWordWindow / 2);
+        hi = std::min(length, lo + kAutomaticWordWindow);
+    }
+    const bool ignoreCase = aids.autoCompleteIgnoreCase;
+    std::string lowerRoot = root;
+    for (char& c : lowerRoot)
+        c = static_cast<char>(Lower(static_cast<unsigned char>(c)));
+    std::set<std::string, std::less<>> seen;
     std::vector<std::string> words;
     size_t longest = 0;
-    bool stop = false;
-    long from = 0;
-    while (!stop && from < length) {
-        view->Send(Sci::SCI_SETTARGETRANGE, from, length);
-        const long hit = view->SendStr(Sci::SCI_SEARCHINTARGET, root.size(), root.c_str());
-        if (hit < 0 || hit >= length)
-            break;
-        if (hit == rootPos) {
-            from = hit + long(root.size());
-            continue;
-        }
-        long end = hit + long(root.size());
-        while (end < length && InSet(aids.wordCharacters, static_cast<char>(view->Send(Sci::SCI_GETCHARAT, end))))
-            ++end;
-        if (end - hit > long(root.size())) {
-            std::string word = view->TextRange(hit, end).toStdString();
-            if (seen.insert(word).second) {
-                longest = std::max(longest, word.size());
-                words.push_back(std::move(word));
-                if (single && words.size() > 1)
-                    stop = true;
+    // Collects the longer words starting with the root in one part of the
+    // text; false once a single-word offer is ruled out.
+    auto scan = [&](std::string_view all, long partStart) {
+        auto findRoot = [&](size_t i) -> size_t {
+            if (!ignoreCase)
+                return all.find(root, i);
+            const unsigned char first = static_cast<unsigned char>(lowerRoot[0]);
+            for (; i + root.size() <= all.size(); ++i) {
+                if (Lower(static_cast<unsigned char>(all[i])) != first)
+                    continue;
+                size_t k = 1;
+                while (k < root.size()
+                       && Lower(static_cast<unsigned char>(all[i + k])) == static_cast<unsigned char>(lowerRoot[k]))
+                    ++k;
+                if (k == root.size())
+                    return i;
             }
+            return std::string_view::npos;
+        };
+        size_t from = 0;
+        while (from < all.size()) {
+            const size_t hit = findRoot(from);
+            if (hit == std::string_view::npos)
+                break;
+            from = hit + 1;
+            // Only at word starts, and not the root being typed.
+            if ((hit > 0 && InSet(aids.wordCharacters, all[hit - 1])) || long(hit) + partStart == rootPos)
+                continue;
+            size_t end = hit + root.size();
+            while (end < all.size() && InSet(aids.wordCharacters, all[end]))
+                ++end;
+            from = end;
+            if (end - hit <= root.size())
+                continue;
+            const std::string_view word = all.substr(hit, end - hit);
+            if (seen.find(word) != seen.end())
+                continue;
+            seen.emplace(word);
+            longest = std::max(longest, word.size());
+            words.emplace_back(word);
+            if (single && words.size() > 1)
+                return false;
         }
-        from = std::max(end, hit + 1);
+        return true;
+    };
+    auto part = [&](long from, long to) {
+        if (to <= from)
+            return std::string_view();
+        const char* p = reinterpret_cast<const char*>(view->Send(Sci::SCI_GETRANGEPOINTER, from, to - from));
+        return p ? std::string_view(p, static_cast<size_t>(to - from)) : std::string_view();
+    };
+    // Reading across the component's gap (at the caret while typing) would
+    // move half the window in memory on every key, so the automatic offer
+    // reads the two sides apart; only a word running across the gap is then
+    // not seen.
+    const long gap = view->Send(Sci::SCI_GETGAPPOSITION);
+    if (single && gap > lo && gap < hi) {
+        if (scan(part(lo, gap), lo))
+            scan(part(gap, hi), gap);
+    } else {
+        scan(part(lo, hi), lo);
     }
-    view->Send(Sci::SCI_SETTARGETRANGE, savedTargetStart, savedTargetEnd);
     if (single && words.size() > 1)
         return;
     if (words.empty() || (single && longest <= root.size())) {
@@ -908,7 +959,11 @@ void CTypingAids::OnUpdateUi()
         brace = caret - 1;
     else if (caret < length && IsBrace(view->Send(Sci::SCI_GETCHARAT, caret)))
         brace = caret;
-    const long partner = brace >= 0 ? view->Send(Sci::SCI_BRACEMATCH, brace) : -1;
+    long partner = brace >= 0 ? BraceMatchNear(brace) : -1;
+    if (partner == kPartnerFar) {
+        // The partner may lie far away: claim neither a match nor a fault.
+        brace = partner = -1;
+    }
     if (brace == lastBrace && partner == lastPartner)
         return;
     lastBrace = brace;
@@ -921,6 +976,44 @@ void CTypingAids::OnUpdateUi()
     view->Send(Sci::SCI_BRACEHIGHLIGHT, brace, partner);
     const long first = brace >= 0 ? std::min(brace, partner) : -1;
     view->Send(Sci::SCI_SETHIGHLIGHTGUIDE, first >= 0 ? view->Send(Sci::SCI_GETCOLUMN, first) : 0);
+}
+
+long CTypingAids::BraceMatchNear(long pos) const
+{
+    const char c = static_cast<char>(view->Send(Sci::SCI_GETCHARAT, pos));
+    const char* at = std::strchr(kBraces, c);
+    if (!c || !at)
+        return -1;
+    // kBraces is "{[()]}": a brace's partner sits at the mirrored place.
+    const size_t index = static_cast<size_t>(at - kBraces);
+    const char partnerChar = kBraces[sizeof kBraces - 2 - index];
+    const bool forward = index < 3;
+    const long length = view->TextLength();
+    const long endStyled = view->Send(Sci::SCI_GETENDSTYLED);
+    const int style = static_cast<int>(view->Send(Sci::SCI_GETSTYLEAT, pos)) & 0xFF;
+    const long lo = forward ? pos + 1 : std::max(0L, pos - kBraceWindow);
+    const long hi = forward ? std::min(length, pos + 1 + kBraceWindow) : pos;
+    if (hi <= lo)
+        return -1;
+    // Characters and styles of the window in one call.
+    std::string styled(static_cast<size_t>(2 * (hi - lo) + 2), '\0');
+    view->SendScintilla(Sci::SCI_GETSTYLEDTEXT, static_cast<unsigned long>(lo), hi, &styled[0]);
+    // The same rule as the component's own matching: only braces in the
+    // style of this one count (any brace where the lexer has not been yet).
+    int depth = 1;
+    for (long i = forward ? 0 : hi - lo - 1; forward ? i < hi - lo : i >= 0; i += forward ? 1 : -1) {
+        const char ch = styled[static_cast<size_t>(2 * i)];
+        if (ch != c && ch != partnerChar)
+            continue;
+        const long p = lo + i;
+        if (p < endStyled && static_cast<unsigned char>(styled[static_cast<size_t>(2 * i + 1)]) != style)
+            continue;
+        depth += ch == c ? 1 : -1;
+        if (depth == 0)
+            return p;
+    }
+    const bool wholeText = forward ? hi == length : lo == 0;
+    return wholeText ? -1 : kPartnerFar;
 }
 
 void CTypingAids::MatchBrace(bool select)

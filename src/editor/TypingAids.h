@@ -110,6 +110,10 @@ public:
 
 private:
     bool HandleXmlClose(int ch);
+    // The partner of the brace at pos within a window of bytes around it;
+    // -1 when there is none, kPartnerFar when the window ended first.
+    static constexpr long kPartnerFar = -2;
+    long BraceMatchNear(long pos) const;
     void MaintainIndentation(int ch);
     void AutomaticIndentation(int ch);
     void FillCallTip(long pos);

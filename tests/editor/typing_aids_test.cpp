@@ -364,6 +364,19 @@ TEST_F(AidsView, BraceHighlightFollowsTheCaret)
     }
 }
 
+TEST_F(AidsView, FarPartnersAreNotCalledFaults)
+{
+    // The highlight looks at a window around the caret: a partner beyond it
+    // is neither highlighted nor reported missing; Match Brace still finds it.
+    const std::string text = "(" + std::string(100000, 'x') + ")";
+    SetText(view, text);
+    view.Send(Sci::SCI_GOTOPOS, 0);
+    Aids().OnUpdateUi();
+    EXPECT_EQ(Aids().HighlightedBraces(), std::make_pair(-1L, -1L));
+    Aids().OnCommand(cmd::MatchBrace);
+    EXPECT_EQ(view.Send(Sci::SCI_GETCURRENTPOS), long(text.size()));
+}
+
 TEST_F(AidsView, LongLinesAndBadInputAreHarmless)
 {
     std::string longLine(100000, 'x');
