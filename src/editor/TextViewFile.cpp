@@ -405,20 +405,31 @@ bool CTextView::OnFileCommand(int id)
         // The component holds UTF-8 for every encoding, so the text, the view
         // position and the clipboard all stay as they are: only the file form
         // changes. Emptying the undo history also puts the component at its
-        // save point, so a no-op edit marks the document modified again:
-        // the new form (and any unsaved edits) must still be saved.
+        // save point, yet the new form (and any unsaved edits) must still be
+        // saved, whatever Undo does afterwards: the label and the modified
+        // state have to agree until the next save.
         SetDocumentEncoding(target);
         Send(SCI_EMPTYUNDOBUFFER);
-        // The edit collapses the selection: keep the whole view position.
+        // The edits collapse the selection: keep the whole view position.
         const long anchor = Send(SCI_GETANCHOR), caret = Send(SCI_GETCURRENTPOS);
         const long top = Send(SCI_GETFIRSTVISIBLELINE), xOffset = Send(SCI_GETXOFFSET);
         const bool ro = IsReadOnly();
         if (ro)
             SetReadOnly(false);
-        Send(SCI_BEGINUNDOACTION);
-        SendStr(SCI_INSERTTEXT, 0, " ");
-        Send(SCI_DELETERANGE, 0, 1);
-        Send(SCI_ENDUNDOACTION);
+        auto noOpEdit = [this] {
+            Send(SCI_BEGINUNDOACTION);
+            SendStr(SCI_INSERTTEXT, 0, " ");
+            Send(SCI_DELETERANGE, 0, 1);
+            Send(SCI_ENDUNDOACTION);
+        };
+        // A save point that Undo cannot reach: mark it after one no-op edit,
+        // undo that edit and make another. The component drops a save point
+        // that lies on a discarded branch of the history, so the document
+        // stays modified until it is saved (or reloaded).
+        noOpEdit();
+        Send(SCI_SETSAVEPOINT);
+        Send(SCI_UNDO);
+        noOpEdit();
         if (ro)
             SetReadOnly(true);
         Send(SCI_SETSEL, anchor, caret);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "config/AppSettings.h"
+#include "config/CommandIds.h"
 #include "editor/FileText.h"
 #include "editor/TextView.h"
 #include "platform/CodePage.h"
@@ -415,6 +416,31 @@ TEST_F(FileView, EncodingSwitchKeepsTextAndPosition)
     ASSERT_TRUE(view.OnFileCommand(505));
     ASSERT_TRUE(view.SaveDocument(Path("utf8.txt")));
     EXPECT_TRUE(ReadAll(Path("utf8.txt")).startsWith("line 0 caf\xC3\xA9 \xE2\x82\xAC\n"));
+}
+
+// After an encoding change the document stays modified until it is saved,
+// whatever Undo and Redo do: otherwise closing would not ask and the new
+// form would never be written.
+TEST_F(FileView, EncodingChangeStaysModifiedThroughUndo)
+{
+    WriteAll(Path("plain.txt"), "abc\n");
+    for (bool editedFirst : {false, true}) {
+        ASSERT_TRUE(view.OpenDocument(Path("plain.txt"), EncodingAnsi));
+        if (editedFirst)
+            view.Send(B::SCI_APPENDTEXT, 1, reinterpret_cast<intptr_t>("x"));
+        const QByteArray text = Text();
+        ASSERT_TRUE(view.OnFileCommand(cmd::EncodingUtf8));
+        for (int i = 0; i < 3; ++i) {
+            view.Send(B::SCI_UNDO);
+            EXPECT_TRUE(Modified()) << "undo " << i << (editedFirst ? ", edited" : "");
+        }
+        view.Send(B::SCI_REDO);
+        EXPECT_TRUE(Modified());
+        EXPECT_TRUE(Text() == text);
+        EXPECT_EQ(view.DocumentEncoding(), EncodingUtf8);
+        ASSERT_TRUE(view.SaveDocument(Path("saved.txt")));
+        EXPECT_FALSE(Modified());
+    }
 }
 
 TEST_F(FileView, LineEndCommandsConvertAndUndo)
