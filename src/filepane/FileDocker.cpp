@@ -41,6 +41,7 @@
 #include "config/CommandIds.h"
 #include "config/StringTable.h"
 #include "filepane/Favorites.h"
+#include "filepane/PaneIconProvider.h"
 
 namespace {
 
@@ -145,7 +146,8 @@ using filepane::FolderState;
 
 std::function<bool(const QString&, const QString&)> CFileDocker::defaultAppHook;
 
-CFileDocker::CFileDocker(FrameHost& host, QWidget* parent) : QWidget(parent), host(host)
+CFileDocker::CFileDocker(FrameHost& host, QWidget* parent)
+    : QWidget(parent), host(host), iconProvider(std::make_unique<filepane::PaneIconProvider>())
 {
     setObjectName(QStringLiteral("filePane"));
     setAccessibleName(QStringLiteral("File"));
@@ -170,6 +172,7 @@ CFileDocker::CFileDocker(FrameHost& host, QWidget* parent) : QWidget(parent), ho
     model->setReadOnly(false);   // renaming in place (F2) and new folders
     model->setNameFilterDisables(false);
     model->setOption(QFileSystemModel::DontUseCustomDirectoryIcons);
+    model->setIconProvider(iconProvider.get());
 
     // ---- address box --------------------------------------------------------
     address = new filepane::AddressBox(this);
@@ -363,7 +366,11 @@ CFileDocker::CFileDocker(FrameHost& host, QWidget* parent) : QWidget(parent), ho
     UpdateButtons();
 }
 
-CFileDocker::~CFileDocker() = default;
+CFileDocker::~CFileDocker()
+{
+    // The model uses the icon provider until it is gone.
+    delete model;
+}
 
 // ---------------------------------------------------------------------------
 // State

@@ -21,6 +21,7 @@
 #include <QVector>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "filepane/FilePaneRules.h"
 #include "filepane/FolderProbe.h"
@@ -40,6 +41,7 @@ class QTreeView;
 class QAbstractItemView;
 
 namespace filepane {
+class PaneIconProvider;
 class AddressBox;
 class FilterBox;
 }
@@ -135,6 +137,8 @@ private:
     QString HomeFolder() const;
 
     FrameHost& host;
+    // Outlives the model (declared first, destroyed last).
+    std::unique_ptr<filepane::PaneIconProvider> iconProvider;
     QString current;
     filepane::FolderHistory back, forward;
     int viewMode = ModeList;
