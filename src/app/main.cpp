@@ -11,6 +11,7 @@
 #include "app/MainFrame.h"
 #include "app/Modules.h"
 #include "config/LanguageConfig.h"
+#include "platform/SafeSave.h"
 #include "platform/SingleInstance.h"
 
 int main(int argc, char** argv)
@@ -24,6 +25,10 @@ int main(int argc, char** argv)
         std::printf("%s\n", SCRIVLET_VERSION_STR);
         return 0;
     }
+
+    // A save past `ulimit -f` fails with EFBIG and is reported, instead of
+    // SIGXFSZ ending the program with every unsaved document.
+    safesave::IgnoreFileSizeSignal();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Scrivlet"));
@@ -43,6 +48,8 @@ int main(int argc, char** argv)
             return 0;
         instance.Listen();
     }
+    // Originals of in-place saves that a crash or kill interrupted go back.
+    safesave::RecoverInterrupted();
 
     (void)g_charClasses();
     g_languageConfig = new LanguageConfig();

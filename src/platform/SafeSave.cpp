@@ -513,6 +513,10 @@ bool Writer::Write(const char* data, size_t n)
         return false;
     }
     written += int64_t(n);
+    // The record's time follows the writes: at recovery a file changed
+    // later than that (by someone else, after the crash) is left alone.
+    if (recordFd >= 0)
+        ::futimens(recordFd, nullptr);
     return true;
 }
 
@@ -653,10 +657,13 @@ int RecoverInterrupted()
             ::close(rec);
             continue;
         }
-        struct stat st;
+        struct stat st, rs;
         int fd = -1;
+        // The file the save was writing, not changed since it stopped (a
+        // few seconds of slack for the write under way at the time).
         if (::stat(r.target.constData(), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_dev) == r.dev &&
-            uint64_t(st.st_ino) == r.ino)
+            uint64_t(st.st_ino) == r.ino && ::fstat(rec, &rs) == 0 &&
+            st.st_mtim.tv_sec <= rs.st_mtim.tv_sec + 5)
             fd = ::open(r.target.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
         int e = 0;
         if (fd >= 0) {
@@ -666,10 +673,13 @@ int RecoverInterrupted()
                 ::unlink(job.constData());
                 ::unlink(backup.constData());
                 ++restored;
+                std::fprintf(stderr, "scrivlet: an interrupted save of %s was undone; the file is as before it\n",
+                             r.target.constData());
             }
             ::close(fd);
         }
-        // A file that is gone or was replaced since keeps its copy here.
+        // A file that is gone, was replaced or changed since keeps its copy
+        // here.
         ::close(rec);
     }
     return restored;

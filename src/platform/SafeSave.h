@@ -82,8 +82,9 @@ bool WriteFile(const QString& path, const QByteArray& data, QString* error = nul
 
 // Puts back originals whose in-place save was interrupted (the program was
 // killed or crashed part-way) when the file is still the one that was being
-// written; returns how many were restored. Saves running in other instances
-// are left alone.
+// written (same device and inode) and was not changed after the save
+// stopped; returns how many were restored. Saves running in other instances
+// are left alone. Copies that are not put back stay in BackupDir().
 int RecoverInterrupted();
 
 // A write past the file-size limit (ulimit -f) then fails with EFBIG and is

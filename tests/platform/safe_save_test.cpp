@@ -348,3 +348,31 @@ TEST_F(SafeSaveTest, FileSizeLimitIsAnErrorNotADeath)
 }
 
 } // namespace
+
+// A file changed by someone else after the crash is not overwritten by the
+// recovery; its copy stays in the store.
+TEST_F(SafeSaveTest, RecoveryLeavesFilesChangedSinceAlone)
+{
+    const QString p = Path("doc.txt");
+    Put(p, QByteArray(100000, 'o'));
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        safesave::SetForceInPlaceForTest(true);
+        safesave::SetCrashAfterBytesForTest(50000);
+        safesave::Writer w(p);
+        if (w.Open())
+            w.Write(QByteArray(100000, 'n'));
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 86);
+    // The user repairs the file by hand a while later.
+    Put(p, "repaired by hand");
+    struct timespec later[2] = {{0, UTIME_OMIT}, {time(nullptr) + 60, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, Enc(p).constData(), later, 0), 0);
+    EXPECT_EQ(safesave::RecoverInterrupted(), 0);
+    EXPECT_EQ(Get(p), QByteArray("repaired by hand"));
+    EXPECT_EQ(QDir(backups.filePath("store")).entryList(QDir::Files).size(), 2);
+}
