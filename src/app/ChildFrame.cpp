@@ -362,7 +362,8 @@ void CChildFrame::ReplaceView(bool hex)
     isHex = hex;
     view = docio::CreateView(hex, this);
     view->childFrame = this;
-    layout->replaceWidget(old->Widget(), view->Widget());
+    // The layout hands back the old widget's item; it is ours to delete.
+    delete layout->replaceWidget(old->Widget(), view->Widget());
     setFocusProxy(view->Widget());
     delete old->Widget();
     ConnectView();

@@ -221,12 +221,20 @@ CMainFrame::~CMainFrame()
     // Documents still open (a frame deleted without closing) go first,
     // while this object is whole: their windows' signals reach its slots.
     idleTimer->stop();
+    // No more events reach this object's filter: the document area and the
+    // pane groups are taken apart below and by QMainWindow, and the filter
+    // would call into a QMdiArea half destroyed (undefined behaviour).
+    mdiArea->viewport()->removeEventFilter(this);
+    for (QDockWidget* group : groups)
+        if (group)
+            group->removeEventFilter(this);
     disconnect(mdiArea, nullptr, this, nullptr);
     disconnect(tabBar, nullptr, this, nullptr);
     for (CChildFrame* child : Documents())
         disconnect(child, nullptr, this, nullptr);
     delete docArea;
     docArea = nullptr;
+    mdiArea = nullptr;
 }
 
 CMainFrame* CMainFrame::Instance()
@@ -1534,7 +1542,7 @@ void CMainFrame::dropEvent(QDropEvent* event)
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == mdiArea->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    if (mdiArea && watched == mdiArea->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         const uint32_t mode = (EditorMask() & mask::DoubleClickAreaMask) >> mask::DoubleClickAreaShift;
         if (mode == 0)
             OnCommand(cmd::FileOpen);
