@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb xauth
   libxml2-utils unrtf qpdf poppler-utils
   adwaita-icon-theme xdg-utils
+  fonts-wqy-microhei
 )
 
 # Extra packages for one script (the fuzz script asks for clang) come as arguments.

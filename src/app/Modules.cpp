@@ -2,6 +2,7 @@
 
 #include "app/FrameHost.h"
 #include "filepane/FilePaneModule.h"
+#include "options/OptionsModule.h"
 #include "search/SearchModule.h"
 #include "symbols/SymbolsModule.h"
 #include "templates/TemplatesModule.h"
@@ -19,4 +20,5 @@ void CreateModules(FrameHost& host, QObject* owner)
     new SymbolsModule(host, owner);
     new TemplatesModule(host, owner);
     new ToolsModule(host, owner);
+    new OptionsModule(host, owner);
 }

@@ -186,5 +186,12 @@ enum CommandId : int {
     TemplateDelete = 1002,
     TemplateGroupAdd = 1003,
     TemplateGroupDelete = 1004,
+
+    // The options dialog at the Key page
+    OptionsKey = 689,
+
+    // The options dialog at the Tool and Document pages
+    OptionsTool = 688,
+    OptionsDocument = 692,
 };
 } // namespace cmd

@@ -1,0 +1,212 @@
+#pragma once
+// The option pages this module owns. Each reads its settings in Load (the
+// first time the dialog shows it) and writes them in Apply; every change of
+// a control emits changed(), which enables the dialog's Apply button.
+// Pages carry dialog numbers for the translation files and number their
+// controls (objectName) so a translation addresses them.
+#include <QList>
+#include <QString>
+#include <cstdint>
+
+#include "app/OptionPage.h"
+
+class CColorButton;
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFontComboBox;
+class QFormLayout;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QRadioButton;
+class QSlider;
+class QSpinBox;
+class FrameHost;
+
+// Dialog numbers of the pages (translation files address them).
+namespace optpage {
+enum : int {
+    General = 301, Document = 302, Edit = 303, Font = 304, Color = 305,
+    Macro = 308, Language = 310, Update = 311, FileWindow = 312,
+};
+}
+
+// Shared plumbing of the pages: title through the translation, numbered
+// controls wired to changed().
+class COptionsPageImpl : public OptionPage {
+    Q_OBJECT
+public:
+    COptionsPageImpl(int dialogId, const char* title, int command, QWidget* parent);
+    QString Title() const override;
+    int PageCommand() const override { return command; }
+    int DialogId() const { return dialogId; }
+
+protected:
+    // Translates the page's controls (called by Load of each page).
+    void Translate();
+    QCheckBox* Check(int id, const char* text);
+    QRadioButton* Radio(int id, const char* text);
+    QLabel* Label(int id, const char* text, QWidget* buddy);
+    QSpinBox* Spin(int id, int low, int high);
+    QLineEdit* Edit(int id);
+    CColorButton* ColorButton(int id, const char* accessible);
+    // The value of a number field, `def` when it does not hold a number.
+    static int NumberOr(const QSpinBox* spin, int def);
+
+private:
+    int dialogId;
+    const char* builtInTitle;
+    int command;
+};
+
+class CGeneralPage : public COptionsPageImpl {
+    Q_OBJECT
+public:
+    explicit CGeneralPage(QWidget* parent);
+    void Load() override;
+    bool Apply(QString* reason) override;
+    QCheckBox* box[6] = {};
+    QSpinBox* mru = nullptr;
+
+private:
+    int mruAtOpen = 12;
+};
+
+class CMDIPage : public COptionsPageImpl {
+    Q_OBJECT
+public:
+    explicit CMDIPage(QWidget* parent);
+    void Load() override;
+    bool Apply(QString* reason) override;
+    QCheckBox* box[7] = {};
+    QRadioButton* action[3] = {};
+    QLineEdit* language = nullptr;
+    QComboBox* encoding = nullptr;
+};
+
+class CEditPage : public COptionsPageImpl {
+    Q_OBJECT
+public:
+    explicit CEditPage(QWidget* parent);
+    void Load() override;
+    bool Apply(QString* reason) override;
+    void UpdateEnabling();
+    QCheckBox* view[6] = {};
+    QCheckBox* highlight = nullptr;
+    QCheckBox* edge = nullptr;
+    QRadioButton* asLine = nullptr;
+    QRadioButton* asBackground = nullptr;
+    QRadioButton* indent[3] = {};
+    QCheckBox* transparent = nullptr;
+    QSpinBox* tabWidth = nullptr;
+    QSpinBox* indentWidth = nullptr;
+    QSpinBox* position = nullptr;
+    CColorButton* edgeColor = nullptr;
+    CColorButton* lineColor = nullptr;
+    QSlider* slider = nullptr;
+    QLineEdit* sliderValue = nullptr;
+
+private:
+    QLabel* positionLabel = nullptr;
+    QLabel* edgeColorLabel = nullptr;
+    QLabel* lineColorLabel = nullptr;
+};
+
+// One font preset of the Font page.
+struct FontPreset {
+    QString font;
+    int size = 0;
+    uint32_t fore = 0;
+    uint32_t back = 0xFFFFFF;
+    bool bold = false, italic = false, underline = false;
+};
+// The style text of a preset ("font:Courier New,size:10,bold").
+QString ComposePresetStyle(const FontPreset& preset);
+FontPreset ParsePresetStyle(const QString& style);
+
+class CFontPage : public COptionsPageImpl {
+    Q_OBJECT
+public:
+    CFontPage(FrameHost& host, QWidget* parent);
+    void Load() override;
+    bool Apply(QString* reason) override;
+    void ShowPreset(int index);
+    QList<FontPreset> presets;
+    QComboBox* item = nullptr;
+    QLineEdit* value = nullptr;
+    QFontComboBox* font = nullptr;
+    QSpinBox* size = nullptr;
+    QCheckBox* bold = nullptr;
+    QCheckBox* italic = nullptr;
+    QCheckBox* underline = nullptr;
+    CColorButton* fore = nullptr;
+    CColorButton* back = nullptr;
+    QLabel* preview = nullptr;
+
+private:
+    void StoreControls();
+    FrameHost& host;
+    bool filling = false;
+};
+
+class CColorPage : public COptionsPageImpl {
+    Q_OBJECT
+public:
+    explicit CColorPage(QWidget* parent);
+    void Load() override;
+    bool Apply(QString* reason) override;
+    CColorButton* button[8] = {};
+};
+
+class CMacroPage : public COptionsPageImpl {
+    Q_OBJECT
+public:
+    explicit CMacroPage(QWidget* parent);
+    void Load() override;
+    bool Apply(QString* reason) override;
+    QLineEdit* field[3] = {};
+    QPlainTextEdit* macros = nullptr;
+};
+
+class CMUIPage : public COptionsPageImpl {
+    Q_OBJECT
+public:
+    explicit CMUIPage(QWidget* parent);
+    void Load() override;
+    bool Apply(QString* reason) override;
+    QListWidget* list = nullptr;
+};
+
+// The Update page's day count: 3 when the text is not a number, 0 or above 30.
+int ParseUpdateInterval(const QString& text);
+
+class CUpdatePage : public COptionsPageImpl {
+    Q_OBJECT
+public:
+    CUpdatePage(FrameHost& host, QWidget* parent);
+    void Load() override;
+    bool Apply(QString* reason) override;
+    QCheckBox* autoUpdate = nullptr;
+    QLineEdit* days = nullptr;
+    QAbstractButton* checkNow = nullptr;
+
+private:
+    FrameHost& host;
+};
+
+class CFileViewPage : public COptionsPageImpl {
+    Q_OBJECT
+public:
+    explicit CFileViewPage(QWidget* parent);
+    void Load() override;
+    bool Apply(QString* reason) override;
+    QRadioButton* white = nullptr;
+    QRadioButton* black = nullptr;
+    QLineEdit* whiteList = nullptr;
+    QLineEdit* blackList = nullptr;
+    QPlainTextEdit* filters = nullptr;
+};

@@ -1,0 +1,47 @@
+#include "options/OptionsModule.h"
+
+#include <QMenuBar>
+#include <QWidget>
+
+#include "app/FrameHost.h"
+#include "config/AppSettings.h"
+#include "config/CommandIds.h"
+#include "options/OptionPages.h"
+#include "options/OptionsDialog.h"
+#include "options/Translation.h"
+
+OptionsModule::OptionsModule(FrameHost& host, QObject* parent) : QObject(parent), host(host)
+{
+    if (mui::InstallFromSettings()) {
+        // The main menu is translated once, now that the frame has built it.
+        if (QWidget* window = host.Window())
+            if (auto* bar = window->findChild<QMenuBar*>(QStringLiteral("1")))
+                mui::Current().TranslateMenuBar(bar);
+    }
+
+    host.Commands().Register(cmd::Options, [this](int id, bool) { OpenOptions(id); });
+    host.Commands().RegisterRange(cmd::OptionsPageFirst, cmd::OptionsPageLast,
+                                  [this](int id, bool) { OpenOptions(id); });
+
+    FrameHost* h = &host;
+    host.AddOptionPage(OrderGeneral, [](QWidget* p) { return new CGeneralPage(p); });
+    host.AddOptionPage(OrderDocument, [](QWidget* p) { return new CMDIPage(p); });
+    host.AddOptionPage(OrderEdit, [](QWidget* p) { return new CEditPage(p); });
+    host.AddOptionPage(OrderFont, [h](QWidget* p) { return new CFontPage(*h, p); });
+    host.AddOptionPage(OrderColor, [](QWidget* p) { return new CColorPage(p); });
+    host.AddOptionPage(OrderMacro, [](QWidget* p) { return new CMacroPage(p); });
+    host.AddOptionPage(OrderLanguage, [](QWidget* p) { return new CMUIPage(p); });
+    host.AddOptionPage(OrderUpdate, [h](QWidget* p) { return new CUpdatePage(*h, p); });
+    host.AddOptionPage(OrderFileWindow, [](QWidget* p) { return new CFileViewPage(p); });
+}
+
+void OptionsModule::OpenOptions(int command)
+{
+    if (!COptionsDialog::Run(host, command) || !COptionsDialog::editorSettingsApplied)
+        return;
+    // Choosing the current font preset again restyles every open document
+    // from the settings just written.
+    const int preset = Settings().ReadInt(QStringLiteral("FONT"), QStringLiteral("CurSel"), 1);
+    if (preset >= 1 && preset <= 10)
+        host.RunCommand(cmd::FontPresetFirst + preset - 1);
+}
