@@ -2,6 +2,8 @@
 // tags and braces.
 #include "editor/TypingAids.h"
 
+#include <QEvent>
+#include <QKeyEvent>
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -268,6 +270,22 @@ CTypingAids::CTypingAids(CTextView* v) : QObject(v), view(v)
     connect(view, &QsciScintillaBase::SCN_CHARADDED, this, &CTypingAids::OnCharAdded);
     connect(view, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { OnUpdateUi(); });
     connect(view, &QsciScintillaBase::SCN_CALLTIPCLICK, this, &CTypingAids::OnCallTipClick);
+    // The highlighted parameter in blue on the tip's own colours.
+    view->Send(Sci::SCI_CALLTIPSETFOREHLT, 0xC00000);
+    // Ctrl with the keypad's Enter completes the word like Ctrl+Return.
+    view->installEventFilter(this);
+}
+
+bool CTypingAids::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Enter && (key->modifiers() & Qt::ControlModifier)) {
+            OnCommand(cmd::CompleteWord);
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 bool CTypingAids::HandlesCommand(int id)

@@ -108,6 +108,9 @@ public:
     std::pair<size_t, size_t> CallTipHighlight() const { return callTipHighlight; }
     std::pair<long, long> HighlightedBraces() const { return {lastBrace, lastPartner}; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     bool HandleXmlClose(int ch);
     // The partner of the brace at pos within a window of bytes around it;

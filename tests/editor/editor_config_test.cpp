@@ -155,6 +155,14 @@ TEST_F(EditorConfigTree, OpeningAndSavingTheDocumentUseTheTree)
     std::ifstream in(dir.filePath("run.sh").toStdString(), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "echo hi\n");
 
+    // A tree asking for tabs wins over Python's spaces: Tab inserts a tab.
+    WriteFile(dir.filePath("sub/.editorconfig"), "root = true\n[*.py]\nindent_style = tab\n");
+    WriteFile(dir.filePath("sub/t.py"), "x = 1\n");
+    ASSERT_TRUE(view.OpenDocument(dir.filePath("sub/t.py"), EncodingDetect));
+    view.Send(Sci::SCI_DOCUMENTSTART);
+    QTest::keyClick(&view, Qt::Key_Tab);
+    EXPECT_EQ(Text(view), "\tx = 1\n");
+
     // Save As into a folder whose file is malformed: a note, no overrides.
     WriteFile(dir.filePath("sub/.editorconfig"), "[*\n\x01 nonsense\n");
     QSignalSpy notes(&view, &CTextView::statusNote);

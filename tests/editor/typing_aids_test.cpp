@@ -265,6 +265,13 @@ TEST_F(AidsView, WordCompletion)
     Type(view, "ab");
     EXPECT_EQ(Complete(), "abc\nabc");
 
+    // Ctrl with the keypad's Enter is Complete Word.
+    Open("x.c", "alpha\n");
+    Type(view, "al");
+    view.Send(Sci::SCI_AUTOCCANCEL);
+    QTest::keyClick(&view, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(Complete(), "alpha\nalpha");
+
     // Complete Word lists every longer word, sorted.
     // (Digits are no word characters unless the language says so.)
     Open("x.c", "values val valor valid values2\n");
