@@ -1230,6 +1230,9 @@ bool CMainFrame::CommandEnabled(int id, bool* checkedOut) const
             }
         } else if (id >= cmd::SearchMsdn && id <= cmd::BookmarkPrev) {
             enabled = text != nullptr;
+        } else if (id >= cmd::BlockComment && id <= cmd::CompleteWord) {
+            // Comments and typing aids: the text view carries them out.
+            enabled = text != nullptr;
         } else if (id >= cmd::EditSelectAll && id <= cmd::EditOutdent &&
                    !(id >= cmd::InsertTemplate && id <= cmd::CompleteWord)) {
             enabled = doc;
