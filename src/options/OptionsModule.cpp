@@ -1,11 +1,13 @@
 #include "options/OptionsModule.h"
 
+#include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
 
 #include "app/FrameHost.h"
 #include "config/AppSettings.h"
 #include "config/CommandIds.h"
+#include "config/StringTable.h"
 #include "options/OptionPages.h"
 #include "options/OptionsDialog.h"
 #include "options/Translation.h"
@@ -14,9 +16,15 @@ OptionsModule::OptionsModule(FrameHost& host, QObject* parent) : QObject(parent)
 {
     if (mui::InstallFromSettings()) {
         // The main menu is translated once, now that the frame has built it.
-        if (QWidget* window = host.Window())
+        // The tab and bar context menus keep their own items for the
+        // program's life: they are translated once as well.
+        if (QWidget* window = host.Window()) {
             if (auto* bar = window->findChild<QMenuBar*>(QStringLiteral("1")))
                 mui::Current().TranslateMenuBar(bar);
+            for (int id : {7, 8})
+                if (auto* menu = window->findChild<QMenu*>(QString::number(id), Qt::FindDirectChildrenOnly))
+                    TranslateMenu(menu, id);
+        }
     }
 
     host.Commands().Register(cmd::Options, [this](int id, bool) { OpenOptions(id); });

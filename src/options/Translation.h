@@ -73,6 +73,11 @@ public:
         QList<Item> items;
     };
 
+    // Everything read, for checks of a file's coverage.
+    const QHash<int, QString>& Strings() const { return strings; }
+    const QHash<int, Dialog>& Dialogs() const { return dialogs; }
+    const QHash<int, QList<Item>>& Menus() const { return menus; }
+
 private:
     bool loaded = false;
     int langId = 0;

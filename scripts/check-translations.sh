@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Checks that every shipped translation (data/language/*.xml) covers the
+# dialogs and popup menus that modules translate by number: for each
+# TranslateDialog(x, N) call, dialog N with a title and an item for every
+# numbered control (objectName above 11) set in the same source file; for
+# each TranslateMenu(x, N) call, menu N with an item for every command the
+# file adds with add(cmd::Name, ...). The options module's own dialog and
+# pages, the main menu and the string table are checked by the
+# translation_coverage test, which runs this script.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$here"
+command -v xmllint >/dev/null || { echo "check-translations: xmllint missing (libxml2-utils)" >&2; exit 2; }
+
+# Command name -> number from config/CommandIds.h.
+declare -A CMD
+while read -r name value; do
+  CMD[$name]=$value
+done < <(sed -nE 's/^\s*([A-Za-z0-9_]+)\s*=\s*([0-9]+),.*/\1 \2/p' src/config/CommandIds.h)
+
+shopt -s nullglob
+files=(data/language/*.xml)
+(( ${#files[@]} )) || { echo "check-translations: no translation files" >&2; exit 1; }
+status=0
+count() { xmllint --xpath "count($2)" "$1" 2>/dev/null || echo 0; }
+
+while IFS= read -r hit; do
+  src="${hit%%:*}"
+  [[ "$src" == src/options/* ]] && continue
+  id="$(sed -nE 's/.*TranslateDialog\([^,]+,\s*([0-9]+)\).*/\1/p' <<<"$hit")"
+  [[ -n "$id" ]] || continue
+  # Numbered controls that show a text: labels, buttons and group boxes.
+  controls="$(perl -ne '
+    $t{$1} = 1 if /(\w+) = new (?:QLabel|QPushButton|QCheckBox|QRadioButton|QGroupBox|QToolButton)\(/;
+    print "$2\n" if /(\w+)->setObjectName\((?:QStringLiteral\()?"(\d+)"/ && $t{$1} && $2 > 11;
+  ' "$src" | sort -un)"
+  for f in "${files[@]}"; do
+    if [[ "$(count "$f" "//dialoggroup/dialog[@id='$id'][@name]")" == 0 ]]; then
+      echo "$f: dialog $id (from $src) missing or without a title"; status=1; continue
+    fi
+    for c in $controls; do
+      [[ "$(count "$f" "//dialoggroup/dialog[@id='$id']/item[@id='$c'][@name]")" != 0 ]] ||
+        { echo "$f: dialog $id control $c (from $src) missing"; status=1; }
+    done
+  done
+done < <(grep -rnE 'TranslateDialog\([^,]+,\s*[0-9]+\)' src --include='*.cpp' || true)
+
+while IFS= read -r hit; do
+  src="${hit%%:*}"
+  [[ "$src" == src/options/* ]] && continue
+  id="$(sed -nE 's/.*TranslateMenu\([^,]+,\s*([0-9]+)\).*/\1/p' <<<"$hit")"
+  [[ -n "$id" ]] || continue
+  names="$(grep -oE '\badd\(cmd::[A-Za-z0-9_]+' "$src" | sed 's/.*cmd:://' | sort -u)"
+  for f in "${files[@]}"; do
+    if [[ "$(count "$f" "//menugroup/menu[@id='$id']")" == 0 ]]; then
+      echo "$f: menu $id (from $src) missing"; status=1; continue
+    fi
+    for n in $names; do
+      v="${CMD[$n]:-}"
+      [[ -n "$v" ]] || { echo "check-translations: cmd::$n not in CommandIds.h"; status=1; continue; }
+      [[ "$(count "$f" "//menugroup/menu[@id='$id']//item[@id='$v'][@name]")" != 0 ]] ||
+        { echo "$f: menu $id command $n ($v, from $src) missing"; status=1; }
+    done
+  done
+done < <(grep -rnE 'TranslateMenu\([^,]+,\s*[0-9]+\)' src --include='*.cpp' || true)
+
+exit $status
