@@ -235,16 +235,33 @@ void Row(FakeHost& host, const QString& name, const QString& root, const QString
     // Warm the page cache so every tool reads from memory.
     RunTool(QStringLiteral("grep"), grepArgs);
     const Ours ours = RunOurs(host, root, find, matchCase, whole);
+    // The walk alone, without the pane.
+    double engineSeconds = 0;
+    {
+        FileSearchRequest r;
+        r.findText = find;
+        r.folder = root;
+        r.includeSubfolders = true;
+        r.matchCase = matchCase;
+        r.wholeWord = whole;
+        int count = 0;
+        FileSearchCallbacks cb;
+        cb.line = [&](FileSearchLine&&) { ++count; };
+        QElapsedTimer clock;
+        clock.start();
+        RunFileSearch(r, cb);
+        engineSeconds = clock.nsecsElapsed() / 1e9;
+    }
     const Timed grep = RunTool(QStringLiteral("grep"), grepArgs);
     const Timed rgOne = RunTool(QStringLiteral("rg"), rg1);
     const Timed rgAll = RunTool(QStringLiteral("rg"), rgArgs);
     const QString opts = QStringLiteral("%1%2").arg(matchCase ? QStringLiteral("case") : QStringLiteral("nocase"),
                                                     whole ? QStringLiteral(",whole") : QString());
     auto fmt = [](double s) { return s < 0 ? QStringLiteral("   n/a") : QString::asprintf("%6.3f", s); };
-    std::printf("%-10s %-13s %-14s scrivlet %s s | grep -rnF %s s | rg -j1 %s s | rg %s s | lines %7d | same as grep: %-3s | "
+    std::printf("%-10s %-13s %-14s scrivlet %s s (walk alone %s s) | grep -rnF %s s | rg -j1 %s s | rg %s s | lines %7d | same as grep: %-3s | "
                 "ordered: %-3s | longest stall %.1f ms\n",
                 qPrintable(name), qPrintable(opts), qPrintable("'" + find + "'"), qPrintable(fmt(ours.seconds)),
-                qPrintable(fmt(grep.seconds)), qPrintable(fmt(rgOne.seconds)), qPrintable(fmt(rgAll.seconds)),
+                qPrintable(fmt(engineSeconds)), qPrintable(fmt(grep.seconds)), qPrintable(fmt(rgOne.seconds)), qPrintable(fmt(rgAll.seconds)),
                 ours.lines, ours.pairs == grep.pairs ? "yes" : "NO", ours.ordered ? "yes" : "NO",
                 ours.longestStallMs);
     if (ours.pairs != grep.pairs) {

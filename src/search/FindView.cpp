@@ -94,6 +94,7 @@ void ResultList::Clear()
     lines.clear();
     lines.shrink_to_fit();
     widest = 0;
+    widestColumns = 0;
     current = -1;
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
@@ -112,20 +113,46 @@ QString ResultList::DisplayText(const QString& text)
     return shown;
 }
 
+int ResultList::Widen(int current, const QString& text)
+{
+    // Shaping a line to measure it costs up to a hundred microseconds, far
+    // too much for hundreds of thousands of lines. In a fixed-pitch font an
+    // ASCII line is its column count times the advance; any other line is
+    // measured only when it has more columns than every line before it.
+    qsizetype n = text.size();
+    while (n > 0 && (text[n - 1] == QLatin1Char('\n') || text[n - 1] == QLatin1Char('\r')))
+        --n;
+    bool ascii = true;
+    qsizetype columns = n;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\t')
+            columns += 3;
+        else if (c < 0x20 || c >= 0x7F)
+            ascii = false;
+    }
+    if (fixedPitch && ascii)
+        return int(std::max<qint64>(current, qint64(columns) * advance));
+    if (columns <= widestColumns)
+        return current;
+    widestColumns = columns;
+    return std::max(current, fontMetrics().horizontalAdvance(DisplayText(text)));
+}
+
+void ResultList::FontMeasures()
+{
+    fixedPitch = QFontInfo(font()).fixedPitch();
+    advance = fontMetrics().horizontalAdvance(QLatin1Char('M'));
+}
+
 int ResultList::Append(std::vector<ResultLine>&& added)
 {
     if (added.empty())
         return -1;
-    const QFontMetrics fm = fontMetrics();
-    // No character is wider than maxWidth, so a line that cannot beat the
-    // widest one is not measured.
-    const int maxChar = std::max(1, fm.maxWidth());
+    if (advance < 0)
+        FontMeasures();
     for (ResultLine& line : added) {
-        if (qint64(line.text.size()) * maxChar > widest) {
-            const int w = fm.horizontalAdvance(DisplayText(line.text));
-            if (w > widest)
-                widest = w;
-        }
+        widest = Widen(widest, line.text);
         lines.push_back(std::move(line));
     }
     UpdateScrollBars();
@@ -155,10 +182,11 @@ void ResultList::changeEvent(QEvent* e)
     QAbstractScrollArea::changeEvent(e);
     if (e->type() == QEvent::FontChange) {
         // Widths were measured in the old font.
-        const QFontMetrics fm = fontMetrics();
+        FontMeasures();
         widest = 0;
+        widestColumns = 0;
         for (const ResultLine& line : lines)
-            widest = std::max(widest, fm.horizontalAdvance(DisplayText(line.text)));
+            widest = Widen(widest, line.text);
         UpdateScrollBars();
     }
 }

@@ -78,11 +78,17 @@ private:
     void UpdateScrollBars();
     void EnsureVisible(int row);
     static QString DisplayText(const QString& text);
+    // The widest of `current` and the width of `text`.
+    int Widen(int current, const QString& text);
+    void FontMeasures();
 
     std::vector<ResultLine> lines;
     int widest = 0;
     int current = -1;
     bool firstPane = true;
+    bool fixedPitch = false;
+    int advance = -1;   // of "M"; -1 until measured in the current font
+    qsizetype widestColumns = 0;   // most columns of a measured line since the last clear
 };
 
 class CFindView : public QWidget {
