@@ -8,11 +8,10 @@
 #include "app/FrameHost.h"
 #include "config/CommandIds.h"
 #include "options/KeyPage.h"
+#include "options/OptionsModule.h"
 #include "tools/ToolsModule.h"
 
 namespace {
-
-constexpr int kKeyPageOrder = 6;
 
 bool IsToolCommand(int command) { return command >= cmd::ToolFirst && command <= cmd::ToolLast; }
 
@@ -51,7 +50,7 @@ KeysModule::KeysModule(FrameHost& host, QObject* parent, ToolShortcutAccess tool
     : QObject(parent), host(host), tools(std::move(tools))
 {
     LoadKeyMap();
-    host.AddOptionPage(kKeyPageOrder, [this](QWidget* pageParent) -> OptionPage* {
+    host.AddOptionPage(OptionsModule::OrderKey, [this](QWidget* pageParent) -> OptionPage* {
         return new CKeyPage(*this, pageParent);
     });
 }
