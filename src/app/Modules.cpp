@@ -2,6 +2,7 @@
 
 #include "app/FrameHost.h"
 #include "filepane/FilePaneModule.h"
+#include "options/KeysModule.h"
 #include "options/OptionsModule.h"
 #include "search/SearchModule.h"
 #include "symbols/SymbolsModule.h"
@@ -21,4 +22,5 @@ void CreateModules(FrameHost& host, QObject* owner)
     new TemplatesModule(host, owner);
     new ToolsModule(host, owner);
     new OptionsModule(host, owner);
+    new KeysModule(host, owner);
 }
