@@ -112,6 +112,14 @@ void EnsureStyled(CTextView* view, long end)
         view->Send(Sci::SCI_COLOURISE, styled, end);
 }
 
+// The indentation step; 0 from the component means "the tab width" (as
+// EditorConfig's "indent_size = tab" sets it).
+int IndentSize(const CTextView* view)
+{
+    const int indent = static_cast<int>(view->Send(Sci::SCI_GETINDENT));
+    return indent > 0 ? indent : static_cast<int>(view->Send(Sci::SCI_GETTABWIDTH));
+}
+
 int StyleMask(const CTextView* view)
 {
     const int bits = static_cast<int>(view->Send(Sci::SCI_GETSTYLEBITS));
@@ -570,7 +578,7 @@ int CTypingAids::BlockIndentation(long line) const
     if (line < 0)
         return 0;
     const auto& aids = view->aids;
-    const int indentSize = static_cast<int>(view->Send(Sci::SCI_GETINDENT));
+    const int indentSize = IndentSize(view);
     int indentBlock = static_cast<int>(view->Send(Sci::SCI_GETLINEINDENTATION, line));
     if (aids.statementIndent.words.empty() && aids.blockStart.words.empty() && aids.blockEnd.words.empty())
         return indentBlock;
@@ -621,7 +629,7 @@ void CTypingAids::AutomaticIndentation(int ch)
     const long selStart = view->Send(Sci::SCI_GETSELECTIONSTART);
     const long line = view->Send(Sci::SCI_LINEFROMPOSITION, selStart);
     const long lineStart = view->Send(Sci::SCI_POSITIONFROMLINE, line);
-    const int indentSize = static_cast<int>(view->Send(Sci::SCI_GETINDENT));
+    const int indentSize = IndentSize(view);
     auto blankBeforeCaret = [&] {
         // Everything before the typed character is white space.
         for (long p = lineStart; p < selStart - 1; ++p) {

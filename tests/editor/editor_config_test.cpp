@@ -162,6 +162,10 @@ TEST_F(EditorConfigTree, OpeningAndSavingTheDocumentUseTheTree)
     view.Send(Sci::SCI_DOCUMENTSTART);
     QTest::keyClick(&view, Qt::Key_Tab);
     EXPECT_EQ(Text(view), "\tx = 1\n");
+    // The automatic indentation steps by a tab too ("indent_size = tab").
+    view.Send(Sci::SCI_DOCUMENTEND);
+    typing::Type(view, "if x:\ny");
+    EXPECT_EQ(Text(view), "\tx = 1\nif x:\n\ty");
 
     // Save As into a folder whose file is malformed: a note, no overrides.
     WriteFile(dir.filePath("sub/.editorconfig"), "[*\n\x01 nonsense\n");
