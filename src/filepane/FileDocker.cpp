@@ -3,7 +3,9 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -309,6 +311,9 @@ CFileDocker::CFileDocker(FrameHost& host, QWidget* parent)
         v->setTextElideMode(Qt::ElideMiddle);
         v->installEventFilter(this);
         connect(v, &QAbstractItemView::activated, this, &CFileDocker::OnActivated);
+        v->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(v, &QWidget::customContextMenuRequested, this,
+                [this, v](const QPoint& pos) { ShowContextMenu(v, pos); });
     }
     connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CFileDocker::UpdateButtons);
     // After the model sorted a freshly read folder, bring a located file back into view.
@@ -739,6 +744,11 @@ void CFileDocker::ActivateItem(const QString& path, bool isFolder)
         host.OpenFile(path);
         return;
     }
+    StartWithDefaultApp(path);
+}
+
+void CFileDocker::StartWithDefaultApp(const QString& path)
+{
     const QString folder = QFileInfo(path).absolutePath();
     bool ok;
     if (defaultAppHook) {
@@ -750,6 +760,39 @@ void CFileDocker::ActivateItem(const QString& path, bool isFolder)
     }
     if (!ok)
         Warn(QMessageBox::Critical, Fill(text::CannotStart, Quoted(path)));
+}
+
+// The view's context menu: what a file manager offers for the item under
+// the mouse (or the folder shown, on empty space).
+void CFileDocker::ShowContextMenu(QAbstractItemView* view, const QPoint& pos)
+{
+    const QModelIndex hit = view->indexAt(pos);
+    QMenu menu(this);
+    if (hit.isValid()) {
+        const QModelIndex first = hit.sibling(hit.row(), 0);
+        if (!view->selectionModel()->isSelected(first))
+            view->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect |
+                                                               QItemSelectionModel::Rows);
+        const QString path = model->filePath(first);
+        const bool folder = model->isDir(first);
+        menu.addAction(QStringLiteral("&Open"), this, [this, path, folder] { ActivateItem(path, folder); });
+        if (!folder) {
+            menu.addAction(QStringLiteral("Open in &Editor"), this, [this, path] { host.OpenFile(path); });
+            menu.addAction(QStringLiteral("Open with &Default Application"), this,
+                           [this, path] { StartWithDefaultApp(path); });
+        }
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("Re&name"), this, [view, first] { view->edit(first); });
+        menu.addAction(deleteAction->icon(), QStringLiteral("&Delete"), this, &CFileDocker::DeleteSelection);
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("Copy &Path"), this,
+                       [path] { QGuiApplication::clipboard()->setText(path); });
+    } else {
+        menu.addAction(newFolderAction->icon(), QStringLiteral("New &Folder"), this, &CFileDocker::NewFolder);
+        menu.addAction(QStringLiteral("Copy &Path"), this,
+                       [this] { QGuiApplication::clipboard()->setText(current); });
+    }
+    menu.exec(view->viewport()->mapToGlobal(pos));
 }
 
 void CFileDocker::LocateFile(const QString& path)

@@ -132,6 +132,8 @@ private:
     void FillFavoritesMenu(QMenu* menu);
     void FillAddressList();
     void OnActivated(const QModelIndex& index);
+    void ShowContextMenu(QAbstractItemView* view, const QPoint& pos);
+    void StartWithDefaultApp(const QString& path);
     void OnFolderChangedOnDisk(const QString& path);
     void Warn(int icon, const QString& text);
     QString HomeFolder() const;
