@@ -257,8 +257,12 @@ void AboutDialog(QWidget* parent, std::function<void()> checkForUpdate)
             checkForUpdate();
     });
     layout->addWidget(box);
-    if (parent)
-        dlg.move(parent->geometry().center() - dlg.rect().center());
+    if (parent) {
+        // Centred with its real size: before it is laid out the dialog
+        // reports a default size and would hang off the frame's centre.
+        dlg.adjustSize();
+        dlg.move(parent->window()->frameGeometry().center() - dlg.rect().center());
+    }
     dlg.exec();
 }
 

@@ -284,6 +284,10 @@ void CMainFrame::BuildToolbar()
         }
         QAction* a = MakeAction(id, CommandToolTip(id));
         a->setIcon(CommandIcon(id));
+        // In a menu the icon would take the place of the check mark (Word
+        // Wrap, Show End Of Line, the panes): there the state must be readable.
+        if (a->isCheckable())
+            a->setIconVisibleInMenu(false);
         a->setToolTip(CommandToolTip(id));
         if (id == cmd::SetFont) {
             fontMenu = new QMenu(this);

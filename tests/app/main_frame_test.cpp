@@ -20,7 +20,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <deque>
+#include <functional>
 #include <sys/stat.h>
 #include "app/AppDialogs.h"
 #include "config/AppSettings.h"
@@ -919,6 +921,46 @@ TEST_F(FrameTest, FilesDroppedOnATextViewOpenInOrderUntilAFolder)
         names << QFileInfo(child->FilePath()).fileName();
     EXPECT_EQ(names, (QStringList{"target.txt", "a.txt", "b.txt"}));
     EXPECT_EQ(target->TextView()->Send(QsciScintillaBase::SCI_GETLENGTH), 1);  // nothing inserted
+}
+
+// The About box is centred on the frame with its real size.
+TEST_F(FrameTest, AboutBoxIsCentredOnTheFrame)
+{
+    frame->setGeometry(100, 80, 900, 700);
+    QCoreApplication::processEvents();
+    QRect shown;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* dlg = QApplication::activeModalWidget()) {
+            shown = dlg->frameGeometry();
+            dlg->close();
+        }
+    });
+    frame->OnCommand(cmd::HelpAbout);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_GT(shown.width(), 150);
+    EXPECT_LE((shown.center() - frame->frameGeometry().center()).manhattanLength(), 4)
+        << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+}
+
+// A checkable item shows its state in every menu: an icon there would take
+// the place of the check mark (Word Wrap, Show End Of Line, the panes).
+TEST_F(FrameTest, CheckableMenuItemsShowCheckMarksNotIcons)
+{
+    int checkable = 0;
+    std::function<void(QMenu*)> visit = [&](QMenu* menu) {
+        for (QAction* a : menu->actions()) {
+            if (a->menu())
+                visit(a->menu());
+            if (!a->isCheckable())
+                continue;
+            ++checkable;
+            EXPECT_TRUE(a->icon().isNull() || !a->isIconVisibleInMenu()) << a->text().toStdString();
+        }
+    };
+    for (QAction* top : frame->menuBar()->actions())
+        if (top->menu())
+            visit(top->menu());
+    EXPECT_GT(checkable, 0);
 }
 
 TEST_F(FrameTest, DropsOnTheFilePaneGroupOpenNothing)
