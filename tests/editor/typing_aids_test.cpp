@@ -434,6 +434,7 @@ TEST(ShippedTyping, ApiNamesOfferedInEverydayLanguages)
         {"init.lua", "string.fo", "string.format"},
         {"lib.rs", "Vec::ne", "Vec::new"},
         {"page.html", "<di", "<div"},   {"style.css", "backgr", "background"},
+        {"app.js", "setTim", "setTimeout"}, {"run.sh", "ech", "echo"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
