@@ -8,6 +8,7 @@
 #include "config/AppSettings.h"
 #include "config/CommandIds.h"
 #include "config/StringTable.h"
+#include "editor/TextView.h"
 #include "options/OptionPages.h"
 #include "options/OptionsDialog.h"
 #include "options/Translation.h"
@@ -47,9 +48,12 @@ void OptionsModule::OpenOptions(int command)
 {
     if (!COptionsDialog::Run(host, command) || !COptionsDialog::editorSettingsApplied)
         return;
-    // Choosing the current font preset again restyles every open document
-    // from the settings just written.
-    const int preset = Settings().ReadInt(QStringLiteral("FONT"), QStringLiteral("CurSel"), 1);
-    if (preset >= 1 && preset <= 10)
-        host.RunCommand(cmd::FontPresetFirst + preset - 1);
+    // The open documents take up the new view flags, edge, current-line
+    // and indentation settings.
+    for (DocumentWindow* doc : host.Documents()) {
+        if (CTextView* view = doc ? doc->TextView() : nullptr) {
+            view->ApplyViewFlags();
+            view->RestyleView();
+        }
+    }
 }

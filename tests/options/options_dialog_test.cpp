@@ -10,6 +10,8 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QApplication>
 #include <QToolButton>
 
 #include "app/AppDialogs.h"
@@ -267,6 +269,34 @@ TEST_F(OptionsFixture, ColorPageAndPalette)
     EXPECT_EQ(CColorButton::PalettePosition(QRect(100, 100, 60, 20), QSize(200, 150), screen), QPoint(100, 120));
     EXPECT_EQ(CColorButton::PalettePosition(QRect(900, 100, 60, 20), QSize(200, 150), screen), QPoint(800, 120));
     EXPECT_EQ(CColorButton::PalettePosition(QRect(100, 700, 60, 20), QSize(200, 150), screen), QPoint(100, 550));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OptionsFixture, OkAfterEditApplyRestylesOpenDocumentsCancelDoesNot)
+{
+    FakeDocument* doc = host.AddDocument("<new>");
+    settings->editorMask = 0;
+    doc->textView->ApplyViewFlags();
+    // Applied, then cancelled: written, but the documents wait for an OK.
+    for (bool ok : {false, true}) {
+        QTimer::singleShot(0, [this, ok] {
+            auto* d = qobject_cast<COptionsDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(d);
+            auto* edit = PageOf<CEditPage>(*d);
+            edit->view[2]->setChecked(true);
+            d->ApplyButton()->click();
+            if (ok)
+                d->accept();
+            else
+                d->reject();
+        });
+        host.RunCommand(cmd::Options);
+        EXPECT_TRUE(settings->Mask(mask::LineNumbers));
+        EXPECT_EQ((doc->textView->viewFlags & CTextView::FlagLineNumbers) != 0, ok);
+    }
 }
 
 } // namespace
