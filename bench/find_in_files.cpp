@@ -68,14 +68,14 @@ QString MakeGeneratedTree()
 {
     const int files = qEnvironmentVariableIntValue("SV_BENCH_FILES") > 0 ? qEnvironmentVariableIntValue("SV_BENCH_FILES")
                                                                           : 50000;
-    const QString root = BenchDir() + QStringLiteral("/generated-%1").arg(files);
+    const QString root = BenchDir() + QStringLiteral("/generated2-%1").arg(files);
     if (Exists(root))
         return root;
     std::printf("writing %d files of 10 KB ...\n", files);
     std::fflush(stdout);
     static const char* words[] = {"alpha", "beta", "gamma", "delta", "value", "index", "buffer", "return",
-                                  "static", "const", "struct", "window", "needles", "haystack", "search",
-                                  "result", "line", "count", "pointer", "string", "Needle", "thread"};
+                                  "static", "const", "struct", "window", "noodle", "haystack", "search",
+                                  "result", "line", "count", "pointer", "string", "needy", "thread"};
     std::mt19937 rng(42);
     for (int f = 0; f < files; ++f) {
         const QString dir = root + QStringLiteral("/d%1/e%2").arg(f % 50).arg((f / 50) % 20);
@@ -86,8 +86,14 @@ QString MakeGeneratedTree()
             QByteArray line;
             while (line.size() < 60) {
                 const unsigned r = rng();
+                // Rare plain, capitalised and longer forms, so the case and
+                // whole-word rows differ.
                 if (r % 3000 == 0)
                     line += "needle ";
+                else if (r % 3000 == 1)
+                    line += "Needle ";
+                else if (r % 3000 == 2)
+                    line += "needles ";
                 else
                     line += QByteArray(words[r % (sizeof words / sizeof *words)]) + ' ';
             }
