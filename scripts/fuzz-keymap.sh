@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the keymap.key reader's fuzz target with clang's libFuzzer and runs
 # it. Usage: scripts/fuzz-keymap.sh [seconds]   (default 120)
-# New inputs go to a scratch folder.
+# New inputs go to a scratch folder; the seeds in tests/fuzz/keymap_seeds
+# (valid, empty, one byte too long, 999 and 1000 entries) stay as they are.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$here/scripts/deps.sh" clang
@@ -15,5 +16,6 @@ clang++ -std=c++17 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitiz
   "$here/src/platform/Paths.cpp" \
   -lQt6Widgets -lQt6Gui -lQt6Core \
   -o "$out/keymap_fuzz"
-"$out/keymap_fuzz" -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
-  "$out/keymap_corpus"
+cd "$out"
+"$out/keymap_fuzz" -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 -len_control=0 \
+  "$out/keymap_corpus" "$here/tests/fuzz/keymap_seeds"

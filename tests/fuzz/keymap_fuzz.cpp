@@ -19,8 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     QVector<keymap::Accel> parsed;
     const bool valid = keymap::ParseKeyMap(bytes, &parsed);
-    if (valid && keymap::SerializeKeyMap(parsed) != bytes)
-        std::abort();
+    if (valid) {
+        // Written back, only the padding byte of each entry may differ.
+        QByteArray expected = bytes;
+        for (int i = 5; i < expected.size(); i += keymap::kEntrySize)
+            expected[i] = 0;
+        if (keymap::SerializeKeyMap(parsed) != expected)
+            std::abort();
+    }
     if (!valid && !parsed.isEmpty())
         std::abort();
 
