@@ -437,3 +437,31 @@ TEST_F(FilePaneTest, ControlsAreNamedAndLabelled)
         buddies += label->buddy() != nullptr;
     EXPECT_EQ(buddies, 2);
 }
+
+// A folder the user may not read, or one whose server does not answer: the
+// pane says so and stays where it was. (The check runs as the user, so the
+// answer is given here instead of by the file system.)
+TEST_F(FilePaneTest, FoldersThatCannotBeShown)
+{
+    const QString start = MakeDir("stay");
+    NewDocker();
+    docker->BrowseTo(start, false);
+    struct Case { filepane::FolderState state; QString message; };
+    const Case cases[] = {
+        {filepane::FolderState::Unreadable, "Cannot open folder '/srv/locked': permission denied."},
+        {filepane::FolderState::NotResponding, "Folder '/srv/locked' is not responding."},
+    };
+    filepane::FolderProbe::forceSlow = true;
+    for (const Case& c : cases) {
+        messages.clear();
+        const filepane::FolderState state = c.state;
+        filepane::FolderProbe::slowCheckHook = [state](const QString&) { return state; };
+        docker->BrowseTo("/srv/locked", true);
+        QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 5000);
+        EXPECT_EQ(messages[0].text, c.message);
+        EXPECT_EQ(docker->CurrentFolder(), start);
+        EXPECT_TRUE(docker->BackHistory().isEmpty());
+    }
+    filepane::FolderProbe::forceSlow = false;
+    filepane::FolderProbe::slowCheckHook = nullptr;
+}

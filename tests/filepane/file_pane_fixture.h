@@ -55,6 +55,8 @@ protected:
     {
         ui::messageHook = nullptr;
         CFileDocker::defaultAppHook = nullptr;
+        filepane::FolderProbe::forceSlow = false;
+        filepane::FolderProbe::slowCheckHook = nullptr;
         docker.reset();
         scoped.reset();
         settings.reset();
