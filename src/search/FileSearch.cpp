@@ -116,6 +116,8 @@ size_t BlocksSse2(const uint8_t* data, size_t last, size_t n, uint8_t f0, uint8_
 bool IsUtf8(const uint8_t* s, int n, int* validLength)
 {
     int i = 0;
+    while (i < n && s[i] < 0x80)
+        ++i;
     while (i < n) {
         const uint8_t c = s[i];
         if (c < 0x80) {
@@ -460,6 +462,8 @@ private:
     {
         int found = 0;
         QString qpath;
+        QString lastLine;
+        size_t lastLineStart = 0;
         size_t countedTo = 0;
         size_t lineStart = 0;
         int lineNumber = 1;
@@ -475,15 +479,20 @@ private:
             }
             if (qpath.isEmpty())
                 qpath = QFile::decodeName(QByteArray::fromStdString(path));
-            int length = 0;
-            const size_t limit = std::min(size - lineStart, size_t(kMaxLineBytes));
-            while (size_t(length) < limit && data[lineStart + length] != '\r' && data[lineStart + length] != '\n')
-                ++length;
-            const QString text = DecodeLineText(reinterpret_cast<const char*>(data + lineStart), length,
-                                                length == kMaxLineBytes, request.ansiCodePage);
+            // Several occurrences on one line share its result line.
+            if (lineStart != lastLineStart || lastLine.isEmpty()) {
+                int length = 0;
+                const size_t limit = std::min(size - lineStart, size_t(kMaxLineBytes));
+                while (size_t(length) < limit && data[lineStart + length] != '\r' && data[lineStart + length] != '\n')
+                    ++length;
+                const QString text = DecodeLineText(reinterpret_cast<const char*>(data + lineStart), length,
+                                                    length == kMaxLineBytes, request.ansiCodePage);
+                lastLine = FormatResultLine(qpath, lineNumber, text);
+                lastLineStart = lineStart;
+            }
             ++found;
             ++result.occurrences;
-            Emit({FormatResultLine(qpath, lineNumber, text), int(qpath.size())});
+            Emit({lastLine, int(qpath.size())});
         };
         if (matchers.size() == 1) {
             matchers[0].Scan(data, size, emitAt);
