@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QElapsedTimer>
+#include <cstdio>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -168,8 +169,11 @@ TEST(CmdViewScreen, RandomAndHostileBytesNeverCrash)
 {
     auto v = BareTerminal();
     const int seconds = qEnvironmentVariableIntValue("SV_FUZZ_SECONDS");
-    const quint32 seed = qEnvironmentVariableIsSet("SV_FUZZ_SECONDS") ? QRandomGenerator::global()->generate() : 1234;
+    const quint32 seed = qEnvironmentVariableIsSet("SV_FUZZ_SEED") ? quint32(qEnvironmentVariable("SV_FUZZ_SEED").toUInt())
+                       : seconds > 0 ? QRandomGenerator::global()->generate() : 1234;
     SCOPED_TRACE(seed);
+    if (seconds > 0)
+        std::fprintf(stderr, "fuzz seed %u\n", unsigned(seed));
     QRandomGenerator rng(seed);
     const QByteArray hostile[] = {
         "\033[99999999;99999999H", "\033[?99999h", "\033[38;2;999;999;999m", "\033]0;" + QByteArray(100000, 'x') + "\007",
@@ -183,7 +187,7 @@ TEST(CmdViewScreen, RandomAndHostileBytesNeverCrash)
     QElapsedTimer clock;
     clock.start();
     for (int round = 0; round < 200 || clock.elapsed() < seconds * 1000LL; ++round) {
-        if (round % 500 == 0)
+        if (round % 500 == 0 && !qEnvironmentVariableIsSet("SV_FUZZ_NO_RESIZE"))
             v->resize(int(rng.bounded(20, 900)), int(rng.bounded(10, 600)));
         if (round % 50 == 0)
             v->grab();
@@ -193,6 +197,9 @@ TEST(CmdViewScreen, RandomAndHostileBytesNeverCrash)
             ch = r < 8 ? '\033' : r < 18 ? char("[;?0123456789mHJK"[rng.bounded(17)]) : r < 28 ? char("\r\n\t"[rng.bounded(3)])
                : r < 60 ? char(rng.bounded(0x20, 0x7F)) : char(rng.bounded(256));
         }
+        if (qEnvironmentVariableIsSet("SV_FUZZ_DROP"))
+            for (char d : qgetenv("SV_FUZZ_DROP"))
+                chunk.replace(d, "");
         v->FeedOutput(chunk);
     }
     v->FeedOutput("\033c\033[0mok");
