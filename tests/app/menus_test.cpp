@@ -1,0 +1,239 @@
+// The command table as users and translation files see it: every item of
+// the main menus with its text, the menu it sits in and its default key, and
+// the toolbar's buttons in order. A renamed item, a changed key or a moved
+// button fails here; key maps and translation files address them by id.
+#include <gtest/gtest.h>
+
+#include <QMap>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/MainFrame.h"
+#include "app/Menus.h"
+#include "config/AppSettings.h"
+#include "config/CommandIds.h"
+
+namespace {
+
+struct Item {
+    int id;
+    std::string menu;  // top menu and submenus, joined by " > "
+    std::string text;
+    std::string key;   // the default key the menu shows, "" for none
+};
+
+const Item kItems[] = {
+    {cmd::FileNew, "&File", "&New", "Ctrl+N"},
+    {cmd::FileOpen, "&File", "&Open...", "Ctrl+O"},
+    {cmd::OpenSelectedFile, "&File", "Open Selected File", "Alt+O"},
+    {cmd::FileClose, "&File", "&Close", "Ctrl+W"},
+    {cmd::FileCloseOther, "&File", "Close O&ther", ""},
+    {cmd::FileCloseAll, "&File", "Close &All", "Ctrl+Shift+W"},
+    {cmd::FileSave, "&File", "&Save", "Ctrl+S"},
+    {cmd::FileSaveAs, "&File", "Save &As...", ""},
+    {cmd::FileSaveAll, "&File", "Save A&ll", ""},
+    {cmd::FileReload, "&File", "&Reload from Disk", ""},
+    {cmd::SessionLoad, "&File", "&Load Session", ""},
+    {cmd::SessionSave, "&File", "Sa&ve Session", ""},
+    {cmd::ExportHtml, "&File", "Export as &HTML...", ""},
+    {cmd::ExportRtf, "&File", "Export as &RTF...", ""},
+    {cmd::ExportPdf, "&File", "Export as &PDF...", ""},
+    {cmd::ExportTex, "&File", "Export as &LaTeX...", ""},
+    {cmd::RecentFirst, "&File > Recent &Files", "Recent File", ""},
+    {cmd::FileExit, "&File", "E&xit", ""},
+    {cmd::EditUndo, "&Edit", "&Undo", "Ctrl+Z"},
+    {cmd::EditRedo, "&Edit", "&Redo", "Ctrl+Y"},
+    {cmd::EditCut, "&Edit", "Cu&t", "Ctrl+X"},
+    {cmd::EditCopy, "&Edit", "&Copy", "Ctrl+C"},
+    {cmd::EditPaste, "&Edit", "&Paste", "Ctrl+V"},
+    {cmd::EditDelete, "&Edit", "&Delete", ""},
+    {cmd::EditSelectAll, "&Edit", "Select &All", "Ctrl+A"},
+    {cmd::EditCopyAsRtf, "&Edit", "Copy as RTF", "Ctrl+Shift+C"},
+    {cmd::EditSwapClipboard, "&Edit", "Swap with Clipboard", ""},
+    {cmd::EditCutLine, "&Edit > &Line", "Cut &Line", "Ctrl+L"},
+    {cmd::EditCopyLine, "&Edit > &Line", "Cop&y Line", "Ctrl+Shift+T"},
+    {cmd::EditDuplicate, "&Edit > &Line", "&Duplicate", "Ctrl+D"},
+    {cmd::EditDeleteLine, "&Edit > &Line", "Delete &Line", "Ctrl+Shift+L"},
+    {cmd::EditMoveLineUp, "&Edit > &Line", "Move &Up Line", "Ctrl+Up"},
+    {cmd::EditMoveLineDown, "&Edit > &Line", "Move &Down Line", "Ctrl+Down"},
+    {cmd::EditSplitLines, "&Edit > &Line", "&Split Lines", ""},
+    {cmd::EditJoinLines, "&Edit > &Line", "&Join Lines", ""},
+    {cmd::EditDeleteEmptyLines, "&Edit > &Line", "Delete Empty Line", ""},
+    {cmd::EditTrimTrailingSpace, "&Edit > &Line", "Trim Trailing Space", ""},
+    {cmd::EditLowercase, "&Edit > C&onvert", "to &Lowercase", "Ctrl+U"},
+    {cmd::EditUppercase, "&Edit > C&onvert", "to &Uppercase", "Ctrl+Shift+U"},
+    {cmd::EditTabsToSpaces, "&Edit > C&onvert", "Tabs to Spaces", ""},
+    {cmd::EditSpacesToTabs, "&Edit > C&onvert", "Spaces to Tabs", ""},
+    {cmd::InsertTemplate, "&Edit", "Insert Template", "Alt+I"},
+    {cmd::AddTemplate, "&Edit", "Add Template", ""},
+    {cmd::BlockComment, "&Edit", "&Block Comment or Uncomment", "Ctrl+Q"},
+    {cmd::BoxComment, "&Edit", "Bo&x Comment", "Ctrl+Shift+B"},
+    {cmd::StreamComment, "&Edit", "&Stream Comment", "Ctrl+Shift+Q"},
+    {cmd::ShowCalltip, "&Edit", "Show Call&tip", "Ctrl+Shift+Space"},
+    {cmd::AutoComplete, "&Edit", "A&uto Complete", "Ctrl+I"},
+    {cmd::CompleteWord, "&Edit", "Complete &Word", "Ctrl+Return"},
+    {cmd::ViewMenuBar, "&View", "&Menu Bar", ""},
+    {cmd::ViewToolBar, "&View", "Tool Bar", ""},
+    {cmd::ViewStatusBar, "&View", "Status Bar", ""},
+    {cmd::ViewHideTitle, "&View", "&Hide Title", "Shift+F11"},
+    {cmd::ViewFullScreen, "&View", "&Full Screen", "F11"},
+    {cmd::ViewSyntaxHighlight, "&View", "Syntax &Highlight", ""},
+    {cmd::ViewWordWrap, "&View", "Word W&rap", ""},
+    {cmd::ViewLineNumbers, "&View", "Show Line &Numbers", ""},
+    {cmd::ViewWhiteSpace, "&View", "Show White&Space", ""},
+    {cmd::ViewLineEnds, "&View", "Show End Of &Line", ""},
+    {cmd::ViewIndentGuides, "&View", "Show &Indentation Guides", ""},
+    {cmd::ViewZoomIn, "&View", "Zoom In", ""},
+    {cmd::ViewZoomOut, "&View", "Zoom Out", ""},
+    {cmd::ViewZoomDefault, "&View", "Default Zoom", ""},
+    {cmd::FoldToggle, "&View", "C&ollapse/Expand", "Ctrl+Ins"},
+    {cmd::FoldCollapseAll, "&View", "C&ollapse All", "Ctrl+0"},
+    {cmd::FoldExpandAll, "&View", "E&xpand All", "Ctrl+Shift+0"},
+    {cmd::FoldCollapseLevel1, "&View > &Collapse Level", "Level &1", ""},
+    {cmd::FoldCollapseLevel1 + 1, "&View > &Collapse Level", "Level &2", ""},
+    {cmd::FoldCollapseLevel1 + 2, "&View > &Collapse Level", "Level &3", ""},
+    {cmd::FoldCollapseLevel1 + 3, "&View > &Collapse Level", "Level &4", ""},
+    {cmd::FoldCollapseLevel1 + 4, "&View > &Collapse Level", "Level &5", ""},
+    {cmd::FoldCollapseLevel1 + 5, "&View > &Collapse Level", "Level &6", ""},
+    {cmd::FoldCollapseLevel1 + 6, "&View > &Collapse Level", "Level &7", ""},
+    {cmd::FoldCollapseLevel8, "&View > &Collapse Level", "Level &8", ""},
+    {cmd::FoldExpandLevel1, "&View > &Expand Level", "Level &1", ""},
+    {cmd::FoldExpandLevel1 + 1, "&View > &Expand Level", "Level &2", ""},
+    {cmd::FoldExpandLevel1 + 2, "&View > &Expand Level", "Level &3", ""},
+    {cmd::FoldExpandLevel1 + 3, "&View > &Expand Level", "Level &4", ""},
+    {cmd::FoldExpandLevel1 + 4, "&View > &Expand Level", "Level &5", ""},
+    {cmd::FoldExpandLevel1 + 5, "&View > &Expand Level", "Level &6", ""},
+    {cmd::FoldExpandLevel1 + 6, "&View > &Expand Level", "Level &7", ""},
+    {cmd::FoldExpandLevel8, "&View > &Expand Level", "Level &8", ""},
+    {cmd::SearchFind, "&Search", "&Find...", "Ctrl+F"},
+    {cmd::SearchReplace, "&Search", "&Replace...", "Ctrl+H"},
+    {cmd::SearchFindNext, "&Search", "Find &Next", "F3"},
+    {cmd::SearchFindPrev, "&Search", "Find &Previous", "Shift+F3"},
+    {cmd::SearchFindNextWord, "&Search", "Find N&ext Word", "Ctrl+F3"},
+    {cmd::SearchFindPrevWord, "&Search", "Find P&rev Word", "Ctrl+Shift+F3"},
+    {cmd::SearchFindInFiles, "&Search", "Find &in Files...", "Ctrl+Shift+F"},
+    {cmd::SearchGoTo, "&Search", "&Go to...", "Ctrl+G"},
+    {cmd::SearchSymbol, "&Search", "Search &Symbol...", "F6"},
+    {cmd::SearchMsdn, "&Search", "Search &MSDN", "F1"},
+    {cmd::MatchBrace, "&Search", "Match &Brace", "Ctrl+]"},
+    {cmd::SelectToBrace, "&Search", "&Select to Brace", "Ctrl+Shift+]"},
+    {cmd::AddMark, "&Search", "Add Mark", "Ctrl+M"},
+    {cmd::ClearAllMarks, "&Search", "Clear All Mark", "Ctrl+Shift+M"},
+    {cmd::BookmarkToggle, "&Search", "Toggle &BookMark", "Ctrl+F2"},
+    {cmd::BookmarkClearAll, "&Search", "&Clear All BookMarks", "Ctrl+Shift+F2"},
+    {cmd::BookmarkNext, "&Search", "Next BookMark", "F2"},
+    {cmd::BookmarkPrev, "&Search", "&Previous BookMark", "Shift+F2"},
+    {cmd::UseTabs, "&Document", "Use &Tabs", ""},
+    {cmd::EncodingAnsi, "&Document", "Encode in &ANSI", ""},
+    {cmd::EncodingUtf16BE, "&Document", "Encode in Unicode &big endian", ""},
+    {cmd::EncodingUtf16LE, "&Document", "Encode in U&nicode", ""},
+    {cmd::EncodingUtf8Bom, "&Document", "Encode in &UTF-8", ""},
+    {cmd::EncodingUtf8, "&Document", "Encode in UTF-8 no &bom", ""},
+    {cmd::LineEndCrLf, "&Document", "Convert to &Windows Format", ""},
+    {cmd::LineEndLf, "&Document", "Convert to &Unix Format", ""},
+    {cmd::LineEndCr, "&Document", "Convert to &Mac Format", ""},
+    {cmd::ReadOnly, "&Document", "&Read Only", ""},
+    {cmd::ClearReadOnlyAttribute, "&Document", "&Clear ReadOnly Attribute", ""},
+    {cmd::LocateFile, "&Tool", "&Locate File", "F4"},
+    {cmd::SwitchCommandDirectory, "&Tool", "&Switch Command Window Directory", "F12"},
+    {cmd::MonitorClipboard, "&Tool", "&Monitor Clipboard", ""},
+    {cmd::FileProperties, "&Tool", "File &Properties", "Alt+Return"},
+    {cmd::OpenByDefaultApp, "&Tool", "&Open by Default App", ""},
+    {cmd::OpenLanguageConfig, "&Tool", "Open Main Language &Config File", ""},
+    {cmd::Options, "&Tool", "&Options", ""},
+    {cmd::LanguageHex, "&Language", "&Hex", ""},
+    {cmd::WindowNext, "&Window", "&Next", "Ctrl+Tab"},
+    {cmd::WindowPrev, "&Window", "&Previous", "Ctrl+Shift+Tab"},
+    {cmd::AlwaysOnTop, "&Window", "Always on &Top", ""},
+    {cmd::TogglePanel, "&Window", "Toggle Panel", "F8"},
+    {cmd::PaneFile, "&Window > &Dock Window", "&File", "Alt+1"},
+    {cmd::PaneTemplate, "&Window > &Dock Window", "&Template", "Alt+2"},
+    {cmd::PaneSymbol, "&Window > &Dock Window", "&Symbol", "Alt+3"},
+    {cmd::PaneCommand, "&Window > &Dock Window", "&Command", "Alt+4"},
+    {cmd::PaneFind1, "&Window > &Dock Window", "&Find Result 1", "Alt+5"},
+    {cmd::PaneFind2, "&Window > &Dock Window", "&Find Result 2", "Alt+6"},
+    {cmd::WindowCascade, "&Window", "&Cascade", ""},
+    {cmd::WindowTileHorizontal, "&Window", "Tile &Horizontal", ""},
+    {cmd::WindowTileVertical, "&Window", "Tile &Vertical", ""},
+    {cmd::WindowArrangeIcons, "&Window", "Arrange &Icons", ""},
+    {cmd::HelpContents, "&Help", "&Contents", "Ctrl+F1"},
+    {cmd::HelpHomePage, "&Help", "Scrivlet &HomePage", ""},
+    {cmd::HelpCheckUpdate, "&Help", "Check &Update", ""},
+    {cmd::HelpFeedback, "&Help", "&Feedback and Support", ""},
+    {cmd::HelpDonate, "&Help", "&Donate", ""},
+    {cmd::HelpAbout, "&Help", "&About Scrivlet...", ""},
+};
+
+// Every item of the menu bar, in menu order, with the default keys.
+std::vector<Item> MenuItems(QMenuBar& bar)
+{
+    QMap<int, QString> keys;
+    for (const KeyBinding& k : DefaultKeyTable())
+        keys[k.command] = KeyText(k.key);  // the last binding is the one shown
+    std::vector<Item> items;
+    std::function<void(QMenu*, const QString&)> visit = [&](QMenu* menu, const QString& path) {
+        for (QAction* a : menu->actions()) {
+            if (a->menu()) {
+                visit(a->menu(), path + " > " + a->menu()->title());
+                continue;
+            }
+            if (a->isSeparator())
+                continue;
+            const int id = a->data().toInt();
+            items.push_back({id, path.toStdString(), a->text().toStdString(), keys.value(id).toStdString()});
+        }
+    };
+    for (QAction* top : bar.actions())
+        if (top->menu())
+            visit(top->menu(), top->menu()->title());
+    return items;
+}
+
+} // namespace
+
+TEST(Menus, EveryCommandHasItsTextMenuAndKey)
+{
+    QMenuBar bar;
+    QMap<int, QAction*> made;
+    BuildMainMenus(&bar, [&](int id, const QString& text) {
+        if (!made.contains(id)) {
+            auto* a = new QAction(text, &bar);
+            a->setData(id);
+            made.insert(id, a);
+        }
+        return made.value(id);
+    });
+    const std::vector<Item> items = MenuItems(bar);
+    const size_t expected = sizeof kItems / sizeof kItems[0];
+    EXPECT_EQ(items.size(), expected);
+    for (size_t i = 0; i < std::min(items.size(), expected); ++i) {
+        const Item& got = items[i];
+        const Item& want = kItems[i];
+        EXPECT_EQ(got.id, want.id) << "item " << i << ": " << want.text;
+        EXPECT_EQ(got.menu, want.menu) << want.id;
+        EXPECT_EQ(got.text, want.text) << want.id;
+        EXPECT_EQ(got.key, want.key) << want.id;
+    }
+}
+
+TEST(Menus, ToolbarButtonsInOrder)
+{
+    // 0 stands for a separator.
+    const std::vector<int> expected = {
+        cmd::FileNew, cmd::FileOpen, cmd::FileSave, cmd::FileSaveAll, 0, cmd::EditUndo, cmd::EditRedo, 0, cmd::EditCut, cmd::EditCopy, cmd::EditPaste, cmd::EditDelete, 0, cmd::SearchFind, cmd::SearchReplace, cmd::SearchFindInFiles, 0, 0, cmd::ViewZoomIn, cmd::ViewZoomOut, 0, cmd::ViewWordWrap, cmd::ViewLineEnds, 0, cmd::PaneFile, cmd::PaneTemplate, cmd::PaneSymbol, cmd::PaneCommand, cmd::PaneFind1, cmd::PaneFind2, 0, cmd::Options, cmd::ViewFullScreen, cmd::HelpContents,
+    };
+    AppSettings settings{AppSettings::InMemory{}};
+    ScopedSettings scoped(settings);
+    CMainFrame frame;
+    auto* toolBar = frame.findChild<QToolBar*>("toolBar");
+    ASSERT_NE(toolBar, nullptr);
+    std::vector<int> got;
+    for (QAction* a : toolBar->actions())
+        got.push_back(a->isSeparator() ? 0 : a->data().toInt());
+    EXPECT_EQ(got, expected);
+}
