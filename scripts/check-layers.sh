@@ -18,7 +18,7 @@ declare -A ALLOWED=(
   [symbols]="platform config export editor HOST"
   [filepane]="platform config export editor HOST"
   [tools]="platform config export editor HOST templates"
-  [options]="platform config export editor HOST tools"
+  [options]="platform config export editor HOST tools filepane"
   [app]="platform config export editor app templates search symbols tools filepane options"
   [updater]=""
 )

@@ -31,7 +31,7 @@ class FrameHost;
 namespace optpage {
 enum : int {
     General = 301, Document = 302, Edit = 303, Font = 304, Color = 305,
-    Macro = 308, Language = 310, Update = 311, FileWindow = 312,
+    Favorite = 13, Macro = 308, Language = 310, Update = 311, FileWindow = 312,
 };
 }
 
@@ -160,6 +160,23 @@ public:
     void Load() override;
     bool Apply(QString* reason) override;
     CColorButton* button[8] = {};
+};
+
+// The favourite folders of the File pane, in key order.
+class CFavPage : public COptionsPageImpl {
+    Q_OBJECT
+public:
+    explicit CFavPage(QWidget* parent);
+    void Load() override;
+    bool Apply(QString* reason) override;
+    void UpdateButtons();
+    QListWidget* list = nullptr;
+    QLineEdit* path = nullptr;
+    QAbstractButton* browse = nullptr;
+    QAbstractButton* add = nullptr;
+    QAbstractButton* remove = nullptr;
+    QAbstractButton* up = nullptr;
+    QAbstractButton* down = nullptr;
 };
 
 class CMacroPage : public COptionsPageImpl {

@@ -38,6 +38,7 @@ OptionsModule::OptionsModule(FrameHost& host, QObject* parent) : QObject(parent)
     host.AddOptionPage(OrderEdit, [](QWidget* p) { return new CEditPage(p); });
     host.AddOptionPage(OrderFont, [h](QWidget* p) { return new CFontPage(*h, p); });
     host.AddOptionPage(OrderColor, [](QWidget* p) { return new CColorPage(p); });
+    host.AddOptionPage(OrderFavorite, [](QWidget* p) { return new CFavPage(p); });
     host.AddOptionPage(OrderMacro, [](QWidget* p) { return new CMacroPage(p); });
     host.AddOptionPage(OrderLanguage, [](QWidget* p) { return new CMUIPage(p); });
     host.AddOptionPage(OrderUpdate, [h](QWidget* p) { return new CUpdatePage(*h, p); });

@@ -22,6 +22,7 @@
 #include "options/OptionPages.h"
 #include "options/OptionsDialog.h"
 #include "options/OptionsModule.h"
+#include "filepane/Favorites.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -71,7 +72,7 @@ TEST_F(OptionsFixture, CommandsOpenTheirPage)
     QStringList titles;
     for (int i = 0; i < d.PageCount(); ++i)
         titles << d.Page(i)->Title();
-    EXPECT_EQ(titles, QStringList({"General", "Document", "Edit", "Font", "Color", "Macro", "Language", "Update",
+    EXPECT_EQ(titles, QStringList({"General", "Document", "Edit", "Font", "Color", "Favorite", "Macro", "Language", "Update",
                                    "File Window"}));
 }
 
@@ -297,6 +298,38 @@ TEST_F(OptionsFixture, OkAfterEditApplyRestylesOpenDocumentsCancelDoesNot)
         EXPECT_TRUE(settings->Mask(mask::LineNumbers));
         EXPECT_EQ((doc->textView->viewFlags & CTextView::FlagLineNumbers) != 0, ok);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OptionsFixture, FavoritePageEditsTheListInOrder)
+{
+    favorites::Write({"/a", "/b", "/c"});
+    COptionsDialog d(host, cmd::OptionsFavorites, nullptr);
+    auto* page = qobject_cast<CFavPage*>(d.CurrentPage());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->list->currentRow(), 0);
+    EXPECT_EQ(page->path->text(), "/a");
+    EXPECT_FALSE(page->up->isEnabled());
+    page->list->setCurrentRow(2);
+    EXPECT_FALSE(page->down->isEnabled());
+    page->up->click();                       // /a /c /b
+    page->add->click();                      // ... <New Favorite Path>
+    EXPECT_EQ(page->list->currentRow(), 3);
+    page->path->setText("/d");
+    emit page->path->textEdited("/d");
+    page->list->setCurrentRow(0);
+    page->remove->click();                   // /c /b /d
+    EXPECT_EQ(page->list->currentRow(), 0);
+    ASSERT_TRUE(d.ApplyPages());
+    EXPECT_EQ(favorites::Read(), QStringList({"/c", "/b", "/d"}));
+    page->list->clear();
+    page->UpdateButtons();
+    EXPECT_FALSE(page->path->isEnabled());
+    ASSERT_TRUE(d.ApplyPages());
+    EXPECT_TRUE(favorites::Read().isEmpty());
 }
 
 } // namespace
