@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontComboBox>
+#include <QFontInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
@@ -170,7 +171,12 @@ void CFontPage::StoreControls()
     if (index < 0 || index >= presets.size())
         return;
     FontPreset& p = presets[index];
-    p.font = font->currentFont().family();
+    // The font box shows what a name resolves to ("Serif" shows as the
+    // installed serif family); the stored name changes only when the user
+    // picked another font.
+    const QString shown = font->currentFont().family();
+    if (p.font.isEmpty() || QFontInfo(QFont(p.font)).family() != shown)
+        p.font = shown;
     p.size = size->value();
     p.bold = bold->isChecked();
     p.italic = italic->isChecked();

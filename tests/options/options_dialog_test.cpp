@@ -181,7 +181,7 @@ TEST_F(OptionsFixture, FontPresetsRoundTrip)
     page->size->setValue(12);
     ASSERT_TRUE(d.ApplyPages());
     EXPECT_EQ(settings->ReadString("FONT", "2"), ComposePresetStyle(page->presets[1]));
-    EXPECT_TRUE(settings->ReadString("FONT", "2").endsWith(",size:12"));
+    EXPECT_EQ(settings->ReadString("FONT", "2"), "font:Serif,size:12") << "the name stays as written";
     EXPECT_EQ(settings->ReadString("FONT", "1"), "font:Mono,size:9");
 }
 
