@@ -76,4 +76,11 @@ signals:
     // still open, the window still exists. Modules save their state here
     // (session, pane state). Documents close after this.
     void aboutToQuit();
+
+    // The desktop session ends or the process was asked to terminate
+    // (SIGTERM, SIGHUP): the program exits without asking about modified
+    // documents, which stay open and intact while this is emitted. Modules
+    // write what must survive now (session, recovery copies, pane state);
+    // aboutToQuit does not follow.
+    void sessionEnding();
 };

@@ -32,9 +32,10 @@ void CMainFrame::RestoreLayout()
             continue;
         }
         addDockWidget(areas[side], groups[g]);
-        groups[g]->setVisible(state != 5);
+        lastGroupSize[g] = size;
         const bool horizontal = side == 0 || side == 2;
         resizeDocks({groups[g]}, {size}, horizontal ? Qt::Horizontal : Qt::Vertical);
+        groups[g]->setVisible(state != 5);
     }
     const int left = Settings().ReadInt(ui, QStringLiteral("left"), 0);
     const int top = Settings().ReadInt(ui, QStringLiteral("top"), 0);
@@ -59,9 +60,7 @@ void CMainFrame::SaveLayout()
         const Qt::DockWidgetArea area = dockWidgetArea(groups[g]);
         const int side = area == Qt::LeftDockWidgetArea ? 0 : area == Qt::TopDockWidgetArea ? 1
                        : area == Qt::RightDockWidgetArea ? 2 : 3;
-        const bool horizontal = side == 0 || side == 2;
-        const int size = horizontal ? groups[g]->width() : groups[g]->height();
-        Settings().WriteInt(ui, p + "TabSize", size);
+        Settings().WriteInt(ui, p + "TabSize", GroupSize(g));
         Settings().WriteInt(ui, p + "TabState", groups[g]->isHidden() ? 5 : side);
         Settings().WriteInt(ui, p + "TabActive", groupTabs[g]->currentIndex());
     }
@@ -71,4 +70,35 @@ void CMainFrame::SaveLayout()
     Settings().WriteInt(ui, QStringLiteral("right"), r.right() + 1);
     Settings().WriteInt(ui, QStringLiteral("bottom"), r.bottom() + 1);
     Settings().WriteInt(ui, QStringLiteral("showCmd"), isMaximized() ? 3 : 1);
+}
+
+
+int CMainFrame::GroupSize(int g) const
+{
+    if (groups[g]->isHidden())
+        return lastGroupSize[g];
+    const Qt::DockWidgetArea area = dockWidgetArea(groups[g]);
+    const bool horizontal = area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;
+    return horizontal ? groups[g]->width() : groups[g]->height();
+}
+
+void CMainFrame::RememberGroupSize(int g)
+{
+    // Only a docked, visible group has a size worth keeping; a hidden one
+    // collapses.
+    if (groups[g] && groups[g]->isVisible() && !groups[g]->isFloating()) {
+        const int size = GroupSize(g);
+        if (size >= 28)
+            lastGroupSize[g] = size;
+    }
+}
+
+void CMainFrame::ShowGroup(int g)
+{
+    groups[g]->show();
+    if (lastGroupSize[g] > 0 && !groups[g]->isFloating()) {
+        const Qt::DockWidgetArea area = dockWidgetArea(groups[g]);
+        const bool horizontal = area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;
+        resizeDocks({groups[g]}, {lastGroupSize[g]}, horizontal ? Qt::Horizontal : Qt::Vertical);
+    }
 }

@@ -379,6 +379,10 @@ void CMainFrame::BuildPaneGroups()
     addDockWidget(Qt::BottomDockWidgetArea, groups[1]);
     resizeDocks({groups[0]}, {260}, Qt::Horizontal);
     resizeDocks({groups[1]}, {170}, Qt::Vertical);
+    lastGroupSize[0] = 260;
+    lastGroupSize[1] = 170;
+    for (QDockWidget* group : groups)
+        group->installEventFilter(this);
     groups[1]->hide();
 }
 
@@ -995,8 +999,19 @@ void CMainFrame::SetTrayIcon(bool on)
 {
     delete trayIcon;
     trayIcon = nullptr;
-    if (!on || !QSystemTrayIcon::isSystemTrayAvailable())
+    if (!on)
         return;
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        // Without a notification area the window is minimised as usual
+        // (hiding it would leave no way back); the user is told once.
+        static bool told = false;
+        if (!told) {
+            told = true;
+            SetStatusText(QStringLiteral("This desktop has no notification area: minimising keeps the window "
+                                         "in the task bar."));
+        }
+        return;
+    }
     trayIcon = new QSystemTrayIcon(windowIcon().isNull() ? tabIcons[0] : windowIcon(), this);
     trayIcon->setToolTip(LoadUiString(str::AppTitle));
     if (!trayMenu) {
@@ -1059,7 +1074,7 @@ void CMainFrame::ShowPane(int paneCommand, bool fromKey)
         else if (!fromKey)
             groups[g]->hide();
     } else {
-        groups[g]->show();
+        ShowGroup(g);
         groupTabs[g]->setCurrentIndex(tab);
     }
     if (PaneGroupVisible(g))
@@ -1071,7 +1086,7 @@ void CMainFrame::TogglePanel()
     if (panelsToggledOff) {
         for (int g = 0; g < 2; ++g)
             if (panelWasVisible[g])
-                groups[g]->show();
+                ShowGroup(g);
         panelsToggledOff = false;
         panelWasVisible[0] = panelWasVisible[1] = false;
         return;
@@ -1485,8 +1500,32 @@ void CMainFrame::OnStartupMessage()
     emit events->startupFinished();
 }
 
+void CMainFrame::EndSessionWithoutAsking()
+{
+    if (endingSession)
+        return;
+    endingSession = true;
+    if (titleHidden)
+        ToggleHideTitle();
+    if (fullScreen)
+        ToggleFullScreen();
+    SaveSessionIfWanted();
+    emit events->sessionEnding();
+    if (saveLayoutProvider)
+        saveLayoutProvider();
+    else
+        SaveLayout();
+    SetTrayIcon(false);
+    idleTimer->stop();
+    QCoreApplication::exit(0);
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    if (endingSession) {
+        event->accept();
+        return;
+    }
     if (titleHidden)
         ToggleHideTitle();
     if (fullScreen)
@@ -1549,6 +1588,11 @@ void CMainFrame::dropEvent(QDropEvent* event)
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Resize) {
+        for (int g = 0; g < 2; ++g)
+            if (watched == groups[g])
+                RememberGroupSize(g);
+    }
     if (mdiArea && watched == mdiArea->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         const uint32_t mode = (EditorMask() & mask::DoubleClickAreaMask) >> mask::DoubleClickAreaShift;
         if (mode == 0)

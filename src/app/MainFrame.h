@@ -136,6 +136,10 @@ public:
     // unless a module gives its own layout persistence.
     void RestoreLayout();
     void SaveLayout();
+    // A pane group's size across the dock (width at the left or right side,
+    // height at the top or bottom): the current one while it is visible, the
+    // last visible one while it is hidden.
+    int GroupSize(int group) const;
 
     // ---- module host ------------------------------------------------------
     // What feature modules see of the frame (FrameHost.h); created with the
@@ -161,6 +165,10 @@ public:
 
     // The session provider's write, unless bit 25 says not to remember files.
     void SaveSessionIfWanted();
+    // The desktop session ends or the process must terminate: write the
+    // session and layout, let modules keep modified documents' text, and
+    // leave without asking. The documents are not closed (nothing is lost).
+    void EndSessionWithoutAsking();
 
 signals:
     void activeDocumentChanged(CChildFrame* child);
@@ -235,7 +243,12 @@ private:
     bool alwaysOnTop = false;
     bool panelsToggledOff = false;
     bool panelWasVisible[2] = {false, false};
+    int lastGroupSize[2] = {0, 0};
+    void RememberGroupSize(int group);
+    // Shows a hidden group at its previous side with its last size.
+    void ShowGroup(int group);
     bool closingAll = false;
+    bool endingSession = false;
     bool clipboardHasText = false;
 
     QFont guiFont;

@@ -1,6 +1,9 @@
 #include "app/Modules.h"
 
 #include "app/FrameHost.h"
+#include "app/RecentFiles.h"
+#include "app/Recovery.h"
+#include "app/Session.h"
 #include "filepane/FilePaneModule.h"
 #include "options/KeysModule.h"
 #include "options/OptionsModule.h"
@@ -14,8 +17,9 @@
 // connects to the document events.
 void CreateModules(FrameHost& host, QObject* owner)
 {
-    (void)host;
-    (void)owner;
+    new SessionModule(host, owner);
+    new RecentFiles(host, owner);
+    new RecoveryModule(host, owner);
     new FilePaneModule(host, owner);
     new search::SearchModule(host, owner);
     new SymbolsModule(host, owner);

@@ -1,6 +1,7 @@
 // Program entry: the process-wide objects in order, the single-instance
 // hand-over, the main frame, and the shutdown in reverse order.
 #include <QApplication>
+#include <QSessionManager>
 #include <QDir>
 #include <QIcon>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "app/CommandLine.h"
 #include "app/MainFrame.h"
 #include "app/Modules.h"
+#include "app/TerminationWatcher.h"
 #include "config/LanguageConfig.h"
 #include "platform/SafeSave.h"
 #include "platform/SingleInstance.h"
@@ -65,6 +67,13 @@ int main(int argc, char** argv)
         auto* frame = new CMainFrame();
         frame->setAttribute(Qt::WA_DeleteOnClose, false);
         CreateModules(frame->Host(), frame);
+        // Logging out, SIGTERM and SIGHUP keep the user's work (session,
+        // layout, recovery copies of modified documents) instead of losing it.
+        TerminationWatcher termination;
+        QObject::connect(&termination, &TerminationWatcher::terminationRequested, frame,
+                         [frame](int) { frame->EndSessionWithoutAsking(); });
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, frame,
+                         [frame](QSessionManager&) { frame->EndSessionWithoutAsking(); });
         QObject::connect(&instance, &SingleInstance::handOver, frame,
                          [frame](const QString& dir, const QStringList& args, bool hasData) {
                              frame->OnHandOver(dir, hasData ? args : QStringList());

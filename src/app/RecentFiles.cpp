@@ -1,0 +1,126 @@
+#include "app/RecentFiles.h"
+
+#include "app/FrameHost.h"
+#include "config/AppSettings.h"
+#include "config/CommandIds.h"
+#include "platform/UserStore.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+
+namespace {
+const QString kKey = QStringLiteral("Software\\Scrivlet\\Recent Document List");
+constexpr int kMaxPath = 259;
+} // namespace
+
+RecentFiles::RecentFiles(FrameHost& host, QObject* parent) : QObject(parent), host(host)
+{
+    maxSize = ClampSize(Settings().ReadInt(QStringLiteral("EDITOR"), QStringLiteral("MRUSize"), 16));
+    host.Commands().RegisterRange(
+        cmd::RecentFirst, cmd::RecentLast, [this](int id, bool) { Open(id); },
+        [this](int id) { return CommandState{id - cmd::RecentFirst < entries.size(), false}; });
+    connect(&host.Events(), &DocumentEvents::fileOpenedByUser, this, &RecentFiles::Add);
+    Read();
+}
+
+QStringList RecentFiles::Entries() const
+{
+    QStringList newestFirst;
+    for (auto it = entries.crbegin(); it != entries.crend(); ++it)
+        newestFirst << *it;
+    return newestFirst;
+}
+
+void RecentFiles::Add(const QString& path)
+{
+    if (path.isEmpty() || path.startsWith('<'))
+        return;
+    const QString entry = path.left(kMaxPath);
+    for (int i = entries.size() - 1; i >= 0; --i)
+        if (entries[i].compare(entry, Qt::CaseInsensitive) == 0)
+            entries.removeAt(i);
+    while (entries.size() >= maxSize)
+        entries.removeFirst();
+    entries.append(entry);
+    RebuildMenu();
+    Write();
+}
+
+void RecentFiles::Open(int command)
+{
+    const int k = command - cmd::RecentFirst;
+    const QStringList newest = Entries();
+    if (k < 0 || k >= newest.size()) {
+        QApplication::beep();
+        return;
+    }
+    const QString path = newest[k];
+    // Opening announces the file, which moves its entry to the top.
+    if (!host.OpenFile(path, EncodingDetect, true)) {
+        entries.removeAll(path);
+        RebuildMenu();
+        Write();
+    }
+}
+
+void RecentFiles::SetSize(int size)
+{
+    maxSize = ClampSize(size);
+    Settings().WriteInt(QStringLiteral("EDITOR"), QStringLiteral("MRUSize"), maxSize);
+    Write();
+    Read();
+}
+
+void RecentFiles::Write()
+{
+    userstore::WriteInt(kKey, QStringLiteral("DocumentCount"), maxSize);
+    const QStringList newest = Entries();
+    for (int i = newest.size(); i >= 1; --i)
+        userstore::WriteString(kKey, QStringLiteral("Document%1").arg(i), newest[i - 1]);
+    for (int i = newest.size() + 1; i <= 16; ++i)
+        userstore::DeleteValue(kKey, QStringLiteral("Document%1").arg(i));
+}
+
+void RecentFiles::Read()
+{
+    if (userstore::HasValue(kKey, QStringLiteral("DocumentCount"))) {
+        const int n = ClampSize(userstore::ReadInt(kKey, QStringLiteral("DocumentCount"), maxSize));
+        entries.clear();
+        // Only the newest entries that fit the current size are kept.
+        for (int i = qMin(n, maxSize); i >= 1; --i) {
+            const QString name = QStringLiteral("Document%1").arg(i);
+            if (userstore::HasValue(kKey, name))
+                entries.append(userstore::ReadString(kKey, name).left(kMaxPath));
+        }
+    }
+    RebuildMenu();
+}
+
+void RecentFiles::RebuildMenu()
+{
+    QMenu* menu = host.Menu(HostMenu::Recent);
+    if (!menu)
+        return;
+    // The frame owns the placeholder action of RecentFirst: keep it out of
+    // the menu rather than deleting it.
+    for (QAction* a : menu->actions()) {
+        menu->removeAction(a);
+        if (a->parent() == menu)
+            delete a;
+    }
+    const QStringList newest = Entries();
+    if (newest.isEmpty()) {
+        QAction* empty = new QAction(QStringLiteral("(empty)"), menu);
+        empty->setEnabled(false);
+        menu->addAction(empty);
+        return;
+    }
+    for (int i = 0; i < newest.size(); ++i) {
+        auto* a = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(newest[i]), menu);
+        const int id = cmd::RecentFirst + i;
+        a->setData(id);
+        connect(a, &QAction::triggered, this, [this, id] { host.RunCommand(id); });
+        menu->addAction(a);
+    }
+}

@@ -1,0 +1,103 @@
+// Sessions: positions and bookmarks come back, the active window is the
+// "index" one, hostile files change nothing.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/Session.h"
+#include "fake_host.h"
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+QString Write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+TEST(Session, RoundTripKeepsPositionsBookmarksAndTheActiveWindow)
+{
+    QTemporaryDir dir;
+    QByteArray text;
+    for (int i = 0; i < 40; ++i)
+        text += "line " + QByteArray::number(i) + "\n";
+    // A name outside every 8-bit code page survives.
+    const QString a = Write(dir, QStringLiteral("a→ü.txt"), text);
+    const QString b = Write(dir, "b.txt", text);
+    const QString session = dir.filePath("s.svs");
+    {
+        FakeHost host;
+        SessionModule module(host, nullptr);
+        host.AddDocument(QStringLiteral("<new>"));   // untitled: not saved
+        DocumentWindow* da = host.OpenFile(a, EncodingDetect, true);
+        DocumentWindow* db = host.OpenFile(b, EncodingDetect, true);
+        CTextView* v = da->TextView();
+        v->Send(Sci::SCI_SETSEL, 10, 14);
+        v->Send(Sci::SCI_MARKERADD, 0, 1);
+        v->Send(Sci::SCI_MARKERADD, 7, 1);
+        host.active = static_cast<FakeDocument*>(da);
+        (void)db;
+        ASSERT_TRUE(module.Save(session));
+    }
+    FakeHost host;
+    SessionModule module(host, nullptr);
+    module.Load(session);
+    ASSERT_EQ(host.documents.size(), 2u);
+    FakeDocument* da = host.documents[0].get();
+    EXPECT_EQ(da->FilePath(), a);
+    EXPECT_EQ(da->activations, 1) << "the window of \"index\" is brought to the top";
+    CTextView* v = da->TextView();
+    EXPECT_EQ(v->Send(Sci::SCI_GETSELECTIONSTART), 10);
+    EXPECT_EQ(v->Send(Sci::SCI_GETSELECTIONEND), 14);
+    EXPECT_EQ(v->Send(Sci::SCI_MARKERNEXT, 0, 2), 0);
+    EXPECT_EQ(v->Send(Sci::SCI_MARKERNEXT, 1, 2), 7);
+    EXPECT_EQ(v->Send(Sci::SCI_MARKERNEXT, 8, 2), -1);
+}
+
+TEST(Session, IndexCountsMissingFilesAndOldAnsiFilesStillRead)
+{
+    QTemporaryDir dir;
+    const QString b = Write(dir, "b.txt", "b\n");
+    const QString c = Write(dir, "c.txt", "c\n");
+    // Written the old way: no paths attribute, so the paths are ANSI.
+    const QString session = Write(dir, "old.xml",
+        "<Scrivlet><session index=\"1\"><file>" + dir.filePath("gone.txt").toLatin1() + "</file>"
+        "<file firstVisibleLine=\"0\">" + b.toLatin1() + "</file><file>" + c.toLatin1() + "</file></session></Scrivlet>");
+    FakeHost host;
+    SessionModule module(host, nullptr);
+    module.Load(session);
+    // The fake host opens even missing names; what matters is which one is on top.
+    ASSERT_GE(host.documents.size(), 2u);
+    for (const auto& d : host.documents)
+        EXPECT_EQ(d->activations, d->path == b ? 1 : 0) << d->path.toStdString();
+}
+
+TEST(Session, HostileOrBrokenFilesChangeNothing)
+{
+    QTemporaryDir dir;
+    QByteArray deep = "<Scrivlet><session index=\"0\">";
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a>";
+    const struct { const char* name; QByteArray bytes; } cases[] = {
+        {"deep", deep},
+        {"truncated", "<Scrivlet><session index=\"0\"><file>/x"},
+        {"binary", QByteArray("\0\1\2\xff<Scrivlet>", 14)},
+        {"wrong root", "<Other><session><file>/etc/hostname</file></session></Other>"},
+        {"no session", "<Scrivlet></Scrivlet>"},
+        {"huge attribute", "<Scrivlet><session index=\"" + QByteArray(10 * 1024 * 1024, '9') + "\"></session></Scrivlet>"},
+    };
+    for (const auto& c : cases) {
+        FakeHost host;
+        SessionModule module(host, nullptr);
+        module.Load(Write(dir, QString::fromLatin1(c.name), c.bytes));
+        EXPECT_TRUE(host.documents.empty()) << c.name;
+    }
+}
+
+} // namespace
