@@ -23,6 +23,7 @@
 #include "config/CommandIds.h"
 #include "config/StringTable.h"
 #include "options/ColorButton.h"
+#include "options/DesktopEntries.h"
 #include "options/Translation.h"
 
 namespace {
@@ -136,6 +137,10 @@ CGeneralPage::CGeneralPage(QWidget* parent) : COptionsPageImpl(optpage::General,
         box[i] = Check(1001 + i, texts[i]);
         layout->addWidget(box[i]);
     }
+    browser = Check(1007, "Use Scrivlet in &Internet Explorer");
+    contextMenu = Check(1008, "Add Scrivlet to &right mouse button");
+    layout->addWidget(browser);
+    layout->addWidget(contextMenu);
     mru = Spin(1010, 2, 16);
     auto* row = new QHBoxLayout;
     row->addWidget(Label(1009, "Display the most recent files", mru));
@@ -157,6 +162,10 @@ void CGeneralPage::Load()
     Translate();
     for (int i = 0; i < 6; ++i)
         box[i]->setChecked(Settings().Mask(kGeneralBits[i]));
+    browserAtOpen = desktop::IsRegistered(desktop::Integration::BrowserEditor);
+    contextMenuAtOpen = desktop::IsRegistered(desktop::Integration::ContextMenu);
+    browser->setChecked(browserAtOpen);
+    contextMenu->setChecked(contextMenuAtOpen);
     mruAtOpen = Settings().ReadInt(kEditor, QStringLiteral("MRUSize"), 12);
     mru->setValue(mruAtOpen);
 }
@@ -169,6 +178,13 @@ bool CGeneralPage::Apply(QString*)
     s.SaveOptions();
     // The recent list reads its size at start-up.
     s.WriteInt(kEditor, QStringLiteral("MRUSize"), NumberOr(mru, 12));
+    // The desktop entries change only when their box changed since the
+    // page opened; a failed change leaves the box's state for next time.
+    if (contextMenu->isChecked() != contextMenuAtOpen &&
+        desktop::SetContextMenuExtension(contextMenu->isChecked(), window()))
+        contextMenuAtOpen = contextMenu->isChecked();
+    if (browser->isChecked() != browserAtOpen && desktop::SetBrowserEditor(browser->isChecked()))
+        browserAtOpen = browser->isChecked();
     return true;
 }
 

@@ -70,10 +70,14 @@ public:
     void Load() override;
     bool Apply(QString* reason) override;
     QCheckBox* box[6] = {};
+    QCheckBox* browser = nullptr;
+    QCheckBox* contextMenu = nullptr;
     QSpinBox* mru = nullptr;
 
 private:
     int mruAtOpen = 12;
+    bool browserAtOpen = false;
+    bool contextMenuAtOpen = false;
 };
 
 class CMDIPage : public COptionsPageImpl {

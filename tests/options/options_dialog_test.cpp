@@ -19,6 +19,7 @@
 #include "config/CommandIds.h"
 #include "fake_host.h"
 #include "options/ColorButton.h"
+#include "options/DesktopEntries.h"
 #include "options/OptionPages.h"
 #include "options/OptionsDialog.h"
 #include "options/OptionsModule.h"
@@ -330,6 +331,40 @@ TEST_F(OptionsFixture, FavoritePageEditsTheListInOrder)
     EXPECT_FALSE(page->path->isEnabled());
     ASSERT_TRUE(d.ApplyPages());
     EXPECT_TRUE(favorites::Read().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OptionsFixture, GeneralPageDesktopEntriesFollowTheirBoxes)
+{
+    QTemporaryDir data;
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    {
+        COptionsDialog d(host, cmd::Options, nullptr);
+        auto* page = qobject_cast<CGeneralPage*>(d.CurrentPage());
+        ASSERT_TRUE(page);
+        EXPECT_FALSE(page->browser->isChecked());
+        page->browser->setChecked(true);
+        page->contextMenu->setChecked(true);
+        ASSERT_TRUE(d.ApplyPages());
+        EXPECT_TRUE(desktop::IsRegistered(desktop::Integration::BrowserEditor));
+        EXPECT_TRUE(desktop::IsRegistered(desktop::Integration::ContextMenu));
+        page->contextMenu->setChecked(false);
+        ASSERT_TRUE(d.ApplyPages());
+        EXPECT_FALSE(desktop::IsRegistered(desktop::Integration::ContextMenu));
+        EXPECT_TRUE(desktop::IsRegistered(desktop::Integration::BrowserEditor));
+    }
+    COptionsDialog again(host, cmd::Options, nullptr);
+    auto* page = qobject_cast<CGeneralPage*>(again.CurrentPage());
+    EXPECT_TRUE(page->browser->isChecked());
+    EXPECT_FALSE(page->contextMenu->isChecked());
+    if (saved.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", saved);
 }
 
 } // namespace
