@@ -1,6 +1,8 @@
 #include "options/KeysModule.h"
 
 #include <QAction>
+#include <QActionEvent>
+#include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSet>
@@ -53,6 +55,25 @@ KeysModule::KeysModule(FrameHost& host, QObject* parent, ToolShortcutAccess tool
     host.AddOptionPage(OptionsModule::OrderKey, [this](QWidget* pageParent) -> OptionPage* {
         return new CKeyPage(*this, pageParent);
     });
+    if (QMenu* tool = host.Menu(HostMenu::Tool))
+        tool->installEventFilter(this);
+}
+
+bool KeysModule::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionRemoved) && !reloadPending) {
+        const QAction* a = static_cast<QActionEvent*>(event)->action();
+        bool isInt = false;
+        const int id = a ? a->data().toInt(&isInt) : 0;
+        if (isInt && id >= cmd::ToolFirst && id <= cmd::ToolLast) {
+            reloadPending = true;
+            QTimer::singleShot(0, this, [this] {
+                reloadPending = false;
+                LoadKeyMap();
+            });
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void KeysModule::LoadKeyMap()

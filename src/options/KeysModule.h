@@ -6,8 +6,9 @@
 //
 // The tools' shortcuts are read from and stored to the tools module (found
 // among the modules made with the same parent); tests pass their own access.
-// After the tool list changes (the Tool page), call LoadKeyMap again so new
-// tools' shortcuts are bound.
+// When the Tool menu's items change (the tool list was rewritten), the key
+// map is loaded again on the next turn of the event loop, so the new tools'
+// shortcuts are bound and their items labelled.
 #include <QObject>
 #include <QPair>
 #include <QVector>
@@ -52,10 +53,14 @@ public:
     QList<QMenu*> TopMenus() const;
     FrameHost& Host() const { return host; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void UpdateMenuTexts();
 
     FrameHost& host;
     ToolShortcutAccess tools;
     QVector<keymap::Accel> table;
+    bool reloadPending = false;
 };

@@ -118,6 +118,20 @@ TEST_F(KeysFixture, StartUpBindsBuiltInAndToolKeysAndLabelsTheMenus)
     EXPECT_EQ(ActionOf(cmd::FileSaveAs)->text(), QStringLiteral("Save &As..."));
 }
 
+// A rewritten tool list brings its tools' shortcuts along.
+TEST_F(KeysFixture, NewToolItemsGetTheirShortcuts)
+{
+    Start();
+    toolKeys.append({keymap::FlagVirtKey | keymap::FlagCtrl, 0x77, cmd::ToolFirst + 1});   // Ctrl+F8
+    QMenu* tool = host.Menu(HostMenu::Tool);
+    QAction* added = new QAction(QStringLiteral("Lint"), tool);
+    added->setData(int(cmd::ToolFirst + 1));
+    tool->insertAction(tool->actions().value(1), added);
+    QTest::qWait(20);
+    EXPECT_TRUE(Bound(cmd::ToolFirst + 1, "Ctrl+F8"));
+    EXPECT_EQ(added->text(), QStringLiteral("Lint\tCtrl+F8"));
+}
+
 TEST_F(KeysFixture, PageShowsTheMenusCommandsAndTheirKeys)
 {
     Start();
