@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "app/OptionPage.h"
+#include "tools/ToolStore.h"
+#include <functional>
 
 class CColorButton;
 class QAbstractButton;
@@ -31,7 +33,7 @@ class FrameHost;
 namespace optpage {
 enum : int {
     General = 301, Document = 302, Edit = 303, Font = 304, Color = 305,
-    Favorite = 13, Macro = 308, Language = 310, Update = 311, FileWindow = 312,
+    Favorite = 13, Macro = 308, Tool = 309, Language = 310, Update = 311, FileWindow = 312,
 };
 }
 
@@ -181,6 +183,39 @@ public:
     QAbstractButton* remove = nullptr;
     QAbstractButton* up = nullptr;
     QAbstractButton* down = nullptr;
+};
+
+// The external tools: a working list of full records, written back as a
+// whole at Apply (the Tool menu is rebuilt by the writer).
+class CToolPage : public COptionsPageImpl {
+    Q_OBJECT
+public:
+    using Reader = std::function<QVector<ToolRecord>()>;
+    using Writer = std::function<bool(const QVector<ToolRecord>&)>;
+    CToolPage(Reader read, Writer write, QWidget* parent);
+    void Load() override;
+    bool Apply(QString* reason) override;
+    void UpdateControls();
+    QVector<ToolRecord> tools;
+    QListWidget* list = nullptr;
+    QLineEdit* name = nullptr;
+    QLineEdit* command = nullptr;
+    QLineEdit* dir = nullptr;
+    QLineEdit* filters = nullptr;
+    QCheckBox* flag[7] = {};
+    QAbstractButton* add = nullptr;
+    QAbstractButton* remove = nullptr;
+    QAbstractButton* up = nullptr;
+    QAbstractButton* down = nullptr;
+
+private:
+    void StoreCurrent();
+    void ShowTool(int row);
+    Reader read;
+    Writer write;
+    int shown = -1;
+    bool filling = false;
+    QLabel* filtersLabel = nullptr;
 };
 
 class CMacroPage : public COptionsPageImpl {

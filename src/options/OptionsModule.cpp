@@ -2,6 +2,7 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QWidget>
 
 #include "app/FrameHost.h"
@@ -12,6 +13,7 @@
 #include "options/OptionPages.h"
 #include "options/OptionsDialog.h"
 #include "options/Translation.h"
+#include "tools/ToolsModule.h"
 
 OptionsModule::OptionsModule(FrameHost& host, QObject* parent) : QObject(parent), host(host)
 {
@@ -39,6 +41,16 @@ OptionsModule::OptionsModule(FrameHost& host, QObject* parent) : QObject(parent)
     host.AddOptionPage(OrderFont, [h](QWidget* p) { return new CFontPage(*h, p); });
     host.AddOptionPage(OrderColor, [](QWidget* p) { return new CColorPage(p); });
     host.AddOptionPage(OrderFavorite, [](QWidget* p) { return new CFavPage(p); });
+    // The tools module owns the table and the Tool menu; it is a sibling
+    // under the same owner when the program runs.
+    QObject* owner = parent;
+    host.AddOptionPage(OrderTool, [owner](QWidget* p) -> OptionPage* {
+        QPointer<ToolsModule> tools = owner ? owner->findChild<ToolsModule*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+        if (!tools)
+            return nullptr;
+        return new CToolPage([tools] { return tools ? tools->ReadToolRecords() : QVector<ToolRecord>(); },
+                             [tools](const QVector<ToolRecord>& list) { return tools && tools->WriteToolRecords(list); }, p);
+    });
     host.AddOptionPage(OrderMacro, [](QWidget* p) { return new CMacroPage(p); });
     host.AddOptionPage(OrderLanguage, [](QWidget* p) { return new CMUIPage(p); });
     host.AddOptionPage(OrderUpdate, [h](QWidget* p) { return new CUpdatePage(*h, p); });

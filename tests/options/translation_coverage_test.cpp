@@ -22,6 +22,7 @@
 #include "config/AppSettings.h"
 #include "config/StringTable.h"
 #include "fake_host.h"
+#include "options/OptionPages.h"
 #include "options/OptionsDialog.h"
 #include "options/OptionsModule.h"
 #include "options/Translation.h"
@@ -100,6 +101,9 @@ struct BuiltIn {
             if (page->objectName().startsWith("page") && id > 0)
                 Collect(page, id, page->Title());
         }
+        // The Tool page is only added when the tools module runs.
+        CToolPage tools({}, {}, nullptr);
+        Collect(&tools, optpage::Tool, tools.Title());
     }
     void Collect(QWidget* root, int id, const QString& title)
     {

@@ -1,0 +1,228 @@
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QStyle>
+#include <QToolButton>
+
+#include "config/CommandIds.h"
+#include "options/OptionPages.h"
+
+namespace {
+QToolButton* SmallButton(QWidget* parent, int id, const QString& text, const char* name)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::number(id));
+    b->setText(text);
+    b->setToolTip(QString::fromLatin1(name));
+    b->setAccessibleName(QString::fromLatin1(name));
+    return b;
+}
+const char* const kFlagTexts[7] = {
+    "Execute in command window", "Only execute if exist open files", "Auto expand command window",
+    "Before execute, prompt save if modified", "After execute, reload if modified", "Run as batch file",
+    "Wait command terminate"};
+} // namespace
+
+CToolPage::CToolPage(Reader read, Writer write, QWidget* parent)
+    : COptionsPageImpl(optpage::Tool, "Tool", cmd::OptionsTool, parent), read(std::move(read)), write(std::move(write))
+{
+    auto* layout = new QGridLayout(this);
+    auto* bar = new QHBoxLayout;
+    bar->addStretch(1);
+    add = SmallButton(this, 1105, QStringLiteral("+"), "New");
+    remove = SmallButton(this, 1106, QStringLiteral("-"), "Delete");
+    up = SmallButton(this, 1107, QString(), "Move up");
+    down = SmallButton(this, 1108, QString(), "Move down");
+    static_cast<QToolButton*>(up)->setArrowType(Qt::UpArrow);
+    static_cast<QToolButton*>(down)->setArrowType(Qt::DownArrow);
+    for (QAbstractButton* b : {add, remove, up, down})
+        bar->addWidget(b);
+    layout->addLayout(bar, 0, 0, 1, 3);
+    list = new QListWidget(this);
+    list->setObjectName(QStringLiteral("1017"));
+    list->setAccessibleName(QStringLiteral("Tools"));
+    list->setStyleSheet(QStringLiteral("QListWidget { background: rgb(245, 245, 245); }"));
+    layout->addWidget(list, 1, 0, 1, 3);
+
+    name = Edit(1207);
+    command = Edit(1209);
+    dir = Edit(1213);
+    filters = Edit(1208);
+    auto* commandButton = SmallButton(this, 1210, QStringLiteral("..."), "Choose program");
+    auto* macroButton = SmallButton(this, 1212, QStringLiteral(">"), "Insert macro");
+    auto* dirButton = SmallButton(this, 1214, QStringLiteral("..."), "Choose folder");
+    layout->addWidget(Label(1206, "Name:", name), 2, 0);
+    layout->addWidget(name, 2, 1, 1, 2);
+    layout->addWidget(Label(1211, "Command:", command), 3, 0);
+    auto* commandRow = new QHBoxLayout;
+    commandRow->addWidget(command, 1);
+    commandRow->addWidget(commandButton);
+    commandRow->addWidget(macroButton);
+    layout->addLayout(commandRow, 3, 1, 1, 2);
+    layout->addWidget(Label(1215, "Initial Directory:", dir), 4, 0);
+    auto* dirRow = new QHBoxLayout;
+    dirRow->addWidget(dir, 1);
+    dirRow->addWidget(dirButton);
+    layout->addLayout(dirRow, 4, 1, 1, 2);
+    auto* boxes = new QGridLayout;
+    for (int i = 0; i < 7; ++i) {
+        flag[i] = Check(1220 + i, kFlagTexts[i]);
+        boxes->addWidget(flag[i], i / 2, i % 2);
+    }
+    layout->addLayout(boxes, 5, 0, 1, 3);
+    filtersLabel = Label(1216, "file subfix(*.h;*.c):", filters);
+    layout->addWidget(filtersLabel, 6, 0);
+    layout->addWidget(filters, 6, 1, 1, 2);
+
+    connect(list, &QListWidget::currentRowChanged, this, [this](int row) {
+        StoreCurrent();
+        ShowTool(row);
+    });
+    connect(name, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (QListWidgetItem* item = list->currentItem())
+            item->setText(text);
+    });
+    for (QCheckBox* b : {flag[0], flag[1]})
+        connect(b, &QCheckBox::toggled, this, &CToolPage::UpdateControls);
+    connect(add, &QAbstractButton::clicked, this, [this] {
+        StoreCurrent();
+        ToolRecord t;
+        t.name = QStringLiteral("<New Tool>");
+        t.dir = QStringLiteral("$(FILE_PATH)");
+        t.flags = tool::RunInCommandWindow | tool::ExpandCommandWindow;
+        tools.append(t);
+        list->addItem(t.name);
+        list->setCurrentRow(list->count() - 1);
+        name->setFocus();
+        name->selectAll();
+        emit changed();
+    });
+    connect(remove, &QAbstractButton::clicked, this, [this] {
+        const int row = list->currentRow();
+        if (row < 0)
+            return;
+        shown = -1;   // the record goes; nothing to store back
+        tools.remove(row);
+        delete list->takeItem(row);
+        list->setCurrentRow(list->count() ? 0 : -1);
+        ShowTool(list->currentRow());
+        emit changed();
+    });
+    auto move = [this](int by) {
+        const int row = list->currentRow();
+        const int to = row + by;
+        if (row < 0 || to < 0 || to >= list->count())
+            return;
+        StoreCurrent();
+        shown = -1;
+        tools.swapItemsAt(row, to);
+        QListWidgetItem* item = list->takeItem(row);
+        list->insertItem(to, item);
+        list->setCurrentRow(to);
+        emit changed();
+    };
+    connect(up, &QAbstractButton::clicked, this, [move] { move(-1); });
+    connect(down, &QAbstractButton::clicked, this, [move] { move(1); });
+    connect(commandButton, &QToolButton::clicked, this, [this] {
+        const QString file = QFileDialog::getOpenFileName(window(), QString(), QString(), QStringLiteral("Executable Files (*)"));
+        if (!file.isEmpty()) {
+            command->setText(file);
+            emit changed();
+        }
+    });
+    connect(macroButton, &QToolButton::clicked, this, [this, macroButton] {
+        QMenu menu(this);
+        for (const char* m : {"$(FILE)", "$(FILENAME)", "$(FILE_PATH)", "$(FILE_BASE)", "$(FILE_EXT)", "$(LINE)"})
+            menu.addAction(QString::fromLatin1(m));
+        if (QAction* chosen = menu.exec(macroButton->mapToGlobal(QPoint(macroButton->width(), 0)))) {
+            command->insert(chosen->text());
+            emit changed();
+        }
+    });
+    connect(dirButton, &QToolButton::clicked, this, [this] {
+        const QString folder = QFileDialog::getExistingDirectory(window(), QString(), dir->text());
+        if (!folder.isEmpty()) {
+            dir->setText(folder);
+            emit changed();
+        }
+    });
+}
+
+void CToolPage::Load()
+{
+    Translate();
+    tools = read ? read() : QVector<ToolRecord>();
+    shown = -1;
+    const QSignalBlocker block(list);
+    list->clear();
+    for (const ToolRecord& t : tools)
+        list->addItem(t.name);
+    list->setCurrentRow(tools.isEmpty() ? -1 : 0);
+    ShowTool(list->currentRow());
+}
+
+void CToolPage::ShowTool(int row)
+{
+    filling = true;
+    const bool have = row >= 0 && row < tools.size();
+    const ToolRecord t = have ? tools[row] : ToolRecord();
+    name->setText(t.name);
+    command->setText(t.command);
+    dir->setText(t.dir);
+    filters->setText(t.filters);
+    // Without a tool the boxes show the flags a new tool starts with.
+    const int flags = have ? t.flags : (tool::RunInCommandWindow | tool::RequireOpenFile);
+    for (int i = 0; i < 7; ++i)
+        flag[i]->setChecked((flags & (1 << i)) != 0);
+    shown = have ? row : -1;
+    filling = false;
+    UpdateControls();
+}
+
+void CToolPage::StoreCurrent()
+{
+    if (filling || shown < 0 || shown >= tools.size())
+        return;
+    ToolRecord& t = tools[shown];
+    t.name = name->text();
+    t.command = command->text();
+    t.dir = dir->text();
+    t.filters = filters->text();
+    int flags = 0;
+    for (int i = 0; i < 7; ++i)
+        if (flag[i]->isChecked())
+            flags |= 1 << i;
+    t.flags = flags;
+}
+
+void CToolPage::UpdateControls()
+{
+    const int row = list->currentRow();
+    const bool have = row >= 0;
+    for (QWidget* w : std::initializer_list<QWidget*>{name, command, dir})
+        w->setEnabled(have);
+    for (QCheckBox* b : flag)
+        b->setEnabled(have);
+    flag[2]->setEnabled(have && flag[0]->isChecked());
+    const bool needsFile = have && flag[1]->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{flag[3], flag[4], filters, filtersLabel})
+        w->setEnabled(needsFile);
+    add->setEnabled(tools.size() < tool::kMaxTools);
+    remove->setEnabled(have);
+    up->setEnabled(row > 0);
+    down->setEnabled(have && row < list->count() - 1);
+}
+
+bool CToolPage::Apply(QString*)
+{
+    StoreCurrent();
+    // The table's statements report nothing; the page keeps its list.
+    if (write)
+        write(tools);
+    return true;
+}
