@@ -223,6 +223,10 @@ TEST(AppSettings, FirstRunSeedsFromShippedDefaults)
         EXPECT_TRUE(fresh.Mask(mask::SyntaxHighlight));
         EXPECT_TRUE(fresh.Mask(mask::LineNumbers));
         EXPECT_EQ(fresh.defaultEncoding, 4);  // new documents are UTF-8 without mark
+        // A double click in the file pane opens text in the editor and hands
+        // documents, pictures and archives to their own programs.
+        EXPECT_TRUE(fresh.Mask(mask::FilePaneBlackList));
+        EXPECT_TRUE(fresh.filePaneExtensions.contains(QStringLiteral("*.pdf")));
         QStringList filters;
         EXPECT_TRUE(fresh.ReadSection("FILTER", filters));
         EXPECT_TRUE(QFile::exists(dir.filePath("scrivlet.ini")));
