@@ -100,6 +100,7 @@ bool CTextView::LoadFileText(const QString& path, int requested, bool keepUndo)
         fileError = file.errorString();
         return false;
     }
+    qint64 totalRead = got;
     const size_t head = std::min(static_cast<size_t>(got), filetext::kDetectBytes);
     TextEncoding enc = (requested >= EncodingAnsi && requested <= EncodingUtf8)
         ? static_cast<TextEncoding>(requested)
@@ -158,6 +159,8 @@ bool CTextView::LoadFileText(const QString& path, int requested, bool keepUndo)
         got = ReadBlock(file, &block[0], static_cast<qint64>(block.size()));
         if (got < 0)
             readFailed = true;
+        else
+            totalRead += got;
     }
     append(decoder.Finish());
     counter.Finish();
@@ -200,6 +203,12 @@ bool CTextView::LoadFileText(const QString& path, int requested, bool keepUndo)
     Send(SCI_SETMODEVENTMASK, eventMask);
     if (wasReadOnly)
         Send(SCI_SETREADONLY, 1);
+    // Fewer bytes than the size said: the file shrank while it was read (or
+    // claims more than it holds). What there was is loaded; say so.
+    if (fileSize > 0 && totalRead < fileSize)
+        emit statusNote(QStringLiteral("The file shrank while it was read: %1 of %2 bytes were loaded")
+                            .arg(totalRead)
+                            .arg(fileSize));
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -582,4 +583,24 @@ TEST_F(FileView, SaveKeepsOwnerLinksAndTheWholeFile)
     }));
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     safesave::SetBackupDirForTest(QString());
+}
+
+// Issue 11, item 5: a file that holds fewer bytes than its size said (it
+// shrank while it was read) loads what there is and says so. A sysfs file
+// reports a size of a page but holds a few bytes: the same situation.
+TEST_F(FileView, ShortReadIsReported)
+{
+    const QString path = "/sys/devices/system/cpu/online";
+    if (QFileInfo(path).size() <= ReadAll(path).size())
+        GTEST_SKIP() << "no file here holds less than its size says";
+    QSignalSpy notes(&view, &CTextView::statusNote);
+    ASSERT_TRUE(view.OpenDocument(path, EncodingDetect));
+    ASSERT_EQ(notes.count(), 1);
+    EXPECT_TRUE(notes[0][0].toString().contains("shrank")) << notes[0][0].toString().toStdString();
+
+    // A whole file says nothing.
+    WriteAll(Path("whole.txt"), "all of it\n");
+    notes.clear();
+    ASSERT_TRUE(view.OpenDocument(Path("whole.txt"), EncodingDetect));
+    EXPECT_EQ(notes.count(), 0);
 }
