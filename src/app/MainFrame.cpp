@@ -631,6 +631,21 @@ CChildFrame* CMainFrame::OpenFile(const QString& path, int request, bool addToRe
                 }
     }
     file.close();
+    // The text component lays out a whole line to draw any part of it
+    // (about a second per megabyte): a file holding a line of many
+    // megabytes would freeze the window. Offer the hex view first (while
+    // starting up, where nobody is asked, it is taken).
+    constexpr qint64 kLongLineBytes = 4 << 20;
+    if (!hex && fileinfo::HasLineLongerThan(path, kLongLineBytes)) {
+        hex = startingUp
+            || ui::Message(this, QMessageBox::Question,
+                           QStringLiteral("%1\nholds a line longer than %2 MB, which the text view takes a long time "
+                                          "to show.\n\nOpen it in the hex view?")
+                               .arg(QDir::toNativeSeparators(path))
+                               .arg(kLongLineBytes >> 20),
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+                == QMessageBox::Yes;
+    }
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     CChildFrame* child = CreateChild(absolute, hex);
     bool ok = child->LoadFile(hex ? EncodingHex : request);
@@ -1077,8 +1092,12 @@ void CMainFrame::ShowPane(int paneCommand, bool fromKey)
         ShowGroup(g);
         groupTabs[g]->setCurrentIndex(tab);
     }
-    if (PaneGroupVisible(g))
+    if (PaneGroupVisible(g)) {
         groups[g]->raise();
+        // Keys go where the user asked to look (the shell, a result list).
+        if (QWidget* pane = groupTabs[g]->currentWidget())
+            pane->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void CMainFrame::TogglePanel()

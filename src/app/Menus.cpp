@@ -51,7 +51,21 @@ const QVector<KeyBinding>& DefaultKeyTable()
 
 QString KeyText(const QKeySequence& key)
 {
-    return key.toString(QKeySequence::PortableText);
+    // "Ctrl+", "Shift+", "Alt+" in that order, then the key's name (Qt's own
+    // order would put Alt before Shift).
+    if (key.isEmpty())
+        return QString();
+    const QKeyCombination combo = key[0];
+    const Qt::KeyboardModifiers mods = combo.keyboardModifiers();
+    QString text;
+    if (mods & Qt::ControlModifier)
+        text += QStringLiteral("Ctrl+");
+    if (mods & Qt::ShiftModifier)
+        text += QStringLiteral("Shift+");
+    if (mods & Qt::AltModifier)
+        text += QStringLiteral("Alt+");
+    text += QKeySequence(combo.key()).toString(QKeySequence::PortableText);
+    return text;
 }
 
 MainMenus BuildMainMenus(QMenuBar* bar, const ActionFactory& action)

@@ -12,6 +12,7 @@
 #include "app/MainFrame.h"
 #include "app/Modules.h"
 #include "app/TerminationWatcher.h"
+#include "options/Translation.h"
 #include "config/LanguageConfig.h"
 #include "platform/SafeSave.h"
 #include "platform/SingleInstance.h"
@@ -56,6 +57,10 @@ int main(int argc, char** argv)
     (void)g_charClasses();
     g_languageConfig = new LanguageConfig();
     g_languageConfig->Load(settings.Directory(AppSettings::PropertiesDir).toLocal8Bit().toStdString());
+
+    // The user-interface language is installed before any window is built,
+    // so pane titles and texts made at construction are translated too.
+    mui::InstallFromSettings();
 
     // Toolbar pictures come from the desktop's icon theme; without one the
     // freedesktop names are looked up in Adwaita, then drawn icons are used.
