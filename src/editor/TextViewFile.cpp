@@ -167,7 +167,10 @@ bool CTextView::LoadFileText(const QString& path, int requested, bool keepUndo)
     file.close();
     const bool outOfMemory = Send(SCI_GETSTATUS) == SC_STATUS_BADALLOC;
 
-    Send(SCI_SETSEL, 0, 0);
+    // Caret and anchor at the start without scrolling to them: scrolling
+    // lays out the caret's whole line, which for a file that is one line of
+    // megabytes takes seconds (the view is at the start anyway).
+    Send(SCI_SETEMPTYSELECTION, 0);
     if (keepUndo)
         Send(SCI_ENDUNDOACTION);
     Send(SCI_SETUNDOCOLLECTION, 1);

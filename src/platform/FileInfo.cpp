@@ -1,6 +1,8 @@
 #include "platform/FileInfo.h"
 
 #include <QFile>
+#include <cstring>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +74,37 @@ bool IsReadOnly(const QString& path)
     if (!Stat(path, st))
         return false;
     return ::access(QFile::encodeName(path).constData(), W_OK) != 0;
+}
+
+bool HasLineLongerThan(const QString& path, qint64 limit)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    std::vector<char> block(1 << 20);
+    qint64 run = 0;  // bytes since the last line end
+    for (;;) {
+        const qint64 got = file.read(block.data(), qint64(block.size()));
+        if (got <= 0)
+            return false;
+        const char* p = block.data();
+        const char* end = p + got;
+        while (p < end) {
+            const char* lf = static_cast<const char*>(memchr(p, '\n', size_t(end - p)));
+            const char* cr = static_cast<const char*>(memchr(p, '\r', size_t((lf ? lf : end) - p)));
+            const char* stop = cr ? cr : lf;
+            if (!stop) {
+                run += end - p;
+                break;
+            }
+            if (run + (stop - p) > limit)
+                return true;
+            run = 0;
+            p = stop + 1;
+        }
+        if (run > limit)
+            return true;
+    }
 }
 
 bool ClearReadOnly(const QString& path)

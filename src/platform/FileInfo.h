@@ -22,4 +22,9 @@ bool IsReadOnly(const QString& path);
 // Clearing the read-only attribute adds the owner's write permission.
 bool ClearReadOnly(const QString& path);
 
+// True when the file holds a line (bytes between line ends: LF or CR) longer
+// than limit bytes. Stops reading at the first such line; false for files
+// that cannot be read.
+bool HasLineLongerThan(const QString& path, qint64 limit);
+
 } // namespace fileinfo

@@ -94,4 +94,26 @@ TEST(FileInfo, ReadOnlyAttribute)
     EXPECT_TRUE(fileinfo::Exists(p));
 }
 
+// Issue 11, item 6: finding a line too long for the text view, cheaply.
+TEST(FileInfo, LineLongerThanALimit)
+{
+    QTemporaryDir dir;
+    auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return dir.filePath(name);
+    };
+    EXPECT_TRUE(fileinfo::HasLineLongerThan(write("one", QByteArray(3 << 20, 'x')), 2 << 20));
+    EXPECT_FALSE(fileinfo::HasLineLongerThan(write("one", QByteArray(3 << 20, 'x')), 3 << 20));
+    QByteArray lines;
+    for (int i = 0; i < 100000; ++i)
+        lines += "short line\r\n";
+    EXPECT_FALSE(fileinfo::HasLineLongerThan(write("lines", lines), 100));
+    // The long line in the middle, across block boundaries, ended by CR.
+    EXPECT_TRUE(fileinfo::HasLineLongerThan(write("mid", "a\n" + QByteArray(1500000, 'y') + "\rb"), 1400000));
+    EXPECT_FALSE(fileinfo::HasLineLongerThan(write("mid2", "a\n" + QByteArray(1500000, 'y') + "\rb"), 1500000));
+    EXPECT_FALSE(fileinfo::HasLineLongerThan(dir.filePath("missing"), 1));
+}
+
 } // namespace
