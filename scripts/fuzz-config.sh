@@ -1,18 +1,54 @@
 #!/usr/bin/env bash
-# Builds the language-configuration fuzz target with clang's libFuzzer and
-# runs it. Usage: scripts/fuzz-config.sh [seconds]   (default 120)
-# New inputs go to a scratch folder; the small seed corpus in
-# tests/fuzz/corpus stays as it is.
+# Builds the libFuzzer targets with clang (AddressSanitizer and
+# UndefinedBehaviorSanitizer on) and runs each for a while.
+#   scripts/fuzz-config.sh [seconds] [target...]   (default: 120 s, every target)
+# Targets:
+#   config        the language-configuration parser, lookups and style strings
+#   file_text     the file decoders and encoders (every encoding, any split)
+#   ini           the settings reader and writer (reads back what it wrote)
+#   command_line  the command-line splitter and parser
+# New inputs go to a scratch folder per target; the seed corpora in
+# tests/fuzz/corpus* stay as they are.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$here/scripts/deps.sh" clang
 seconds="${1:-120}"
+shift || true
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(config file_text ini command_line)
 out="${SCRIVLET_BUILD_DIR:-$here/build}/fuzz"
-mkdir -p "$out/corpus"
-clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$here/src" \
-  "$here/tests/fuzz/config_fuzz.cpp" "$here"/src/config/PropSetFile.cpp \
-  "$here"/src/config/LanguageConfig.cpp "$here"/src/config/StyleSpec.cpp \
-  -o "$out/config_fuzz"
-"$out/config_fuzz" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
-  "$out/corpus" "$here/tests/fuzz/corpus"
+mkdir -p "$out"
+cxx=(clang++ -std=c++17 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+     -I"$here/src")
+qt=($(pkg-config --cflags --libs Qt6Core))
+
+build() {
+  local name="$1"; shift
+  case "$name" in
+    config)
+      "${cxx[@]}" "$here/tests/fuzz/config_fuzz.cpp" "$here"/src/config/PropSetFile.cpp \
+        "$here"/src/config/LanguageConfig.cpp "$here"/src/config/StyleSpec.cpp -o "$out/config_fuzz" ;;
+    file_text)
+      "${cxx[@]}" "$here/tests/fuzz/file_text_fuzz.cpp" "$here"/src/editor/FileText.cpp \
+        "$here"/src/platform/CodePage.cpp "${qt[@]}" -o "$out/file_text_fuzz" ;;
+    ini)
+      "${cxx[@]}" "$here/tests/fuzz/ini_fuzz.cpp" "$here"/src/platform/IniFile.cpp \
+        "$here"/src/platform/CodePage.cpp "$here"/src/platform/SafeSave.cpp "$here"/src/platform/Paths.cpp \
+        "${qt[@]}" -o "$out/ini_fuzz" ;;
+    command_line)
+      "${cxx[@]}" "$here/tests/fuzz/command_line_fuzz.cpp" "$here"/src/app/CommandLine.cpp \
+        "$here"/src/platform/CodePage.cpp "$here"/src/platform/Paths.cpp "${qt[@]}" \
+        -o "$out/command_line_fuzz" ;;
+    *) echo "unknown fuzz target: $name" >&2; exit 2 ;;
+  esac
+}
+
+for t in "${targets[@]}"; do
+  build "$t"
+  seeds="$here/tests/fuzz/corpus_$t"
+  [ "$t" = config ] && seeds="$here/tests/fuzz/corpus"
+  mkdir -p "$out/corpus_$t"
+  echo "== $t: $seconds s"
+  "$out/${t}_fuzz" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$out/${t}-" "$out/corpus_$t" "$seeds"
+done
