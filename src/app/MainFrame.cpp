@@ -646,21 +646,6 @@ CChildFrame* CMainFrame::OpenFile(const QString& path, int request, bool addToRe
                            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
                 == QMessageBox::Yes;
     }
-    // The text component lays out a whole line to draw any part of it
-    // (about a second per megabyte): a file holding a line of many
-    // megabytes would freeze the window. Offer the hex view first (while
-    // starting up, where nobody is asked, it is taken).
-    constexpr qint64 kLongLineBytes = 4 << 20;
-    if (!hex && fileinfo::HasLineLongerThan(path, kLongLineBytes)) {
-        hex = startingUp
-            || ui::Message(this, QMessageBox::Question,
-                           QStringLiteral("%1\nholds a line longer than %2 MB, which the text view takes a long time "
-                                          "to show.\n\nOpen it in the hex view?")
-                               .arg(QDir::toNativeSeparators(path))
-                               .arg(kLongLineBytes >> 20),
-                           QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
-                == QMessageBox::Yes;
-    }
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     CChildFrame* child = CreateChild(absolute, hex);
     bool ok = child->LoadFile(hex ? EncodingHex : request);
