@@ -58,6 +58,13 @@ public:
 class FakeHost : public FrameHost {
 public:
     FakeHost() : window(std::make_unique<QWidget>()) {}
+    // The frame owns the pane widgets it is given (they go into its tabs);
+    // so does the fake, or every module test leaks its panes.
+    ~FakeHost() override
+    {
+        for (const QPointer<QWidget>& pane : panes)
+            delete pane.data();
+    }
 
     QWidget* Window() override { return window.get(); }
     DocumentWindow* ActiveDocument() const override { return active; }
