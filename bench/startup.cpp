@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
-#include "app/AppDialogs.h"
+#include "host/AppDialogs.h"
 #include "config/AppSettings.h"
 #include "config/CharClassTable.h"
 #include "app/ChildFrame.h"

@@ -2,8 +2,8 @@
 # Fails when a file under src/<folder>/ includes a header from a folder that
 # <folder> must not use. The allowed directions, in one table: each folder
 # and the folders it may include from (its own is always allowed).
-# Feature modules may use five headers of app/ (the module host) and nothing
-# else there.
+# host/ is what feature modules see of the frame; app/ is the frame and the
+# composition root, and nothing below it may include from it.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here/src"
@@ -13,17 +13,16 @@ declare -A ALLOWED=(
   [config]="platform"
   [export]="platform config"
   [editor]="platform config export"
-  [templates]="platform config export editor HOST"
-  [search]="platform config export editor HOST"
-  [symbols]="platform config export editor HOST"
-  [filepane]="platform config export editor HOST"
-  [tools]="platform config export editor HOST templates"
-  [options]="platform config export editor HOST tools filepane"
-  [app]="platform config export editor app templates search symbols tools filepane options"
+  [host]="platform config export editor"
+  [templates]="platform config export editor host"
+  [search]="platform config export editor host"
+  [symbols]="platform config export editor host"
+  [filepane]="platform config export editor host"
+  [tools]="platform config export editor host templates"
+  [options]="platform config export editor host tools filepane"
+  [app]="platform config export editor host templates search symbols tools filepane options"
   [updater]=""
 )
-# The module host: what feature modules may include from app/.
-HOST_HEADERS="app/FrameHost.h app/DocumentEvents.h app/CommandRegistry.h app/DocumentWindow.h app/OptionPage.h app/AppDialogs.h app/Menus.h"
 
 status=0
 for dir in */; do
@@ -41,9 +40,6 @@ for dir in */; do
     [[ "$header" == */* ]] || continue          # same-folder or system-style include
     [[ -d "$target" ]] || continue               # not one of our folders
     if [[ "$allowed" == *" $target "* ]]; then
-      continue
-    fi
-    if [[ "$allowed" == *" HOST "* && " $HOST_HEADERS " == *" $header "* ]]; then
       continue
     fi
     echo "check-layers: src/$file includes \"$header\": $folder may not use $target" >&2

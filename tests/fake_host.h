@@ -12,8 +12,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/FrameHost.h"
-#include "app/OptionPage.h"
+#include "host/FrameHost.h"
+#include "host/OptionPage.h"
 #include "editor/HexView.h"
 #include "editor/TextView.h"
 

@@ -1,5 +1,5 @@
 #include "app/ChildFrame.h"
-#include "app/AppDialogs.h"
+#include "host/AppDialogs.h"
 #include "config/AppSettings.h"
 #include "config/CommandIds.h"
 #include "app/DocumentIo.h"

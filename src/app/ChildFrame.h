@@ -6,7 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
-#include "app/DocumentWindow.h"
+#include "host/DocumentWindow.h"
 
 class CMainFrame;
 class CDocView;

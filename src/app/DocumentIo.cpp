@@ -1,5 +1,5 @@
 #include "app/DocumentIo.h"
-#include "app/AppDialogs.h"
+#include "host/AppDialogs.h"
 #include "config/AppSettings.h"
 #include "config/LanguageConfig.h"
 #include "editor/HexView.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The frame's side of the module host: answers FrameHost's questions from
 // the main frame and its document windows. Owned by the frame.
-#include "app/FrameHost.h"
+#include "host/FrameHost.h"
 
 class CMainFrame;
 

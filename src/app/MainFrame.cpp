@@ -1,5 +1,5 @@
 #include "app/MainFrame.h"
-#include "app/AppDialogs.h"
+#include "host/AppDialogs.h"
 #include "config/AppSettings.h"
 #include "app/ChildFrame.h"
 #include "config/CommandIds.h"

@@ -12,9 +12,9 @@
 #include <functional>
 #include <memory>
 #include <vector>
-#include "app/CommandRegistry.h"
-#include "app/DocumentEvents.h"
-#include "app/Menus.h"
+#include "host/CommandRegistry.h"
+#include "host/DocumentEvents.h"
+#include "host/Menus.h"
 #include "editor/TextEncoding.h"
 
 class QAction;

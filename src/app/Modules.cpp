@@ -1,6 +1,6 @@
 #include "app/Modules.h"
 
-#include "app/FrameHost.h"
+#include "host/FrameHost.h"
 #include "app/RecentFiles.h"
 #include "app/Recovery.h"
 #include "app/Session.h"

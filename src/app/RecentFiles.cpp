@@ -1,6 +1,6 @@
 #include "app/RecentFiles.h"
 
-#include "app/FrameHost.h"
+#include "host/FrameHost.h"
 #include "config/AppSettings.h"
 #include "config/CommandIds.h"
 #include "platform/UserStore.h"

@@ -1,7 +1,7 @@
 #include "app/Recovery.h"
 
-#include "app/AppDialogs.h"
-#include "app/FrameHost.h"
+#include "host/AppDialogs.h"
+#include "host/FrameHost.h"
 #include "config/AppSettings.h"
 #include "editor/TextView.h"
 #include "platform/Paths.h"

@@ -37,8 +37,8 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "app/AppDialogs.h"
-#include "app/FrameHost.h"
+#include "host/AppDialogs.h"
+#include "host/FrameHost.h"
 #include "config/AppSettings.h"
 #include "config/CommandIds.h"
 #include "config/StringTable.h"

@@ -1,6 +1,6 @@
 #include "filepane/FilePaneModule.h"
 
-#include "app/FrameHost.h"
+#include "host/FrameHost.h"
 #include "config/CommandIds.h"
 #include "filepane/FileDocker.h"
 

@@ -8,7 +8,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include "app/AppDialogs.h"
+#include "host/AppDialogs.h"
 
 namespace desktop {
 

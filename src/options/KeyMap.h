@@ -20,7 +20,7 @@
 #include <QVector>
 #include <cstdint>
 
-#include "app/Menus.h"
+#include "host/Menus.h"
 
 namespace keymap {
 

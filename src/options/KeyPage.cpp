@@ -11,7 +11,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/AppDialogs.h"
+#include "host/AppDialogs.h"
 #include "config/CommandIds.h"
 #include "config/StringTable.h"
 #include "options/KeysModule.h"

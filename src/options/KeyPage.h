@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QVector>
 
-#include "app/OptionPage.h"
+#include "host/OptionPage.h"
 #include "options/KeyMap.h"
 
 class KeysModule;

@@ -7,7 +7,7 @@
 #include <QMenuBar>
 #include <QSet>
 
-#include "app/FrameHost.h"
+#include "host/FrameHost.h"
 #include "config/CommandIds.h"
 #include "options/KeyPage.h"
 #include "options/OptionsModule.h"

@@ -17,8 +17,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "app/AppDialogs.h"
-#include "app/FrameHost.h"
+#include "host/AppDialogs.h"
+#include "host/FrameHost.h"
 #include "config/AppSettings.h"
 #include "config/CommandIds.h"
 #include "config/StringTable.h"

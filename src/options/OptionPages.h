@@ -8,7 +8,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "app/OptionPage.h"
+#include "host/OptionPage.h"
 #include "tools/ToolStore.h"
 #include <functional>
 

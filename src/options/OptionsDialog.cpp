@@ -13,9 +13,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/AppDialogs.h"
-#include "app/FrameHost.h"
-#include "app/OptionPage.h"
+#include "host/AppDialogs.h"
+#include "host/FrameHost.h"
+#include "host/OptionPage.h"
 #include "config/StringTable.h"
 #include "options/Translation.h"
 

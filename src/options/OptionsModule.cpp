@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/FrameHost.h"
+#include "host/FrameHost.h"
 #include "config/AppSettings.h"
 #include "config/CommandIds.h"
 #include "config/StringTable.h"

@@ -4,8 +4,8 @@
 #include <QObject>
 #include <algorithm>
 
-#include "app/AppDialogs.h"
-#include "app/DocumentWindow.h"
+#include "host/AppDialogs.h"
+#include "host/DocumentWindow.h"
 #include "config/AppSettings.h"
 #include "config/StringTable.h"
 #include "editor/TextView.h"

@@ -19,8 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/AppDialogs.h"
-#include "app/FrameHost.h"
+#include "host/AppDialogs.h"
+#include "host/FrameHost.h"
 #include "config/AppSettings.h"
 #include "config/CommandIds.h"
 #include "editor/TextView.h"

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/FrameHost.h"
+#include "host/FrameHost.h"
 #include "config/AppSettings.h"
 #include "config/StringTable.h"
 #include "editor/TextView.h"

@@ -3,8 +3,8 @@
 #include <QDialog>
 #include <QMessageBox>
 
-#include "app/AppDialogs.h"
-#include "app/FrameHost.h"
+#include "host/AppDialogs.h"
+#include "host/FrameHost.h"
 #include "config/AppSettings.h"
 #include "config/CommandIds.h"
 #include "editor/TextView.h"

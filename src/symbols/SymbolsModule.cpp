@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
-#include "app/FrameHost.h"
+#include "host/FrameHost.h"
 #include "config/CommandIds.h"
 #include "config/LanguageConfig.h"
 #include "config/StringTable.h"

@@ -6,7 +6,7 @@
 #include <QStringDecoder>
 #include <sqlite3.h>
 
-#include "app/AppDialogs.h"
+#include "host/AppDialogs.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
 

@@ -1,7 +1,7 @@
 #include "templates/Macros.h"
 
-#include "app/DocumentWindow.h"
-#include "app/FrameHost.h"
+#include "host/DocumentWindow.h"
+#include "host/FrameHost.h"
 #include "config/AppSettings.h"
 #include "editor/TextView.h"
 

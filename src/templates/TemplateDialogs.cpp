@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/AppDialogs.h"
+#include "host/AppDialogs.h"
 #include "config/StringTable.h"
 #include "templates/TemplateStore.h"
 

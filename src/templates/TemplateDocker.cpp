@@ -7,9 +7,9 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-#include "app/AppDialogs.h"
-#include "app/DocumentWindow.h"
-#include "app/FrameHost.h"
+#include "host/AppDialogs.h"
+#include "host/DocumentWindow.h"
+#include "host/FrameHost.h"
 #include "config/AppSettings.h"
 #include "config/CommandIds.h"
 #include "editor/TextView.h"

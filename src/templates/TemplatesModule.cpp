@@ -1,6 +1,6 @@
 #include "templates/TemplatesModule.h"
 
-#include "app/FrameHost.h"
+#include "host/FrameHost.h"
 #include "config/CommandIds.h"
 #include "editor/TextView.h"
 #include "templates/Database.h"

@@ -17,8 +17,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "app/AppDialogs.h"
-#include "app/FrameHost.h"
+#include "host/AppDialogs.h"
+#include "host/FrameHost.h"
 #include "config/CommandIds.h"
 #include "config/StringTable.h"
 #include "platform/Paths.h"

@@ -1,7 +1,7 @@
 // The command registry and the module host's set-once answers.
 #include <gtest/gtest.h>
 
-#include "app/CommandRegistry.h"
+#include "host/CommandRegistry.h"
 #include "app/Modules.h"
 #include "config/CommandIds.h"
 #include "fake_host.h"

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <vector>
 
-#include "app/AppDialogs.h"
+#include "host/AppDialogs.h"
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
 #include "config/AppSettings.h"

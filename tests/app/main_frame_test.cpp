@@ -24,13 +24,13 @@
 #include <deque>
 #include <functional>
 #include <sys/stat.h>
-#include "app/AppDialogs.h"
+#include "host/AppDialogs.h"
 #include "config/AppSettings.h"
 #include "app/ChildFrame.h"
 #include "app/CommandLine.h"
 #include "config/CommandIds.h"
 #include "app/DocumentIo.h"
-#include "app/FrameHost.h"
+#include "host/FrameHost.h"
 #include "app/MainFrame.h"
 #include "editor/TextView.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/MainFrame.h"
-#include "app/Menus.h"
+#include "host/Menus.h"
 #include "config/AppSettings.h"
 #include "config/CommandIds.h"
 

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/AppDialogs.h"
+#include "host/AppDialogs.h"
 #include "app/Recovery.h"
 #include "fake_host.h"
 

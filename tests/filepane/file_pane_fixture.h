@@ -12,7 +12,7 @@
 #include <memory>
 #include <ostream>
 
-#include "app/AppDialogs.h"
+#include "host/AppDialogs.h"
 #include "config/AppSettings.h"
 #include "fake_host.h"
 #include "filepane/FileDocker.h"

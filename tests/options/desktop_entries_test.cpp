@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/AppDialogs.h"
+#include "host/AppDialogs.h"
 #include "as_nobody.h"
 #include "options/DesktopEntries.h"
 

@@ -9,7 +9,7 @@
 #include <QTreeWidget>
 #include <memory>
 
-#include "app/AppDialogs.h"
+#include "host/AppDialogs.h"
 #include "config/CommandIds.h"
 #include "fake_host.h"
 #include "options/KeyMap.h"

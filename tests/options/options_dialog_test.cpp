@@ -14,7 +14,7 @@
 #include <QApplication>
 #include <QToolButton>
 
-#include "app/AppDialogs.h"
+#include "host/AppDialogs.h"
 #include "config/AppSettings.h"
 #include "config/CommandIds.h"
 #include "fake_host.h"

@@ -17,8 +17,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "app/Menus.h"
-#include "app/OptionPage.h"
+#include "host/Menus.h"
+#include "host/OptionPage.h"
 #include "config/AppSettings.h"
 #include "config/StringTable.h"
 #include "fake_host.h"

@@ -10,7 +10,7 @@
 #include <QVector>
 #include <sqlite3.h>
 
-#include "app/AppDialogs.h"
+#include "host/AppDialogs.h"
 
 namespace tpl {
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "app/AppDialogs.h"
+#include "host/AppDialogs.h"
 #include "config/CommandIds.h"
 #include "fake_host.h"
 #include "platform/Paths.h"

@@ -1,4 +1,4 @@
-#include "app/Menus.h"
+#include "host/Menus.h"
 #include "config/CommandIds.h"
 #include <QAction>
 #include <QMenu>

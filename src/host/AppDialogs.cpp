@@ -1,4 +1,4 @@
-#include "app/AppDialogs.h"
+#include "host/AppDialogs.h"
 #include "config/AppSettings.h"
 #include "config/StringTable.h"
 #include <QApplication>

@@ -11,10 +11,10 @@
 #include <QString>
 #include <QVector>
 #include <functional>
-#include "app/CommandRegistry.h"
-#include "app/DocumentEvents.h"
-#include "app/DocumentWindow.h"
-#include "app/Menus.h"
+#include "host/CommandRegistry.h"
+#include "host/DocumentEvents.h"
+#include "host/DocumentWindow.h"
+#include "host/Menus.h"
 
 class AppSettings;
 class CTextView;

@@ -1,4 +1,4 @@
-#include "app/CommandRegistry.h"
+#include "host/CommandRegistry.h"
 
 #include <string>
 
