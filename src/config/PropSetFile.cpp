@@ -1,15 +1,15 @@
 #include "config/PropSetFile.h"
 
+#include "platform/BoundedRead.h"
+
+#include <QFile>
+
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <limits.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -97,33 +97,14 @@ bool PropSetFile::LoadFile(const std::string& path, const std::string& importDir
     if (std::find(loading.begin(), loading.end(), identity) != loading.end())
         return false;  // already being read further up: an import cycle
 
-    // Opened without blocking (a FIFO would wait for a writer forever, and
-    // with it the start-up), and read only when it is a regular file:
-    // folders, pipes and devices are refused.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    // Read only when it is a regular file, opened without blocking: a FIFO
+    // would wait for a writer forever, and with it the start-up; folders and
+    // devices are refused. Only the first kBufferSize bytes are used.
+    const BoundedReadResult read = ReadRegularFileHead(QFile::decodeName(path.c_str()), kBufferSize);
+    if (!read.ok)
         return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    std::string buffer(kBufferSize, '\0');
-    size_t length = 0;
-    bool failed = false;
-    while (length < kBufferSize) {
-        const ssize_t got = ::read(fd, &buffer[length], kBufferSize - length);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            failed = true;
-        if (got <= 0)
-            break;
-        length += size_t(got);
-    }
-    ::close(fd);
-    if (failed && length == 0)
-        return false;
+    const char* const buffer = read.data.constData();
+    const size_t length = size_t(read.data.size());
 
     size_t start = 0;
     if (length >= 3 && static_cast<unsigned char>(buffer[0]) == 0xEF &&
@@ -131,7 +112,7 @@ bool PropSetFile::LoadFile(const std::string& path, const std::string& importDir
         start = 3;
 
     loading.push_back(identity);
-    ParseText(buffer.data() + start, length - start, importDirectory, importList);
+    ParseText(buffer + start, length - start, importDirectory, importList);
     loading.pop_back();
     return true;
 }
