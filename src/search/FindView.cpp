@@ -9,6 +9,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
+#include <QFontMetricsF>
 
 #include "host/FrameHost.h"
 #include "config/AppSettings.h"
@@ -119,6 +121,9 @@ int ResultList::Widen(int current, const QString& text)
     // too much for hundreds of thousands of lines. In a fixed-pitch font an
     // ASCII line is its column count times the advance; any other line is
     // measured only when it has more columns than every line before it.
+    // Advances are fractional (DejaVu Sans Mono at 9 pt is 7.22 pixels), so
+    // widths are summed as reals and rounded up: an integer advance would
+    // leave the end of a long line out of the scroll range.
     qsizetype n = text.size();
     while (n > 0 && (text[n - 1] == QLatin1Char('\n') || text[n - 1] == QLatin1Char('\r')))
         --n;
@@ -132,17 +137,24 @@ int ResultList::Widen(int current, const QString& text)
             ascii = false;
     }
     if (fixedPitch && ascii)
-        return int(std::max<qint64>(current, qint64(columns) * advance));
+        return std::max(current, PixelsFor(qreal(columns) * advance));
     if (columns <= widestColumns)
         return current;
     widestColumns = columns;
-    return std::max(current, fontMetrics().horizontalAdvance(DisplayText(text)));
+    return std::max(current, PixelsFor(QFontMetricsF(font()).horizontalAdvance(DisplayText(text))));
+}
+
+int ResultList::PixelsFor(qreal width)
+{
+    // Rounding noise of the sum must not add a pixel, so 2888.0000001 stays 2888.
+    constexpr qreal kLargest = 1 << 30;
+    return int(std::ceil(std::min(width, kLargest) - 1e-6));
 }
 
 void ResultList::FontMeasures()
 {
     fixedPitch = QFontInfo(font()).fixedPitch();
-    advance = fontMetrics().horizontalAdvance(QLatin1Char('M'));
+    advance = QFontMetricsF(font()).horizontalAdvance(QLatin1Char('M'));
 }
 
 int ResultList::Append(std::vector<ResultLine>&& added)

@@ -80,6 +80,8 @@ private:
     static QString DisplayText(const QString& text);
     // The widest of `current` and the width of `text`.
     int Widen(int current, const QString& text);
+    // Whole pixels covering `width`.
+    static int PixelsFor(qreal width);
     void FontMeasures();
 
     std::vector<ResultLine> lines;
@@ -87,7 +89,7 @@ private:
     int current = -1;
     bool firstPane = true;
     bool fixedPitch = false;
-    int advance = -1;   // of "M"; -1 until measured in the current font
+    qreal advance = -1;   // of "M"; -1 until measured in the current font
     qsizetype widestColumns = 0;   // most columns of a measured line since the last clear
 };
 

@@ -1,5 +1,7 @@
 // The result pane: line format, parsing, scroll extent, buttons and
 // navigation.
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -67,20 +69,51 @@ TEST_F(FindViewTest, ButtonsFollowTheSearch)
     EXPECT_TRUE(pane.ClearButton()->isEnabled());
 }
 
+// The horizontal extent must cover the real (fractional) width of the widest
+// line in whatever font the list has, or the end of a long line cannot be
+// scrolled into view. Several fonts and sizes are tried so that at least one
+// has a fractional advance on any machine (DejaVu Sans Mono 9 pt: 7.22 px).
 TEST_F(FindViewTest, WidestLineSetsTheHorizontalExtent)
 {
     CFindView pane(host, 2);
     pane.resize(300, 200);
     pane.show();
     ResultList* list = pane.List();
-    pane.AddPlainLine("short");
-    const int narrow = list->Widest();
-    pane.AddPlainLine(QString(400, 'w'));
-    EXPECT_GT(list->Widest(), narrow);
-    EXPECT_EQ(list->Widest(), list->fontMetrics().horizontalAdvance(QString(400, 'w')));
-    EXPECT_GT(list->horizontalScrollBar()->maximum(), 0);
-    pane.AddPlainLine("tiny");
-    EXPECT_EQ(list->Widest(), list->fontMetrics().horizontalAdvance(QString(400, 'w')));
+    QList<QFont> fonts{list->font(), QFontDatabase::systemFont(QFontDatabase::GeneralFont)};
+    for (int size : {7, 9, 10, 11, 13}) {
+        QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        fixed.setPointSize(size);
+        fonts.append(fixed);
+    }
+    const QString lines[] = {QString(400, 'w'), QString(350, 'M') + "\t\tend", QString(300, QChar(0x00FC)),
+                             QString(200, QChar(0x4E2D))};
+    for (const QFont& font : fonts) {
+        for (const QString& line : lines) {
+            SCOPED_TRACE(font.toString().toStdString() + " / " + line.left(3).toStdString());
+            pane.Clear();
+            list->setFont(font);
+            pane.AddPlainLine("short");
+            const int narrow = list->Widest();
+            pane.AddPlainLine(line);
+            QString shown = line;
+            shown.replace('\t', "    ");
+            const qreal real = QFontMetricsF(list->font()).horizontalAdvance(shown);
+            EXPECT_GT(list->Widest(), narrow);
+            EXPECT_GE(list->Widest(), real);
+            EXPECT_LE(list->Widest(), real + 1);
+            // The last pixel of the line can be scrolled to.
+            QScrollBar* h = list->horizontalScrollBar();
+            EXPECT_GE(h->maximum() + list->viewport()->width(), real);
+            const int wide = list->Widest();
+            pane.AddPlainLine("tiny");
+            EXPECT_EQ(list->Widest(), wide);
+            // A font change measures again in the new font.
+            QFont larger = list->font();
+            larger.setPointSizeF(larger.pointSizeF() * 2);
+            list->setFont(larger);
+            EXPECT_GE(list->Widest(), QFontMetricsF(larger).horizontalAdvance(shown));
+        }
+    }
     pane.Clear();
     EXPECT_EQ(list->Widest(), 0);
     EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
