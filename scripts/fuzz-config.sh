@@ -7,6 +7,7 @@
 #   file_text     the file decoders and encoders (every encoding, any split)
 #   ini           the settings reader and writer (reads back what it wrote)
 #   command_line  the command-line splitter and parser
+#   tag_lines     the ctags output parser (any split, limits)
 # New inputs go to a scratch folder per target; the seed corpora in
 # tests/fuzz/corpus* stay as they are.
 set -euo pipefail
@@ -15,7 +16,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-120}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(config file_text ini command_line)
+[ ${#targets[@]} -eq 0 ] && targets=(config file_text ini command_line tag_lines)
 out="${SCRIVLET_BUILD_DIR:-$here/build}/fuzz"
 mkdir -p "$out"
 cxx=(clang++ -std=c++17 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
@@ -39,6 +40,9 @@ build() {
       "${cxx[@]}" "$here/tests/fuzz/command_line_fuzz.cpp" "$here"/src/app/CommandLine.cpp \
         "$here"/src/platform/CodePage.cpp "$here"/src/platform/Paths.cpp "${qt[@]}" \
         -o "$out/command_line_fuzz" ;;
+    tag_lines)
+      "${cxx[@]}" "$here/tests/fuzz/tag_lines_fuzz.cpp" "$here"/src/symbols/TagReader.cpp \
+        "$here"/src/symbols/TagKinds.cpp "${qt[@]}" -o "$out/tag_lines_fuzz" ;;
     *) echo "unknown fuzz target: $name" >&2; exit 2 ;;
   esac
 }

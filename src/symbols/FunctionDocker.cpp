@@ -1,12 +1,15 @@
 #include "symbols/FunctionDocker.h"
 
+#include <QLabel>
+#include <QLocale>
 #include <QStackedLayout>
+#include <QVBoxLayout>
 #include "config/AppSettings.h"
 #include "symbols/SymbolIcons.h"
 #include "symbols/TagsTreeCtrl.h"
 
 CFunctionDocker::CFunctionDocker(QWidget* parent)
-    : QWidget(parent), blank(new QWidget(this)), stack(new QStackedLayout(this))
+    : QWidget(parent), blank(new QWidget(this)), stack(new QStackedLayout), notice(new QLabel(this))
 {
     setObjectName(QStringLiteral("symbolPane"));
     setAccessibleName(tr("Symbol"));
@@ -16,6 +19,15 @@ CFunctionDocker::CFunctionDocker(QWidget* parent)
     blank->setAutoFillBackground(true);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->addWidget(blank);
+    notice->setObjectName(QStringLiteral("symbolLimitNotice"));
+    notice->setWordWrap(true);
+    notice->setContentsMargins(4, 2, 4, 2);
+    notice->hide();
+    QVBoxLayout* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addLayout(stack, 1);
+    column->addWidget(notice);
     setAutoFillBackground(true);
     ApplyColours();
 }
@@ -59,7 +71,11 @@ CTagsTreeCtrl* CFunctionDocker::AddDocument(DocumentWindow* doc, const QString& 
         stack->addWidget(tree);
         connect(tree, &CTagsTreeCtrl::symbolChosen, this, &CFunctionDocker::symbolChosen);
         connect(tree, &CTagsTreeCtrl::contextMenuWanted, this, &CFunctionDocker::contextMenuWanted);
-        connect(tree, &CTagsTreeCtrl::tagsReady, this, [this, doc](bool ok) { emit tagsReady(doc, ok); });
+        connect(tree, &CTagsTreeCtrl::tagsReady, this, [this, doc, tree](bool ok) {
+            if (tree == current)
+                UpdateNotice();
+            emit tagsReady(doc, ok);
+        });
         tree->Build(path, lexer, ansi);
     }
     if (show)
@@ -79,6 +95,18 @@ void CFunctionDocker::ShowDocument(DocumentWindow* doc)
     ApplyColours();
     current = doc ? trees.value(doc) : nullptr;
     stack->setCurrentWidget(current ? static_cast<QWidget*>(current) : blank);
+    UpdateNotice();
+}
+
+void CFunctionDocker::UpdateNotice()
+{
+    if (!current || !current->Truncated()) {
+        notice->hide();
+        return;
+    }
+    notice->setText(tr("Only the first %1 symbols are shown.")
+                        .arg(QLocale().toString(qulonglong(current->Tags().size()))));
+    notice->show();
 }
 
 void CFunctionDocker::RemoveDocument(DocumentWindow* doc)

@@ -9,6 +9,7 @@
 
 class CTagsTreeCtrl;
 class DocumentWindow;
+class QLabel;
 class QStackedLayout;
 
 class CFunctionDocker : public QWidget {
@@ -36,6 +37,9 @@ public:
     // Re-reads SymbolFore / SymbolBack for the pane and every tree (when
     // they changed). Runs when the pane is shown and a document activated.
     void ApplyColours();
+    // The line under the tree saying that the shown tree stops at the tag
+    // limit; hidden otherwise.
+    QLabel* LimitNotice() const { return notice; }
 
 signals:
     // A symbol of the shown tree was chosen: the active view goes to `line`.
@@ -49,9 +53,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void UpdateNotice();
+
     QHash<DocumentWindow*, CTagsTreeCtrl*> trees;
     CTagsTreeCtrl* current = nullptr;
     QColor appliedBack, appliedFore;
     QWidget* blank;
     QStackedLayout* stack;
+    QLabel* notice;
 };

@@ -7,8 +7,16 @@ TagLineParser::TagLineParser(ITagSink& sink, std::string lexer, KindFilter filte
 {
 }
 
+void TagLineParser::SetLimits(size_t tags, size_t bytes)
+{
+    maxTags = tags;
+    maxBytes = bytes;
+}
+
 void TagLineParser::Feed(const char* data, size_t length)
 {
+    if (limitReached)
+        return;
     const char* p = data;
     const char* end = data + length;
     // A CR that ended the previous piece and an LF that starts this one are
@@ -16,7 +24,7 @@ void TagLineParser::Feed(const char* data, size_t length)
     if (lastWasCr && p < end && *p == '\n')
         ++p;
     lastWasCr = false;
-    while (p < end) {
+    while (p < end && !limitReached) {
         const char* eol = p;
         while (eol < end && *eol != '\n' && *eol != '\r')
             ++eol;
@@ -133,7 +141,13 @@ bool TagLineParser::ParseLine(std::string_view line)
     }
 
     if (filter.Accepts(tag.kind)) {
+        const size_t bytes = tag.name.size() + tag.scope.size();
+        if (limitReached || delivered >= maxTags || bytes > maxBytes - deliveredBytes) {
+            limitReached = true;
+            return true;
+        }
         ++delivered;
+        deliveredBytes += bytes;
         sink.ReceiveTag(tag);
     }
     return true;

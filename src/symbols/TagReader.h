@@ -44,11 +44,22 @@ public:
     // Longest line kept while waiting for its end; a longer one is dropped up
     // to its line end, so a run never holds more than this much of a line.
     static constexpr size_t kMaxLine = 1 << 20;
+    // Most tags and most bytes of names and scopes delivered by one parser:
+    // a tagger that never stops writing cannot fill the memory. Far above
+    // what a real source file gives (a 10 MB C file: about 185,000 tags).
+    static constexpr size_t kMaxTags = 500000;
+    static constexpr size_t kMaxTagBytes = size_t(32) << 20;
 
     TagLineParser(ITagSink& sink, std::string lexer, KindFilter filter = KindFilter(),
                   DocumentWindow* document = nullptr);
 
+    // Parses complete lines; nothing more once the limit is reached.
     void Feed(const char* data, size_t length);
+    // Replaces kMaxTags / kMaxTagBytes (tests use small ones).
+    void SetLimits(size_t tags, size_t bytes);
+    // A tag was refused because the limit was reached: the output goes on
+    // past what is delivered.
+    bool LimitReached() const { return limitReached; }
     // Parses one complete line (without its line end). False when the line
     // is neither a tag nor a "!" header: it had no file or address field, or
     // an unterminated pattern. Such a line is skipped.
@@ -69,6 +80,10 @@ private:
     bool lastWasCr = false;
     size_t delivered = 0;
     size_t malformed = 0;
+    size_t maxTags = kMaxTags;
+    size_t maxBytes = kMaxTagBytes;
+    size_t deliveredBytes = 0;
+    bool limitReached = false;
 };
 
 // The ctags arguments for a document file and its lexer name: the language is

@@ -142,8 +142,14 @@ void TagRun::ReadOutput(bool all)
             break;
         parser.Feed(buffer, size_t(n));
         budget -= n;
+        if (parser.LimitReached())
+            break;
     }
     parseNs += t.nsecsElapsed();
+    if (parser.LimitReached()) {
+        CutOff();
+        return;
+    }
     if (process->bytesAvailable() > 0 && !readScheduled) {
         readScheduled = true;
         QTimer::singleShot(0, this, [this] {
@@ -189,6 +195,19 @@ void TagRun::Fail()
         process->kill();
     }
     Finish(false);
+}
+
+void TagRun::CutOff()
+{
+    if (done)
+        return;
+    // Whatever ctags writes beyond the limit would be dropped anyway.
+    truncated = true;
+    if (process) {
+        process->disconnect(this);
+        process->kill();
+    }
+    Finish(true);
 }
 
 void TagRun::Finish(bool success)

@@ -12,7 +12,10 @@
 // is killed and the run fails; a ctags that neither ends its output nor exits
 // is killed after the run limit (60 s). The tags read before a failure are
 // kept. ctags' exit code does not change the result; ctags that cannot be
-// started fails the run with no tags.
+// started fails the run with no tags. A run keeps at most
+// TagLineParser::kMaxTags tags (and kMaxTagBytes of names): when ctags
+// writes more, it is killed there and the run succeeds with Truncated() set,
+// so a tagger that never stops writing costs neither memory nor time.
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
@@ -74,6 +77,10 @@ public:
     const std::vector<Tag>& Tags() const { return collector.tags; }
     std::vector<Tag> TakeTags() { return std::move(collector.tags); }
     bool Succeeded() const { return ok; }
+    // The run stopped at the tag limit; ctags had more to say.
+    bool Truncated() const { return truncated; }
+    // Replaces the tag limits before Start() (tests use small ones).
+    void SetTagLimits(size_t tags, size_t bytes) { parser.SetLimits(tags, bytes); }
     // Time ctags ran, in milliseconds, and the time spent parsing its output.
     qint64 ElapsedMs() const { return elapsedMs; }
     qint64 ParseNs() const { return parseNs; }
@@ -93,6 +100,7 @@ private:
     void OutputClosed();
     void ProcessEnded();
     void Fail();
+    void CutOff();
     void Finish(bool success);
 
     QString path;
@@ -108,6 +116,7 @@ private:
     bool readScheduled = false;
     bool done = false;
     bool ok = false;
+    bool truncated = false;
     qint64 elapsedMs = 0;
     qint64 parseNs = 0;
 };

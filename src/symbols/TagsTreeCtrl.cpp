@@ -139,6 +139,7 @@ void CTagsTreeCtrl::Fill()
 {
     tags = std::make_shared<const std::vector<Tag>>(std::move(collector.tags));
     collector.tags.clear();
+    truncated = false;
     Relayout(false);
 }
 
@@ -168,6 +169,7 @@ void CTagsTreeCtrl::StartRun(const QString& path, const std::string& lexer, bool
     TagRun* r = new TagRun(path, lexer, ansi, this);
     r->exitLimitMs = exitLimitMs;
     r->runLimitMs = runLimitMs;
+    r->SetTagLimits(tagLimit, TagLineParser::kMaxTagBytes);
     run = r;
     connect(r, &TagRun::finished, this, [this, r](bool ok) { RunEnded(r, ok); });
     setCursor(Qt::BusyCursor);
@@ -179,6 +181,7 @@ void CTagsTreeCtrl::RunEnded(TagRun* finishedRun, bool ok)
     if (finishedRun != run)
         return;
     tags = std::make_shared<const std::vector<Tag>>(finishedRun->TakeTags());
+    truncated = finishedRun->Truncated();
     run = nullptr;
     finishedRun->deleteLater();
     readyResult = ok ? 1 : 0;

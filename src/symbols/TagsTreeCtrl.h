@@ -82,6 +82,10 @@ public:
     // Time limits handed to each run (tests shorten them).
     int exitLimitMs = 1000;
     int runLimitMs = 60000;
+    // Most tags a run keeps (tests use fewer).
+    size_t tagLimit = TagLineParser::kMaxTags;
+    // The tags shown stop at tagLimit: ctags had more.
+    bool Truncated() const { return truncated; }
 
     // Collapse All / Expand All: every root item and the chain of first
     // children below it.
@@ -131,6 +135,7 @@ private:
     int grouping = GroupByLine;
     QString rememberedLabel;
     bool restoreSelection = false;
+    bool truncated = false;
     TagCollector collector;
     std::shared_ptr<const std::vector<Tag>> tags = std::make_shared<const std::vector<Tag>>();
     QPointer<TagRun> run;

@@ -1,6 +1,8 @@
 // The symbols module against a fake frame: trees follow the documents, a
 // chosen symbol moves the caret, Search Symbol, the context menu, failures.
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -159,6 +161,34 @@ TEST_F(SymbolsModuleTest, ClosingADocumentWhileItsRunIsGoingDropsTheResult)
     WaitUntil([] { return false; }, 400);
     EXPECT_EQ(docker->TreeCount(), 1);
     EXPECT_EQ(tree->Document(), next);
+}
+
+TEST_F(SymbolsModuleTest, APaneCutOffAtTheTagLimitSaysSo)
+{
+    DocumentWindow* endless = nullptr;
+    {
+        ScopedTagger tagger(WriteFile(dir, "ctags-endless",
+                                      "#!/bin/sh\nline=$(printf 'f\\tx.c\\t1;\"\\tf')\nexec yes \"$line\"\n", true));
+        endless = host.OpenFile(WriteFile(dir, "e.c", "int e;\n"), EncodingDetect, true);
+        CTagsTreeCtrl* tree = TreeReady(endless);
+        ASSERT_TRUE(tree);
+        ASSERT_TRUE(WaitUntil([&] { return !tree->IsBusy(); }, 20000));
+        EXPECT_TRUE(tree->Truncated());
+        EXPECT_EQ(tree->Tags().size(), TagLineParser::kMaxTags);
+    }
+    EXPECT_TRUE(host.status.isEmpty());  // not a failure
+    QLabel* notice = docker->LimitNotice();
+    EXPECT_TRUE(notice->isVisibleTo(docker));
+    EXPECT_TRUE(notice->text().contains(QLocale().toString(qulonglong(TagLineParser::kMaxTags))))
+        << notice->text().toStdString();
+
+    // A document with all its tags shows no notice; back again, it returns.
+    DocumentWindow* small = host.OpenFile(WriteFile(dir, "w.cpp", WidgetSource()), EncodingDetect, true);
+    ASSERT_TRUE(TreeReady(small));
+    emit host.events.activeDocumentChanged(small);
+    EXPECT_FALSE(notice->isVisibleTo(docker));
+    emit host.events.activeDocumentChanged(endless);
+    EXPECT_TRUE(notice->isVisibleTo(docker));
 }
 
 TEST_F(SymbolsModuleTest, MissingCtagsSaysFailureToParse)

@@ -166,3 +166,34 @@ TEST(TaggerArguments, LanguageIsForcedOnlyWithoutExtensionOrForTmp)
         EXPECT_EQ(TaggerArguments(c.path, c.lexer), want) << c.path;
     }
 }
+
+TEST(TagLineParser, DeliveryStopsAtTheTagOrByteLimit)
+{
+    const std::string text =
+        "abcd\ta.c\t1;\"\tf\n"
+        "efgh\ta.c\t2;\"\tf\n"
+        "ij\ta.c\t3;\"\tf\tclass:K\n"   // 3 bytes with its scope
+        "last\ta.c\t4;\"\tf\n";
+    struct Case {
+        size_t tags, bytes;
+        size_t delivered;
+        bool reached;
+    } cases[] = {
+        {2, 1000, 2, true},
+        {10, 10, 2, true},   // "ij" + "K" would pass 10 bytes
+        {10, 11, 3, true},
+        {4, 1000, 4, false},  // exactly the limit: nothing was refused
+    };
+    for (const Case& c : cases) {
+        Sink sink;
+        TagLineParser parser(sink, "cpp");
+        parser.SetLimits(c.tags, c.bytes);
+        parser.Feed(text.data(), text.size());
+        EXPECT_EQ(sink.tags.size(), c.delivered) << c.tags << "/" << c.bytes;
+        EXPECT_EQ(parser.LimitReached(), c.reached) << c.tags << "/" << c.bytes;
+        // Once reached, later output is not looked at.
+        parser.Feed(text.data(), text.size());
+        if (c.reached)
+            EXPECT_EQ(sink.tags.size(), c.delivered);
+    }
+}

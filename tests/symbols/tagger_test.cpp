@@ -1,5 +1,6 @@
 // Running ctags: the real program on a small file, and fake programs for a
 // missing, hanging or noisy tagger.
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -128,6 +129,36 @@ TEST(TagRun, FailuresEndTheRunAndKeepWhatWasRead)
         EXPECT_EQ(ok, c.ok) << c.name;
         EXPECT_EQ(int(run.Tags().size()), c.tags) << c.name;
     }
+}
+
+TEST(TagRun, ATaggerThatNeverStopsWritingIsCutOffAtTheTagLimit)
+{
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath("pid");
+    // Valid tag lines, as fast as the pipe takes them, for ever.
+    const QString program = WriteFile(
+        dir, "ctags-endless",
+        QString("#!/bin/sh\necho $$ > '%1'\nline=$(printf 'one\\ta.c\\t1;\"\\tf')\nexec yes \"$line\"\n")
+            .arg(pidFile)
+            .toUtf8(),
+        true);
+    ScopedTagger tagger(program);
+    TagRun run(WriteFile(dir, "a.c", "int a;\n"), "cpp", false);
+    run.runLimitMs = 8000;
+    QElapsedTimer clock;
+    clock.start();
+    bool ok = false;
+    ASSERT_TRUE(RunToEnd(run, &ok, 20000));
+    // Ended by the limit, long before the run limit, with the tags up to it.
+    EXPECT_LT(clock.elapsed(), run.runLimitMs);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(run.Truncated());
+    EXPECT_EQ(run.Tags().size(), TagLineParser::kMaxTags);
+    EXPECT_EQ(run.Tags().back().name, "one");
+    QFile f(pidFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const qint64 pid = f.readAll().trimmed().toLongLong();
+    EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(pid); }, 2000));
 }
 
 TEST(TagRun, DestroyingARunKillsCtagsAndReportsNothing)
