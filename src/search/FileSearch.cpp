@@ -8,7 +8,9 @@
 #include <fcntl.h>
 #include <immintrin.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
+#include <unordered_set>
 
 #include "config/CharClassTable.h"
 #include "config/StringTable.h"
@@ -61,6 +63,42 @@ size_t CountNewlines(const uint8_t* p, size_t n)
         count += p[i] == '\n';
     return count;
 }
+
+// Kernel and pseudo file systems: their folders hold no text files worth
+// searching, and /proc alone leads back to the whole tree through every
+// process's root and working folder.
+bool IsPseudoFileSystem(int fd)
+{
+    struct statfs fs;
+    if (fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x9fa0:        // proc
+    case 0x62656572:    // sysfs
+    case 0x64626720:    // debugfs
+    case 0x74726163:    // tracefs
+    case 0x73636673:    // securityfs
+    case 0x27e0eb:      // cgroup
+    case 0x63677270:    // cgroup2
+    case 0xcafe4a11:    // bpf
+    case 0x6165676c:    // pstore
+    case 0x62656570:    // configfs
+    case 0x65735543:    // fusectl
+    case 0x1cd1:        // devpts
+        return true;
+    default:
+        return false;
+    }
+}
+
+struct FolderId {
+    dev_t dev;
+    ino_t ino;
+    bool operator==(const FolderId& o) const { return dev == o.dev && ino == o.ino; }
+};
+struct FolderIdHash {
+    size_t operator()(const FolderId& id) const { return std::hash<uint64_t>()(uint64_t(id.ino) * 0x9E3779B97F4A7C15ull ^ uint64_t(id.dev)); }
+};
 
 bool HasAvx2()
 {
@@ -340,8 +378,10 @@ public:
         if (fd < 0)
             return;   // an existing file, or a folder that cannot be listed
         struct stat st;
-        if (fstat(fd, &st) == 0)
-            onPath.push_back({st.st_dev, st.st_ino});
+        if (fstat(fd, &st) == 0) {
+            visited.insert({st.st_dev, st.st_ino});
+            topDevice = st.st_dev;
+        }
         Folder(fd, top == "/" ? std::string() : top);
     }
 
@@ -405,16 +445,15 @@ private:
             close(fd);
             return;
         }
-        // A link back to a folder on the current path would loop for ever.
-        for (const auto& id : onPath) {
-            if (id.first == st.st_dev && id.second == st.st_ino) {
-                close(fd);
-                return;
-            }
+        // Each real folder is searched once: links back up would loop for
+        // ever, and links to folders seen before (pairs of links on every
+        // level) would multiply the walk. Pseudo file systems are entered
+        // only when the search started on one.
+        if ((st.st_dev != topDevice && IsPseudoFileSystem(fd)) || !visited.insert({st.st_dev, st.st_ino}).second) {
+            close(fd);
+            return;
         }
-        onPath.push_back({st.st_dev, st.st_ino});
         Folder(fd, path + '/' + name);
-        onPath.pop_back();
     }
 
     void File(int parent, const char* name, const std::string& folderPath, const struct stat& st)
@@ -520,7 +559,8 @@ private:
     std::vector<ByteMatcher> matchers;
     std::vector<uint8_t> buffer;
     std::vector<size_t> positions;
-    std::vector<std::pair<dev_t, ino_t>> onPath;
+    std::unordered_set<FolderId, FolderIdHash> visited;   // every folder entered in this walk
+    dev_t topDevice = 0;
     bool stopped = false;
 };
 

@@ -7,9 +7,10 @@
 //
 // Rules of the walk:
 //  - entries whose names begin with "." are skipped (files and folders);
-//  - folders are entered depth first when subfolders are included, and a
-//    folder already on the current path (same device and inode, as a
-//    symbolic link to a parent gives) is not entered again;
+//  - folders are entered depth first when subfolders are included, and each
+//    real folder (device and inode) once in the whole walk, however many
+//    links lead to it; folders on pseudo file systems (/proc, /sys, ...)
+//    are not entered unless the search starts on one;
 //  - a file is searched when it is a regular file of 1 to 1,048,576 bytes and
 //    its name matches the filter ("*.c;*.h", "*" and "?", case ignored);
 //  - each occurrence, overlapping ones included, gives one line

@@ -1,6 +1,7 @@
 // The Find in Files engine on small trees: walk rules, byte matching, line
 // texts, and the trees that break naive walks (links back up, FIFOs,
 // unreadable files).
+#include <QDir>
 #include <QTemporaryDir>
 #include <QThread>
 #include <sys/stat.h>
@@ -169,6 +170,58 @@ TEST_F(FileSearchTest, LinkLoopsFifosAndAbort)
     r = RunFileSearch(req, cb);
     EXPECT_TRUE(r.aborted);
     EXPECT_EQ(r.occurrences, 0);
+}
+
+TEST_F(FileSearchTest, EveryFolderIsSearchedOnceHoweverManyLinksLeadToIt)
+{
+    // Two links on each level to the next level: 2^14 paths to the last
+    // folder, one real folder.
+    const int levels = 14;
+    for (int i = 0; i <= levels; ++i)
+        QDir().mkpath(Root() + QStringLiteral("/l%1").arg(i));
+    WriteFile(QStringLiteral("l%1/f.txt").arg(levels), "hit\n");
+    for (int i = 0; i < levels; ++i) {
+        const QByteArray target = QFile::encodeName(Root() + QStringLiteral("/l%1").arg(i + 1));
+        for (const char* name : {"/x", "/y"})
+            ASSERT_EQ(symlink(target.constData(), QFile::encodeName(Root() + QStringLiteral("/l%1").arg(i) + name).constData()), 0);
+    }
+    FileSearchResult r = Run("hit", Root() + "/l0", true);
+    EXPECT_EQ(r.occurrences, 1);
+    EXPECT_EQ(r.files, 1);
+}
+
+TEST_F(FileSearchTest, PseudoFileSystemsAreEnteredOnlyWhenTheSearchStartsThere)
+{
+    // A link to /proc inside the tree: /proc leads back to the whole file
+    // system through every process's root. The walk is cancelled as soon
+    // as it offers a file under the link, so a fault ends quickly.
+    WriteFile("tree/a.txt", "hit\n");
+    ASSERT_EQ(symlink("/proc", QFile::encodeName(Root() + "/tree/proc").constData()), 0);
+    ASSERT_EQ(symlink("/sys", QFile::encodeName(Root() + "/tree/sys").constData()), 0);
+    FileSearchRequest req;
+    req.findText = "hit";
+    req.folder = Root() + "/tree";
+    req.includeSubfolders = true;
+    bool enteredPseudo = false;
+    FileSearchCallbacks cb;
+    cb.file = [&](const std::string& path) {
+        const QString p = QFile::decodeName(QByteArray::fromStdString(path));
+        if (p.startsWith(Root() + "/tree/proc/") || p.startsWith(Root() + "/tree/sys/"))
+            enteredPseudo = true;
+    };
+    cb.cancelled = [&] { return enteredPseudo; };
+    FileSearchResult r = RunFileSearch(req, cb);
+    EXPECT_FALSE(enteredPseudo);
+    EXPECT_EQ(r.occurrences, 1);
+
+    // Started on /sys, its folders are searched.
+    int offered = 0;
+    req.folder = QStringLiteral("/sys/kernel");
+    cb.file = [&](const std::string&) { ++offered; };
+    cb.cancelled = [&] { return offered > 0; };
+    r = RunFileSearch(req, cb);
+    EXPECT_TRUE(r.validFolder);
+    EXPECT_GT(offered, 0);
 }
 
 TEST_F(FileSearchTest, UnreadableFileIsReportedAsAnOrdinaryUser)
