@@ -20,12 +20,56 @@ void SymbolListModel::SetTags(std::vector<Tag> newTags)
 {
     beginResetModel();
     tags = std::move(newTags);
+    anonymous = AnonymousNames();
+    for (const Tag& t : tags)
+        anonymous.Note(t.name, t.kind);
+    rows.resize(tags.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = int(i);
+    endResetModel();
+}
+
+void SymbolListModel::SetFilter(const QString& typed)
+{
+    beginResetModel();
+    rows.clear();
+    if (typed.isEmpty()) {
+        rows.resize(tags.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            rows[i] = int(i);
+    } else {
+        struct Hit {
+            SymbolMatch match;
+            int length;
+            int tag;
+        };
+        std::vector<Hit> hits;
+        for (size_t i = 0; i < tags.size(); ++i) {
+            const Tag& t = tags[i];
+            const SymbolMatch m = anonymous.IsEmpty() || !AnonymousNames::IsAnonymous(t.name)
+                                      ? MatchSymbol(t.name, typed)
+                                      : MatchSymbol(ShownName(t), typed);
+            if (m.Matches())
+                hits.push_back({m, int(t.name.size()), int(i)});
+        }
+        // Better rank, then a tighter or earlier match, then a shorter name.
+        std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+            if (a.match.rank != b.match.rank)
+                return a.match.rank < b.match.rank;
+            if (a.match.spread != b.match.spread)
+                return a.match.spread < b.match.spread;
+            return a.length < b.length;
+        });
+        rows.reserve(hits.size());
+        for (const Hit& h : hits)
+            rows.push_back(h.tag);
+    }
     endResetModel();
 }
 
 int SymbolListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(tags.size());
+    return parent.isValid() ? 0 : int(rows.size());
 }
 
 int SymbolListModel::columnCount(const QModelIndex& parent) const
@@ -35,15 +79,15 @@ int SymbolListModel::columnCount(const QModelIndex& parent) const
 
 QVariant SymbolListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || size_t(index.row()) >= tags.size())
+    if (!index.isValid() || index.row() < 0 || size_t(index.row()) >= rows.size())
         return QVariant();
-    const Tag& tag = tags[size_t(index.row())];
+    const Tag& tag = TagAt(index.row());
     if (role == LineRole)
         return tag.line;
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         switch (index.column()) {
-        case ClassColumn: return tag.scope;
-        case TagColumn: return tag.name;
+        case ClassColumn: return anonymous.Readable(tag.scope);
+        case TagColumn: return ShownName(tag);
         case LineColumn: return QString::number(tag.line);
         }
     }
@@ -143,12 +187,7 @@ void CJumpToDialog::Start(const QString& path, const std::string& lexer, bool an
 void CJumpToDialog::SetTags(std::vector<Tag> tags)
 {
     model->SetTags(std::move(tags));
-    if (model->rowCount() == 0)
-        return;
-    if (field->text().isEmpty())
-        SelectRow(0);
-    else
-        TypeAhead(field->text());
+    TypeAhead(field->text());
 }
 
 int CJumpToDialog::SelectedRow() const
@@ -168,15 +207,8 @@ void CJumpToDialog::SelectRow(int row)
 
 void CJumpToDialog::TypeAhead(const QString& text)
 {
-    if (text.isEmpty())
-        return;
-    const std::vector<Tag>& tags = model->Tags();
-    for (size_t i = 0; i < tags.size(); ++i) {
-        if (tags[i].name.startsWith(text, Qt::CaseInsensitive)) {
-            SelectRow(int(i));
-            return;
-        }
-    }
+    model->SetFilter(text);
+    SelectRow(0);
 }
 
 void CJumpToDialog::AcceptRow(bool fromDoubleClick)
@@ -187,7 +219,7 @@ void CJumpToDialog::AcceptRow(bool fromDoubleClick)
             accept();  // closes without a jump
         return;
     }
-    chosenLine = model->Tags()[size_t(row)].line;
+    chosenLine = model->TagAt(row).line;
     accept();
 }
 

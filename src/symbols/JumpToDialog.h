@@ -5,10 +5,16 @@
 //
 // Start() runs ctags asynchronously: the dialog is shown at once and the
 // rows appear when the run ends; text typed meanwhile is applied then.
+//
+// Typed text narrows the list to the names that hold it, best first: the
+// whole name, a prefix, a part starting a word ("init" in "module_init"),
+// any part, then names holding the typed letters in order (MatchSymbol);
+// equal matches stay in ctags' order. The first row is selected.
 #include <QAbstractTableModel>
 #include <QDialog>
 #include <QPointer>
 #include <vector>
+#include "symbols/SymbolNames.h"
 #include "symbols/Tagger.h"
 
 class QDialogButtonBox;
@@ -23,7 +29,14 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     void SetTags(std::vector<Tag> tags);
+    // Every tag, in ctags' order, whatever the filter shows.
     const std::vector<Tag>& Tags() const { return tags; }
+    // Shows only the tags whose shown name matches `typed`, best first; all
+    // of them, in order, when it is empty.
+    void SetFilter(const QString& typed);
+    const Tag& TagAt(int row) const { return tags[size_t(rows[size_t(row)])]; }
+    // The name as shown: anonymous names made readable.
+    QString ShownName(const Tag& tag) const { return anonymous.Readable(tag.name, tag.kind); }
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -31,6 +44,8 @@ public:
 
 private:
     std::vector<Tag> tags;
+    std::vector<int> rows;  // tag index of each row shown
+    AnonymousNames anonymous;
 };
 
 class CJumpToDialog : public QDialog {

@@ -180,5 +180,7 @@ SymbolLayout BuildSymbolLayout(const std::vector<Tag>& tags, int grouping, const
                                                   : BuildFlat(tags, grouping == GroupByName, cancelled);
     for (size_t r = 0; r < layout.roots.size(); ++r)
         layout.nodes[size_t(layout.roots[r])].row = int(r);
+    for (const Tag& tag : tags)
+        layout.anonymous.Note(tag.name, tag.kind);
     return layout;
 }

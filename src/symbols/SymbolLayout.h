@@ -17,6 +17,7 @@
 #include <QString>
 #include <functional>
 #include <vector>
+#include "symbols/SymbolNames.h"
 #include "symbols/Tagger.h"
 
 enum SymbolGrouping : int { GroupByType = 0, GroupByName = 1, GroupByLine = 2 };
@@ -44,6 +45,10 @@ struct SymbolNode {
 struct SymbolLayout {
     std::vector<SymbolNode> nodes;
     std::vector<int> roots;  // indexes into nodes, in display order
+    AnonymousNames anonymous;  // the kinds of the anonymous names among the tags
+
+    // The text a node shows: its label with anonymous names made readable.
+    QString ShownLabel(const SymbolNode& node) const { return anonymous.Readable(node.label, node.kind); }
 };
 
 // `cancelled`, when given, is asked now and then; when it answers true the

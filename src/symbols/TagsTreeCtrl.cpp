@@ -83,7 +83,7 @@ QVariant SymbolTreeModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return node->label;
+        return layout.ShownLabel(*node);
     case Qt::DecorationRole:
         return SymbolImage(node->image);
     case LineRole:

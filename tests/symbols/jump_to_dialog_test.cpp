@@ -26,19 +26,50 @@ std::vector<Tag> Rows()
 
 } // namespace
 
-TEST(CJumpToDialog, TypeAheadSelectsTheFirstNameWithThePrefix)
+// The names of the rows shown, in order.
+static QString Shown(const CJumpToDialog& dlg)
+{
+    QStringList names;
+    for (int r = 0; r < dlg.Model()->rowCount(); ++r)
+        names << dlg.Model()->index(r, SymbolListModel::TagColumn).data().toString();
+    return names.join(' ');
+}
+
+TEST(CJumpToDialog, TypedTextFindsNamesHoldingItBestFirst)
 {
     CJumpToDialog dlg;
-    dlg.SetTags(Rows());
+    std::vector<Tag> tags;
+    int line = 1;
+    for (const char* n : {"reinit_all", "module_init", "init", "initialize", "INIT_LIST", "print_int",
+                          "sysinit", "nothing_here", "xinitx"}) {
+        Tag t;
+        t.name = n;
+        t.kind = KindFunction;
+        t.line = line++;
+        tags.push_back(t);
+    }
+    dlg.SetTags(tags);
     EXPECT_EQ(dlg.SelectedRow(), 0);
     struct Case {
         const char* typed;
-        int row;
-    } cases[] = {{"h", 1}, {"HELPM", 2}, {"z", 4}, {"nothing", 4}, {"d", 3}};
+        const char* shown;  // best first
+    } cases[] = {
+        // whole name, prefixes (shorter first), word starts, inside a word, letters in order
+        {"init", "init INIT_LIST initialize module_init xinitx reinit_all sysinit print_int"},
+        {"mi", "module_init"},           // letters in order only
+        {"INITIALIZE", "initialize"},    // case ignored
+        {"zzz", ""},                     // nothing matches: no rows
+        {"", "reinit_all module_init init initialize INIT_LIST print_int sysinit nothing_here xinitx"},
+    };
     for (const Case& c : cases) {
         dlg.SymbolField()->setText(c.typed);
-        EXPECT_EQ(dlg.SelectedRow(), c.row) << c.typed;
+        EXPECT_EQ(Shown(dlg), c.shown) << c.typed;
+        EXPECT_EQ(dlg.SelectedRow(), *c.shown ? 0 : -1) << c.typed;
     }
+    // The chosen row is the tag shown, not the row of the unfiltered list.
+    dlg.SymbolField()->setText("module");
+    QTest::keyClick(dlg.SymbolField(), Qt::Key_Return);
+    EXPECT_EQ(dlg.ChosenLine(), 2);
 }
 
 TEST(CJumpToDialog, TextTypedBeforeTheRowsArriveIsApplied)
@@ -46,7 +77,37 @@ TEST(CJumpToDialog, TextTypedBeforeTheRowsArriveIsApplied)
     CJumpToDialog dlg;
     dlg.SymbolField()->setText("he");
     dlg.SetTags(Rows());
-    EXPECT_EQ(dlg.SelectedRow(), 1);
+    EXPECT_EQ(Shown(dlg), "Helper helpMe");
+    EXPECT_EQ(dlg.SelectedRow(), 0);
+}
+
+TEST(CJumpToDialog, AnonymousScopesShowReadableNames)
+{
+    std::vector<Tag> tags;
+    auto add = [&](const char* name, int kind, const char* scope) {
+        Tag t;
+        t.name = name;
+        t.kind = kind;
+        t.scope = scope;
+        t.line = int(tags.size()) + 1;
+        tags.push_back(t);
+    };
+    add("__anon1f2e", KindStructure, "");
+    add("x", KindMember, "__anon1f2e");
+    add("__anon77aa", KindUnion, "");
+    add("__anon0003", KindEnumname, "");
+    add("y", KindMember, "__anon9999");  // its scope's own tag is not there
+    CJumpToDialog dlg;
+    dlg.SetTags(tags);
+    const QAbstractItemModel* m = dlg.List()->model();
+    EXPECT_EQ(m->index(0, SymbolListModel::TagColumn).data().toString(), "(anonymous struct)");
+    EXPECT_EQ(m->index(1, SymbolListModel::ClassColumn).data().toString(), "(anonymous struct)");
+    EXPECT_EQ(m->index(2, SymbolListModel::TagColumn).data().toString(), "(anonymous union)");
+    EXPECT_EQ(m->index(3, SymbolListModel::TagColumn).data().toString(), "(anonymous enum)");
+    EXPECT_EQ(m->index(4, SymbolListModel::ClassColumn).data().toString(), "(anonymous)");
+    // They are found by what they show.
+    dlg.SymbolField()->setText("anonymous un");
+    EXPECT_EQ(Shown(dlg), "(anonymous union)");
 }
 
 TEST(CJumpToDialog, UpAndDownInTheFieldStopAtTheEnds)

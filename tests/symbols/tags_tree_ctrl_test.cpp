@@ -117,3 +117,32 @@ TEST(CTagsTreeCtrl, ManyTagsAreLaidOutOnAWorkerAndTheLatestGroupingWins)
     EXPECT_EQ(tree.Model()->index(0, 0).data().toString(), "even");
     EXPECT_EQ(tree.Model()->index(count - 1, 0).data().toString(), "S::odd");
 }
+
+TEST(CTagsTreeCtrl, AnonymousScopesShowReadableNamesAndStayApart)
+{
+    CTagsTreeCtrl tree(nullptr);
+    Feed(tree, {T("__anon1a", KindStructure, 1), T("x", KindMember, 2, "__anon1a"), T("__anon2b", KindUnion, 4),
+                T("y", KindMember, 5, "__anon2b"), T("__anon3c", KindEnumname, 7)});
+    SymbolTreeModel* m = tree.Model();
+    // By line: "scope::name" labels.
+    EXPECT_EQ(m->index(1, 0).data().toString(), "(anonymous struct)::x");
+    EXPECT_EQ(m->index(4, 0).data().toString(), "(anonymous enum)");
+    EXPECT_EQ(m->index(1, 0).data(Qt::AccessibleTextRole).toString(), "(anonymous struct)::x");
+    // By type: each anonymous struct or union keeps its own members.
+    tree.SetGrouping(GroupByType);
+    QStringList shown;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        const QModelIndex i = m->index(r, 0);
+        QString s = i.data().toString();
+        for (int c = 0; c < m->rowCount(i); ++c)
+            s += " > " + m->index(c, 0, i).data().toString();
+        shown << s;
+    }
+    EXPECT_EQ(shown.join(" | "), "(anonymous struct) > x | (anonymous union) > y | (anonymous enum)");
+    // The remembered selection uses the raw label.
+    tree.SetGrouping(GroupByLine);
+    ASSERT_TRUE(tree.SelectLabel("__anon2b::y"));
+    tree.SetGrouping(GroupByName);
+    EXPECT_EQ(tree.SelectedLabel(), "__anon2b::y");
+    EXPECT_EQ(tree.currentIndex().data().toString(), "(anonymous union)::y");
+}
