@@ -113,7 +113,7 @@ void AppSettings::Load()
 
     findText = ReadString(kSearch, QStringLiteral("FindText")).left(kMaxSearchText);
     replaceText = ReadString(kSearch, QStringLiteral("ReplaceText")).left(kMaxSearchText);
-    searchFlags = uint32_t(ReadInt(kSearch, QStringLiteral("SearchMask"), 0));
+    searchFlags = uint32_t(ReadInt(kSearch, QStringLiteral("SearchMask"), int(findflag::Forward)));
 
     templateBack = uint32_t(ReadInt(kEditor, QStringLiteral("TemplateBack"), 16777215));
     symbolBack = uint32_t(ReadInt(kEditor, QStringLiteral("SymbolBack"), 16777215));

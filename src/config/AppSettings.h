@@ -62,6 +62,7 @@ enum : uint32_t {
     RangeSelection     = 0x0100,   // replace range "Selection"
     RangeAllOpen       = 0x0200,   // replace range "All open file" (neither bit: "Current file")
     Pane2              = 0x0400,   // results go to "Find Result 2" (clear: pane 1)
+    ClassicRegex       = 0x0800,   // regular expressions in the editing component's old syntax
 };
 }
 
@@ -74,7 +75,7 @@ struct FindOptions {
     static constexpr int kMaxText = 255;       // find and replace texts, characters
     static constexpr int kMaxPathText = 259;   // filter and folder, characters
 
-    uint32_t flags = 0;
+    uint32_t flags = findflag::Forward;   // the first search goes down
     QString findText;
     QString replaceText;
     int occurrences = 0;    // matches of the last (or running) Find in Files

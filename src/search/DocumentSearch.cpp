@@ -11,6 +11,7 @@
 #include "editor/TextView.h"
 #include "search/FindPattern.h"
 #include "search/FindView.h"
+#include "search/RegexEngine.h"
 
 namespace search {
 namespace {
@@ -76,6 +77,127 @@ int ForEachMatch(CTextView* view, const QByteArray& pattern, uint32_t flags, Fn 
     return count;
 }
 
+// Regular expressions in the modern syntax run on the document's bytes
+// (the component hands out its buffer without copying); the old syntax
+// (findflag::ClassicRegex, kept for settings that rely on it) and plain
+// text go through the component's own target search.
+bool ModernRegex(uint32_t flags)
+{
+    return (flags & findflag::RegularExpression) && !(flags & findflag::ClassicRegex);
+}
+
+class DocumentRegex {
+    CTextView* view;
+    long afterMatch = -1;   // end of the last non-empty match found
+
+public:
+    DocumentRegex(CTextView* view, const FindOptions& o)
+        : view(view),
+          re(PreparePattern(o.findText, o.flags, CodePageOf(view)), o.Has(findflag::MatchCase),
+             CodePageOf(view) == 65001, o.Has(findflag::WholeWord))
+    {
+        if (!re.IsValid())
+            problem = re.ErrorText();
+    }
+
+    bool Valid() const { return re.IsValid(); }
+    // Why the search stopped (invalid pattern, too much work), or empty.
+    QString problem;
+    Regex re;
+
+    const char* Text() const { return reinterpret_cast<const char*>(view->Send(Sci::SCI_GETCHARACTERPOINTER)); }
+
+    // The first match starting at or after `from` and ending by `to`; -1
+    // when none. Right after a non-empty match (from == its end) no empty
+    // match is taken at `from`.
+    long Next(long from, long to, long* end)
+    {
+        if (!problem.isEmpty())
+            return -1;
+        const long length = view->TextLength();
+        if (from < 0 || from > length)
+            return -1;
+        switch (re.Find(Text(), size_t(length), size_t(from), false, from == afterMatch)) {
+        case Regex::Found:
+            if (long(re.MatchEnd()) > to)
+                return -1;
+            *end = long(re.MatchEnd());
+            afterMatch = *end > long(re.MatchStart()) ? *end : -1;
+            return long(re.MatchStart());
+        case Regex::NotFound:
+            return -1;
+        case Regex::Failed:
+            problem = re.FailureText();
+            return -1;
+        }
+        return -1;
+    }
+
+    // The last match starting before `before` (matches do not overlap,
+    // counted from the document start); -1 when none.
+    long Last(long before, long* end)
+    {
+        long found = -1;
+        long from = 0;
+        long e = 0;
+        for (;;) {
+            const long at = Next(from, view->TextLength(), &e);
+            if (at < 0 || at >= before)
+                break;
+            found = at;
+            *end = e;
+            from = StepAfter(at, e);
+            if (from < 0)
+                break;
+        }
+        // A failure part way leaves no trustworthy "last" match.
+        return problem.isEmpty() ? found : -1;
+    }
+
+    // After a replacement the match's end has moved to `pos` (-1: the
+    // match was empty).
+    void MatchEndMovedTo(long pos) { afterMatch = pos; }
+
+    // Where the search after the match [at, end) resumes: its end, or one
+    // character further for an empty match; -1 at the document end.
+    long StepAfter(long at, long end) const
+    {
+        if (end > at)
+            return end;
+        if (at >= view->TextLength())
+            return -1;
+        return long(view->Send(Sci::SCI_POSITIONAFTER, at));
+    }
+
+};
+
+void Report(QString* problem, const QString& text)
+{
+    if (problem && !text.isEmpty())
+        *problem = text;
+}
+
+template <typename Fn>
+int ForEachModernMatch(CTextView* view, const FindOptions& o, QString* problem, Fn each)
+{
+    DocumentRegex re(view, o);
+    int count = 0;
+    long from = 0;
+    long end = 0;
+    while (re.Valid()) {
+        const long at = re.Next(from, view->TextLength(), &end);
+        if (at < 0)
+            break;
+        ++count;
+        each(at, end);
+        from = re.StepAfter(at, end);
+        if (from < 0)
+            break;
+    }
+    Report(problem, re.problem);
+    return count;
+}
+
 } // namespace
 
 SearchState& StateOf(CTextView* view)
@@ -109,7 +231,8 @@ int FindNext(CTextView* view, FindOptions& o, QWidget* owner)
     const long selStart = view->Send(Sci::SCI_GETSELECTIONSTART);
     const long selEnd = view->Send(Sci::SCI_GETSELECTIONEND);
     const long length = view->TextLength();
-    const int sciFlags = ComponentFlags(o.flags);
+    const bool modern = ModernRegex(o.flags);
+    const int sciFlags = ComponentFlags(o.flags) | (modern ? 0x40000000 : 0);
     const bool forward = o.Has(findflag::Forward);
 
     SearchState& st = StateOf(view);
@@ -125,19 +248,43 @@ int FindNext(CTextView* view, FindOptions& o, QWidget* owner)
         st.lastForward = forward;
     }
 
-    view->Send(Sci::SCI_SETSEARCHFLAGS, sciFlags);
     long at = -1;
-    if (forward) {
-        at = Search(view, pattern, selEnd, length);
-    } else if (selStart > 0) {
-        at = Search(view, pattern, view->Send(Sci::SCI_POSITIONBEFORE, selStart), 0);
+    long end = -1;
+    if (modern) {
+        DocumentRegex re(view, o);
+        if (forward) {
+            at = re.Next(selEnd, length, &end);
+            // An empty match at the caret that the last find selected: step on.
+            if (at >= 0 && at == end && at == selStart && selStart == selEnd && samePlace) {
+                const long next = re.StepAfter(at, end);
+                at = next < 0 ? -1 : re.Next(next, length, &end);
+            }
+        } else if (selStart > 0) {
+            at = re.Last(selStart, &end);
+        }
+        if (at < 0 && o.Has(findflag::Wrap) && re.problem.isEmpty())
+            at = forward ? re.Next(0, length, &end) : re.Last(length + 1, &end);
+        if (!re.problem.isEmpty()) {
+            ui::Message(owner, QMessageBox::Warning, re.problem);
+            st.lastResult = FindNotFound;
+            st.lastMatch = -1;
+            return FindPatternError;
+        }
+    } else {
+        view->Send(Sci::SCI_SETSEARCHFLAGS, sciFlags);
+        if (forward) {
+            at = Search(view, pattern, selEnd, length);
+        } else if (selStart > 0) {
+            at = Search(view, pattern, view->Send(Sci::SCI_POSITIONBEFORE, selStart), 0);
+        }
+        if (at < 0 && o.Has(findflag::Wrap))
+            at = forward ? Search(view, pattern, 0, length) : Search(view, pattern, length, 0);
+        if (at >= 0)
+            end = view->Send(Sci::SCI_GETTARGETEND);
     }
-    if (at < 0 && o.Has(findflag::Wrap))
-        at = forward ? Search(view, pattern, 0, length) : Search(view, pattern, length, 0);
 
     int result = FindNotFound;
     if (at >= 0) {
-        const long end = view->Send(Sci::SCI_GETTARGETEND);
         if (samePlace && st.lastResult == FindFound && at == st.seriesStart) {
             result = FindBackAtStart;
         } else {
@@ -159,7 +306,7 @@ int FindNext(CTextView* view, FindOptions& o, QWidget* owner)
     return result;
 }
 
-int FindAllInDocument(DocumentWindow* doc, const FindOptions& o, CFindView* pane)
+int FindAllInDocument(DocumentWindow* doc, const FindOptions& o, CFindView* pane, QString* problem)
 {
     CTextView* view = doc ? doc->TextView() : nullptr;
     if (!view || !pane)
@@ -170,18 +317,20 @@ int FindAllInDocument(DocumentWindow* doc, const FindOptions& o, CFindView* pane
     const int codePage = CodePageOf(view);
     const long targetStart = view->Send(Sci::SCI_GETTARGETSTART);
     const long targetEnd = view->Send(Sci::SCI_GETTARGETEND);
-    const int count = ForEachMatch(view, pattern, o.flags, [&](long at, long) {
+    auto add = [&](long at, long) {
         const long line = view->Send(Sci::SCI_LINEFROMPOSITION, at);
         const long start = view->Send(Sci::SCI_POSITIONFROMLINE, line);
         const long end = start + view->Send(Sci::SCI_LINELENGTH, line);
         const QString text = ComponentText(view->TextRange(start, end), codePage);
         pane->AddDocumentResultLine(doc, int(line + 1), text);
-    });
+    };
+    const int count = ModernRegex(o.flags) ? ForEachModernMatch(view, o, problem, add)
+                                           : ForEachMatch(view, pattern, o.flags, add);
     view->Send(Sci::SCI_SETTARGETRANGE, targetStart, targetEnd);
     return count;
 }
 
-int MarkAll(CTextView* view, const FindOptions& o, bool bookmark)
+int MarkAll(CTextView* view, const FindOptions& o, bool bookmark, QString* problem)
 {
     if (!view)
         return 0;
@@ -189,7 +338,7 @@ int MarkAll(CTextView* view, const FindOptions& o, bool bookmark)
     if (pattern.isEmpty())
         return 0;
     view->Send(Sci::SCI_SETINDICATORCURRENT, CTextView::MarkIndicator);
-    return ForEachMatch(view, pattern, o.flags, [&](long at, long end) {
+    auto mark = [&](long at, long end) {
         if (bookmark) {
             const long line = view->Send(Sci::SCI_LINEFROMPOSITION, at);
             if (!(view->Send(Sci::SCI_MARKERGET, line) & (1 << CTextView::BookmarkMarker)))
@@ -197,7 +346,8 @@ int MarkAll(CTextView* view, const FindOptions& o, bool bookmark)
         } else if (end > at) {
             view->Send(Sci::SCI_INDICATORFILLRANGE, at, end - at);
         }
-    });
+    };
+    return ModernRegex(o.flags) ? ForEachModernMatch(view, o, problem, mark) : ForEachMatch(view, pattern, o.flags, mark);
 }
 
 bool ReplaceOne(CTextView* view, FindOptions& o, QWidget* owner)
@@ -208,7 +358,25 @@ bool ReplaceOne(CTextView* view, FindOptions& o, QWidget* owner)
     const QByteArray replacement = PreparePattern(o.replaceText, o.flags, CodePageOf(view));
     view->Send(Sci::SCI_TARGETFROMSELECTION);
     long inserted;
-    if (regex)
+    if (ModernRegex(o.flags)) {
+        // The groups of the selected match: the expression matched again
+        // exactly there (with the text around it, for lookarounds).
+        DocumentRegex re(view, o);
+        const long selStart = view->Send(Sci::SCI_GETSELECTIONSTART);
+        const long selEnd = view->Send(Sci::SCI_GETSELECTIONEND);
+        QByteArray expanded;
+        bool ok = false;
+        if (re.Valid() && re.re.Find(re.Text(), size_t(view->TextLength()), size_t(selStart), true) == Regex::Found &&
+            long(re.re.MatchEnd()) == selEnd) {
+            if (!re.re.Expand(replacement, re.Text(), &expanded)) {
+                ui::Message(owner, QMessageBox::Warning, ReplacementTooLongText());
+                return false;
+            }
+            ok = true;
+        }
+        if (ok)
+            view->Send(Sci::SCI_REPLACETARGET, expanded.size(), reinterpret_cast<intptr_t>(expanded.constData()));
+    } else if (regex)
         inserted = view->Send(Sci::SCI_REPLACETARGETRE, replacement.size(), reinterpret_cast<intptr_t>(replacement.constData()));
     else
         inserted = view->Send(Sci::SCI_REPLACETARGET, replacement.size(), reinterpret_cast<intptr_t>(replacement.constData()));
@@ -221,7 +389,57 @@ bool ReplaceOne(CTextView* view, FindOptions& o, QWidget* owner)
     return FindNext(view, o, owner) != FindNotFound;
 }
 
-int ReplaceAll(CTextView* view, const FindOptions& o)
+namespace {
+
+int ReplaceAllModern(CTextView* view, const FindOptions& o, const QByteArray& replacement, long rangeStart,
+                     long rangeEnd, bool inSelection, QString* problem)
+{
+    DocumentRegex re(view, o);
+    int count = 0;
+    long from = rangeStart;
+    long last = rangeStart;
+    long end = 0;
+    QByteArray expanded;
+    while (re.Valid() && from <= rangeEnd) {
+        const long at = re.Next(from, rangeEnd, &end);
+        if (at < 0)
+            break;
+        if (!re.re.Expand(replacement, re.Text(), &expanded)) {
+            re.problem = ReplacementTooLongText();
+            break;
+        }
+        if (count == 0)
+            view->Send(Sci::SCI_BEGINUNDOACTION);
+        view->Send(Sci::SCI_SETTARGETRANGE, at, end);
+        view->Send(Sci::SCI_REPLACETARGET, expanded.size(), reinterpret_cast<intptr_t>(expanded.constData()));
+        ++count;
+        rangeEnd += long(expanded.size()) - (end - at);
+        long next = at + long(expanded.size());
+        last = next;
+        re.MatchEndMovedTo(end > at ? next : -1);
+        if (end == at) {
+            // An empty match steps over the character after it (a line end
+            // as a whole), or the same place would be matched for ever.
+            if (next >= rangeEnd)
+                break;
+            next = view->Send(Sci::SCI_POSITIONAFTER, next);
+        }
+        from = next;
+    }
+    Report(problem, re.problem);
+    if (count == 0)
+        return 0;
+    if (inSelection)
+        view->Send(Sci::SCI_SETSEL, rangeStart, rangeEnd);
+    else
+        view->Send(Sci::SCI_SETEMPTYSELECTION, last);
+    view->Send(Sci::SCI_ENDUNDOACTION);
+    return count;
+}
+
+} // namespace
+
+int ReplaceAll(CTextView* view, const FindOptions& o, QString* problem)
 {
     if (!view)
         return 0;
@@ -242,6 +460,8 @@ int ReplaceAll(CTextView* view, const FindOptions& o)
         rangeStart = o.Has(findflag::Wrap) ? 0 : view->Send(Sci::SCI_GETSELECTIONSTART);
     }
     const QByteArray replacement = PreparePattern(o.replaceText, o.flags, codePage);
+    if (ModernRegex(o.flags))
+        return ReplaceAllModern(view, o, replacement, rangeStart, rangeEnd, inSelection, problem);
     view->Send(Sci::SCI_SETSEARCHFLAGS, ComponentFlags(o.flags));
 
     long at;

@@ -6,6 +6,9 @@
 // Every function works on a text view (a document in the hex view is never
 // passed here) and runs on the interface thread. Patterns are prepared from
 // FindOptions in the component's own form (UTF-8), see FindPattern.h.
+// Regular expressions use the modern syntax (RegexEngine.h) unless
+// findflag::ClassicRegex asks for the component's old one; in the modern
+// syntax "$1" and "\1" in the replacement insert groups.
 #include <QString>
 #include <cstdint>
 
@@ -31,7 +34,9 @@ struct SearchState {
 SearchState& StateOf(CTextView* view);
 
 // Results of FindNext.
-enum FindResult { FindEmptyPattern = -1, FindNotFound = 0, FindFound = 1, FindBackAtStart = 2 };
+// FindPatternError: the regular expression is invalid or needed too much
+// work; the message has been shown.
+enum FindResult { FindPatternError = -2, FindEmptyPattern = -1, FindNotFound = 0, FindFound = 1, FindBackAtStart = 2 };
 
 // Finds the next match in the direction of findflag::Forward, wrapping when
 // findflag::Wrap is set, selects it and sets findflag::SelectedMatch. Coming
@@ -42,11 +47,14 @@ int FindNext(CTextView* view, FindOptions& options, QWidget* owner);
 // Appends one pane line per match of the whole document (a line with two
 // matches appears twice); the line text keeps its line end. Returns the
 // number of matches.
-int FindAllInDocument(DocumentWindow* doc, const FindOptions& options, CFindView* pane);
+// `problem` (when given) receives why a regular expression search stopped
+// (invalid pattern, too much work); the matches before it are kept. The
+// same holds for MarkAll and ReplaceAll.
+int FindAllInDocument(DocumentWindow* doc, const FindOptions& options, CFindView* pane, QString* problem = nullptr);
 
 // Adds a bookmark on every matching line, or the mark indicator over every
 // match. Existing marks and bookmarks stay. Returns the number of matches.
-int MarkAll(CTextView* view, const FindOptions& options, bool bookmark);
+int MarkAll(CTextView* view, const FindOptions& options, bool bookmark, QString* problem = nullptr);
 
 // Replaces the selected match and finds the next one; true when one was found.
 bool ReplaceOne(CTextView* view, FindOptions& options, QWidget* owner);
@@ -54,7 +62,7 @@ bool ReplaceOne(CTextView* view, FindOptions& options, QWidget* owner);
 // Replaces every match in the range the flags choose (selection, or from the
 // start when findflag::Wrap is set, else from the selection start, to the
 // end). One undo action. Returns the number of replacements.
-int ReplaceAll(CTextView* view, const FindOptions& options);
+int ReplaceAll(CTextView* view, const FindOptions& options, QString* problem = nullptr);
 
 // A single-line selection, or the word around the caret; false when there is
 // none or it is 256 characters or longer.

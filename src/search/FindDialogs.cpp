@@ -294,7 +294,12 @@ void CFindReplaceDialog::OnFind()
     findHistory.Add(o.findText);
     Fill(findCombo, findHistory.Entries(), o.findText);
     if (CTextView* view = host.ActiveTextView()) {
-        if (FindNext(view, o, this) != FindNotFound) {
+        const int result = FindNext(view, o, this);
+        if (result == FindPatternError) {   // its message has been shown
+            findCombo->setFocus();
+            return;
+        }
+        if (result != FindNotFound) {
             CloseAfterFindIfWanted();
             return;
         }
@@ -311,15 +316,22 @@ void CFindReplaceDialog::OnFindAll(bool allDocuments)
     findHistory.Add(o.findText);
     Fill(findCombo, findHistory.Entries(), o.findText);
     CFindView* pane = module.ShowResultPane();
+    QString problem;
     if (pane) {
         pane->Clear();
         pane->BeginSearch(false);
         if (allDocuments) {
             for (DocumentWindow* doc : host.Documents())
-                FindAllInDocument(doc, o, pane);
+                if (problem.isEmpty())
+                    FindAllInDocument(doc, o, pane, &problem);
         } else if (DocumentWindow* doc = host.ActiveDocument()) {
-            FindAllInDocument(doc, o, pane);
+            FindAllInDocument(doc, o, pane, &problem);
         }
+    }
+    if (!problem.isEmpty()) {
+        ui::Message(this, QMessageBox::Warning, problem);
+        findCombo->setFocus();
+        return;
     }
     CloseAfterFindIfWanted();
 }
@@ -330,8 +342,11 @@ void CFindReplaceDialog::OnMark(bool bookmark)
     FindOptions& o = Options();
     findHistory.Add(o.findText);
     Fill(findCombo, findHistory.Entries(), o.findText);
+    QString problem;
     if (CTextView* view = host.ActiveTextView())
-        MarkAll(view, o, bookmark);
+        MarkAll(view, o, bookmark, &problem);
+    if (!problem.isEmpty())
+        ui::Message(this, QMessageBox::Warning, problem);
 }
 
 void CFindReplaceDialog::OnReplace()
@@ -346,8 +361,7 @@ void CFindReplaceDialog::OnReplace()
     if (!o.Has(findflag::SelectedMatch)) {
         const long start = view->Send(QsciScintillaBase::SCI_GETSELECTIONSTART);
         view->Send(QsciScintillaBase::SCI_SETSEL, start, start);
-        FindNext(view, o, this);
-        if (!o.Has(findflag::SelectedMatch))
+        if (FindNext(view, o, this) == FindPatternError || !o.Has(findflag::SelectedMatch))
             return;
     }
     ReplaceOne(view, o, this);
@@ -359,13 +373,21 @@ void CFindReplaceDialog::OnReplaceAll()
     FindOptions& o = Options();
     findHistory.Add(o.findText);
     replaceHistory.Add(o.replaceText);
+    QString problem;
     if (o.Has(findflag::RangeAllOpen)) {
         for (DocumentWindow* doc : host.Documents())
-            if (CTextView* view = doc->TextView())
-                ReplaceAll(view, o);
+            if (CTextView* view = doc->TextView(); view && problem.isEmpty())
+                ReplaceAll(view, o, &problem);
     } else if (CTextView* view = host.ActiveTextView()) {
-        const int count = ReplaceAll(view, o);
-        ui::Message(this, QMessageBox::Information, ReplacedCountText(count));
+        const int count = ReplaceAll(view, o, &problem);
+        if (problem.isEmpty() || count > 0)
+            ui::Message(this, QMessageBox::Information, ReplacedCountText(count));
+    }
+    if (!problem.isEmpty()) {
+        // The dialog stays open so the expression can be corrected.
+        ui::Message(this, QMessageBox::Warning, problem);
+        findCombo->setFocus();
+        return;
     }
     reject();
 }

@@ -172,7 +172,11 @@ void SearchModule::AddMarkCommand()
     FindOptions& o = Options();
     const QString saved = o.findText;
     o.findText = word;
+    // The word is looked for as it stands, not as an expression.
+    const uint32_t flags = o.flags;
+    o.flags &= ~findflag::RegularExpression;
     MarkAll(view, o, false);
+    o.flags = flags;
     o.findText = saved;
 }
 

@@ -106,8 +106,55 @@ TEST_F(DocumentSearch, RegularExpressionAndInvalidOne)
     v->Send(B::SCI_SETSEL, 0, 0);
     EXPECT_EQ(FindNext(v, Options(), nullptr), FindFound);
     EXPECT_EQ(Selection(v), QByteArray("foo1"));
-    Options().findText = "\\(unbalanced";
-    EXPECT_EQ(FindNext(v, Options(), nullptr), FindNotFound);
+    // Backwards: the last match before the selection, also in the middle
+    // of what a forward search would take as one match.
+    Options().flags = findflag::RegularExpression | findflag::Wrap;
+    Options().findText = "[a-z]+\\d";
+    v->Send(B::SCI_SETSEL, 10, 10);
+    EXPECT_EQ(FindNext(v, Options(), nullptr), FindFound);
+    EXPECT_EQ(Selection(v), QByteArray("bar7"));
+    EXPECT_EQ(FindNext(v, Options(), nullptr), FindFound);
+    EXPECT_EQ(Selection(v), QByteArray("foo1"));
+    EXPECT_EQ(FindNext(v, Options(), nullptr), FindBackAtStart);   // wrapped to the start of the series
+    EXPECT_TRUE(messages.texts.value(0).startsWith("Passed"));
+    messages.texts.clear();
+    messages.icons.clear();
+
+    // An invalid pattern says what is wrong with it, not "cannot find".
+    Options().findText = "[abc";
+    EXPECT_EQ(FindNext(v, Options(), nullptr), FindPatternError);
+    EXPECT_EQ(messages.texts, QStringList{"Invalid regular expression: missing terminating ] for character class at character 5."});
+    EXPECT_EQ(messages.icons.value(0), QMessageBox::Warning);
+    EXPECT_FALSE(Options().Has(findflag::SelectedMatch));
+}
+
+TEST_F(DocumentSearch, RegexProblemsStopEveryCommandWithAMessage)
+{
+    // A line on which a nested repeat would backtrack for ever.
+    FakeDocument* doc = Document("ok x\n" + QByteArray(20000, 'x') + "!y\n");
+    CTextView* v = doc->textView;
+    CFindView pane(host, 1);
+    Options().flags = findflag::Forward | findflag::Wrap | findflag::RegularExpression;
+    for (const char* pattern : {"(x+x+)+y", "[abc"}) {
+        SCOPED_TRACE(pattern);
+        messages.texts.clear();
+        Options().findText = pattern;
+        Options().replaceText = "z";
+        const QString expected = pattern[0] == '[' ? "Invalid regular expression" : "too much work";
+        v->Send(B::SCI_SETSEL, 0, 0);
+        EXPECT_EQ(FindNext(v, Options(), nullptr), FindPatternError);
+        EXPECT_TRUE(messages.texts.value(0).contains(expected)) << messages.texts.value(0).toStdString();
+        QString problem;
+        FindAllInDocument(doc, Options(), &pane, &problem);
+        EXPECT_TRUE(problem.contains(expected));
+        problem.clear();
+        MarkAll(v, Options(), false, &problem);
+        EXPECT_TRUE(problem.contains(expected));
+        problem.clear();
+        EXPECT_EQ(ReplaceAll(v, Options(), &problem), 0);
+        EXPECT_TRUE(problem.contains(expected));
+        EXPECT_FALSE(v->Send(B::SCI_CANUNDO));   // the text is untouched
+    }
 }
 
 TEST_F(DocumentSearch, FindAllListsEachMatchWithLineEnds)
@@ -131,9 +178,11 @@ TEST_F(DocumentSearch, FindAllRegexListsALongMatchOnce)
     Options().flags = findflag::RegularExpression;
     Options().findText = ".*";
     FindAllInDocument(doc, Options(), &pane);
-    // Each line once, never once per two bytes of it.
-    ASSERT_EQ(pane.List()->Count(), 2);
+    // Each line once, never once per two bytes of it, and no second empty
+    // match at the end of a line (the empty last line is a line of its own).
+    ASSERT_EQ(pane.List()->Count(), 3);
     EXPECT_EQ(pane.List()->Line(0).text, QStringLiteral("/tmp/doc.txt(1): abcdef\n"));
+    EXPECT_EQ(pane.List()->Line(2).text, QStringLiteral("/tmp/doc.txt(3): "));
     pane.Clear();
     Options().findText = "^";
     FindAllInDocument(doc, Options(), &pane);
@@ -177,8 +226,14 @@ TEST_F(DocumentSearch, ReplaceAllCases)
         {"empty selection replaces nothing", "aaaa", wrap | findflag::RangeSelection, "a", "b", 1, 1, 0, "aaaa"},
         {"caret prefixes every line", "one\ntwo\n\nfour", re, "^", "> ", 5, 5, 4, "> one\n> two\n> \n> four"},
         {"line ends", "ab\r\ncd", re, "$", ";", 0, 0, 2, "ab;\r\ncd;"},
-        {"tagged parts", "k=v", re, "\\(.\\)=\\(.\\)", "\\2=\\1", 0, 0, 1, "v=k"},
-        {"empty matches do not loop", "abc", re, "x*", "", 0, 0, 3, "abc"},
+        {"groups", "k=v a=b", re, "(\\w)=(\\w)", "$2=\\1", 0, 0, 2, "v=k b=a"},
+        {"alternation and repeats", "NULL module NULLmodule x", re, "(NULL|module)+", "${1}_x", 0, 0, 3, "NULL_x module_x module_x x"},
+        {"counted repeat, digits, word edge", "aa1 aaa22 a", re, "\\ba{2}\\d+", "<$&>", 0, 0, 1, "<aa1> aaa22 a"},
+        {"lookahead", "foo1 foo2", re, "foo(?=2)", "bar", 0, 0, 1, "foo1 bar2"},
+        {"dollar and backslash literals", "a", re, "a", "$$\\\\$9", 0, 0, 1, "$\\$9"},
+        {"old syntax kept as an option", "k=v", re | findflag::ClassicRegex, "\\(.\\)=\\(.\\)", "\\2=\\1", 0, 0, 1, "v=k"},
+        {"empty matches do not loop", "abc", re, "x*", "-", 0, 0, 4, "-a-b-c-"},
+        {"no empty match right after a match", "xa", re, "x*", "-", 0, 0, 2, "-a-"},
         {"utf-8", "жук жук", wrap, "жук", "bug", 0, 0, 2, "bug bug"},
     };
     for (const Case& c : cases) {
@@ -217,6 +272,20 @@ TEST_F(DocumentSearch, ReplaceOneSelectsTheNextMatch)
     EXPECT_EQ(Text(v), QByteArray("dog cat cat"));
     EXPECT_EQ(SelStart(v), 4);
     EXPECT_EQ(Selection(v), QByteArray("cat"));
+
+    // With an expression the groups of the selected match are inserted;
+    // the lookbehind still sees the text before the selection.
+    v = Document("a=1 b=2")->textView;
+    Options().flags = findflag::Forward | findflag::Wrap | findflag::RegularExpression;
+    Options().findText = "(?<=\\s|^)(\\w)=(\\d)";
+    Options().replaceText = "$2=\\1";
+    v->Send(B::SCI_SETSEL, 0, 0);
+    FindNext(v, Options(), nullptr);
+    EXPECT_TRUE(ReplaceOne(v, Options(), nullptr));
+    EXPECT_EQ(Text(v), QByteArray("1=a b=2"));
+    EXPECT_EQ(Selection(v), QByteArray("b=2"));
+    EXPECT_FALSE(ReplaceOne(v, Options(), nullptr));   // the last one; nothing follows
+    EXPECT_EQ(Text(v), QByteArray("1=a 2=b"));
 }
 
 TEST_F(DocumentSearch, WordAtCaret)

@@ -72,13 +72,17 @@ TEST_F(ModuleTest, FindButtonMessagesAndHistory)
     v->Send(B::SCI_SETSEL, 0, 0);
     module.OpenFindDialog(false);
     CFindReplaceDialog* d = module.FindDialog();
-    // No stored option word: every option off, searching up.
-    EXPECT_TRUE(d->searchUp->isChecked());
-    d->findCombo->setEditText(QStringLiteral("two"));
-    d->findButton->click();   // wraps to the end
-    EXPECT_EQ(v->SelectedText(), QByteArray("two"));
+    // No stored option word: every option off, and the first search goes
+    // down from the caret (not up, which wrapped to the end of the file).
+    EXPECT_FALSE(d->searchUp->isChecked());
+    d->findCombo->setEditText(QStringLiteral("one"));
+    d->findButton->click();
+    EXPECT_EQ(v->Send(B::SCI_GETSELECTIONSTART), 0);
     EXPECT_TRUE(Options().Has(findflag::Wrap));
-    EXPECT_FALSE(Options().Has(findflag::Forward));
+    EXPECT_TRUE(Options().Has(findflag::Forward));
+    d->findCombo->setEditText(QStringLiteral("two"));
+    d->findButton->click();
+    EXPECT_EQ(v->SelectedText(), QByteArray("two"));
     d->findCombo->setEditText(QStringLiteral("zzz"));
     d->findButton->click();
     EXPECT_EQ(messages.texts.value(0), QStringLiteral("Cannot find string 'zzz'."));
@@ -93,7 +97,14 @@ TEST_F(ModuleTest, FindButtonMessagesAndHistory)
     d->InsertRegexItem(65);
     EXPECT_EQ(d->findCombo->currentText(), QStringLiteral("\\(\\)"));
     EXPECT_EQ(d->findCombo->lineEdit()->cursorPosition(), 2);
+    // The direction chosen is the one the dialog shows next time.
+    d->searchUp->setChecked(true);
     d->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    module.OpenFindDialog(false);
+    EXPECT_TRUE(module.FindDialog()->searchUp->isChecked());
+    module.FindDialog()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(ModuleTest, FindNextCommands)
