@@ -10,17 +10,18 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
+#include <memory>
 #include <unordered_set>
 
 #include "config/CharClassTable.h"
 #include "config/StringTable.h"
 #include "platform/CodePage.h"
 #include "search/FindView.h"
+#include "search/RegexEngine.h"
 
 namespace search {
 namespace {
 
-constexpr size_t kMaxFileSize = 1048576;   // larger files are not searched
 constexpr int kMaxLineBytes = 256;         // line text shown per occurrence
 
 struct FoldTable {
@@ -328,6 +329,23 @@ QString CompletionText(const QString& findText, int occurrences, int files, doub
                     {findText, QString::number(occurrences), QString::number(files), QString::number(seconds, 'f', 3)});
 }
 
+QString SizeText(qint64 bytes)
+{
+    if (bytes > 0 && bytes % (1 << 20) == 0)
+        return FormatUi(TranslatedUiString(1546, "%d MiB"), {QString::number(bytes >> 20)});
+    if (bytes > 0 && bytes % 1024 == 0)
+        return FormatUi(TranslatedUiString(1547, "%d KiB"), {QString::number(bytes >> 10)});
+    return FormatUi(TranslatedUiString(1548, "%d bytes"), {QString::number(bytes)});
+}
+
+QString SkippedLargeText(int count, qint64 limit)
+{
+    if (count <= 0)
+        return QString();
+    return QLatin1Char(' ') + FormatUi(TranslatedUiString(1545, "%d files over %s skipped."),
+                                       {QString::number(count), SizeText(limit)});
+}
+
 QString InvalidPathText(const QString& folder) { return FormatUi(QStringLiteral("Invalid search path: %s"), {folder}); }
 
 QString CannotOpenText(const QString& path, int code)
@@ -365,11 +383,14 @@ namespace {
 class Walk {
 public:
     Walk(const FileSearchRequest& r, const FileSearchCallbacks& cb, FileSearchResult& result)
-        : request(r), callbacks(cb), result(result), filter(SkipBlanks(r.filter))
+        : request(r), callbacks(cb), result(result), filter(SkipBlanks(r.filter)),
+          maxFileSize(r.maxFileSize > 0 ? r.maxFileSize : FileSearchRequest::kDefaultMaxFileSize)
     {
-        for (const QByteArray& p : FilePatterns(r.findText, r.ansiCodePage))
-            matchers.emplace_back(p, r.matchCase, r.wholeWord);
-        buffer.resize(kMaxFileSize + 64);
+        if (r.regularExpression)
+            regex = std::make_unique<Regex>(r.findText.toUtf8(), r.matchCase, true, r.wholeWord);
+        else
+            for (const QByteArray& p : FilePatterns(r.findText, r.ansiCodePage))
+                matchers.emplace_back(p, r.matchCase, r.wholeWord);
     }
 
     void Run(const std::string& top)
@@ -458,8 +479,12 @@ private:
 
     void File(int parent, const char* name, const std::string& folderPath, const struct stat& st)
     {
-        if (st.st_size <= 0 || size_t(st.st_size) > kMaxFileSize)
+        if (st.st_size <= 0)
             return;
+        if (st.st_size > maxFileSize) {
+            ++result.skippedLarge;
+            return;
+        }
         if (Stop())
             return;
         std::string path = folderPath;
@@ -474,6 +499,8 @@ private:
             return;
         }
         const size_t want = size_t(st.st_size);
+        if (buffer.size() < want + 64)
+            buffer.resize(want + 64);
         size_t have = 0;
         bool failed = false;
         while (have < want) {
@@ -497,8 +524,92 @@ private:
             ++result.files;
     }
 
+    // The text of the line starting at lineStart, as shown in the pane.
+    QString LineText(const uint8_t* data, size_t size, size_t lineStart) const
+    {
+        int length = 0;
+        const size_t limit = std::min(size - lineStart, size_t(kMaxLineBytes));
+        while (size_t(length) < limit && data[lineStart + length] != '\r' && data[lineStart + length] != '\n')
+            ++length;
+        return DecodeLineText(reinterpret_cast<const char*>(data + lineStart), length, length == kMaxLineBytes,
+                              request.ansiCodePage);
+    }
+
+    // One line per line holding a match. The whole file is searched at
+    // once (the engine skips ahead far faster than line by line); a match
+    // that runs over a line end is tried again within its line alone, so
+    // results are those of a line-by-line search.
+    int ScanRegex(const uint8_t* data, size_t size, const std::string& path)
+    {
+        const char* text = reinterpret_cast<const char*>(data);
+        int found = 0;
+        QString qpath;
+        size_t countedTo = 0;
+        int lineNumber = 1;
+        size_t from = 0;
+        while (from <= size) {
+            const Regex::Status status = regex->Find(text, size, from);
+            if (status == Regex::NotFound)
+                break;
+            if (status == Regex::Failed) {
+                Emit({QFile::decodeName(QByteArray::fromStdString(path)) + QLatin1String(": ") + regex->FailureText(), -1});
+                break;
+            }
+            const size_t at = regex->MatchStart();
+            if (at == size && size > 0 && data[size - 1] == '\n')
+                break;   // the empty "line" after the last line end is no line
+            const void* nl = memrchr(data + from, '\n', at - from);
+            const size_t lineStart = nl ? size_t(static_cast<const uint8_t*>(nl) - data) + 1 : from;
+            const void* next = memchr(data + at, '\n', size - at);
+            const size_t lineEnd = next ? size_t(static_cast<const uint8_t*>(next) - data) : size;
+            // Matches within this line alone (without its CR, after which
+            // "^" would find a line of its own).
+            int inLine = 0;
+            size_t lineLength = lineEnd - lineStart;
+            if (lineLength > 0 && data[lineEnd - 1] == '\r')
+                --lineLength;
+            if (regex->MatchEnd() <= lineEnd) {
+                inLine = 1;
+                size_t pos = regex->MatchEnd() - lineStart;
+                bool afterMatch = regex->MatchEnd() > at;
+                if (!afterMatch)
+                    ++pos;
+                while (pos <= lineLength &&
+                       regex->Find(text + lineStart, lineLength, pos, false, afterMatch) == Regex::Found) {
+                    ++inLine;
+                    afterMatch = regex->MatchEnd() > regex->MatchStart();
+                    pos = afterMatch ? regex->MatchEnd() : regex->MatchEnd() + 1;
+                }
+            } else {
+                for (size_t pos = 0; pos <= lineLength;) {
+                    if (regex->Find(text + lineStart, lineLength, pos, false, inLine > 0 && pos > 0) != Regex::Found)
+                        break;
+                    ++inLine;
+                    pos = regex->MatchEnd() > regex->MatchStart() ? regex->MatchEnd() : regex->MatchEnd() + 1;
+                }
+            }
+            if (inLine > 0) {
+                if (lineStart > countedTo) {
+                    lineNumber += int(CountNewlines(data + countedTo, lineStart - countedTo));
+                    countedTo = lineStart;
+                }
+                if (qpath.isEmpty())
+                    qpath = QFile::decodeName(QByteArray::fromStdString(path));
+                found += inLine;
+                result.occurrences += inLine;
+                Emit({FormatResultLine(qpath, lineNumber, LineText(data, size, lineStart)), int(qpath.size())});
+            }
+            if (!next)
+                break;
+            from = lineEnd + 1;
+        }
+        return found;
+    }
+
     int Scan(const uint8_t* data, size_t size, const std::string& path)
     {
+        if (regex)
+            return ScanRegex(data, size, path);
         int found = 0;
         QString qpath;
         QString lastLine;
@@ -557,6 +668,8 @@ private:
     FileSearchResult& result;
     NameFilter filter;
     std::vector<ByteMatcher> matchers;
+    std::unique_ptr<Regex> regex;
+    const qint64 maxFileSize;
     std::vector<uint8_t> buffer;
     std::vector<size_t> positions;
     std::unordered_set<FolderId, FolderIdHash> visited;   // every folder entered in this walk
@@ -592,6 +705,13 @@ void RunFileSearch(const FileSearchRequest& request, const FileSearchCallbacks& 
     result.validFolder = true;
     if (FilePatterns(request.findText, request.ansiCodePage).isEmpty())
         return;   // nothing to look for
+    if (request.regularExpression) {
+        const Regex check(request.findText.toUtf8(), request.matchCase, true, request.wholeWord);
+        if (!check.IsValid()) {
+            result.patternError = check.ErrorText();
+            return;
+        }
+    }
     Walk walk(request, callbacks, result);
     walk.Run(top);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The Find in Files engine: walks a folder tree and scans each file's bytes
-// for a plain text. No regular expressions, no escapes, no decoding of file
-// encodings. Independent of any widget: the caller receives the result lines
+// for a plain text or a regular expression (RegexEngine.h). No escapes, no
+// decoding of file encodings. Independent of any widget: the caller receives the result lines
 // through callbacks on the thread that runs Run() (a Worker's thread in the
 // program), so nothing here touches the interface.
 //
@@ -11,11 +11,15 @@
 //    real folder (device and inode) once in the whole walk, however many
 //    links lead to it; folders on pseudo file systems (/proc, /sys, ...)
 //    are not entered unless the search starts on one;
-//  - a file is searched when it is a regular file of 1 to 1,048,576 bytes and
-//    its name matches the filter ("*.c;*.h", "*" and "?", case ignored);
-//  - each occurrence, overlapping ones included, gives one line
-//    "path(line): text" with the line text cut at 256 bytes and at the first
-//    CR or LF; line numbers count LF only.
+//  - a file is searched when it is a regular file of 1 byte up to the size
+//    limit (1 MiB unless the request says otherwise) and its name matches
+//    the filter ("*.c;*.h", "*" and "?", case ignored); larger files are
+//    counted as skipped so the completion line can say so;
+//  - plain text: each occurrence, overlapping ones included, gives one line
+//    "path(line): text"; a regular expression gives one line per matching
+//    line (as grep does; a match never spans lines) and counts every match
+//    in it. The line text is cut at 256 bytes and at the first CR or LF;
+//    line numbers count LF only.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -70,6 +74,9 @@ struct FileSearchRequest {
     QString folder;   // leading blanks and tabs are skipped; trailing "/", "\" and "*" removed
     QString filter;   // leading blanks and tabs are skipped; empty: every file
     int ansiCodePage = 0;   // 0: the process code page
+    bool regularExpression = false;
+    qint64 maxFileSize = kDefaultMaxFileSize;   // larger files are skipped (and counted)
+    static constexpr qint64 kDefaultMaxFileSize = 1048576;
 };
 
 // One line for the pane: a result line "path(n): text" (pathLength > 0) or a
@@ -94,7 +101,9 @@ struct FileSearchResult {
     QString folder;             // the folder text after the skipped blanks
     int occurrences = 0;
     int files = 0;              // files with at least one occurrence
+    int skippedLarge = 0;       // files over the size limit, not searched
     bool aborted = false;
+    QString patternError;       // an invalid regular expression: nothing was searched
 };
 
 // The search patterns for a find text: its UTF-8 form and, when it differs
@@ -113,6 +122,10 @@ FileSearchResult RunFileSearch(const FileSearchRequest& request, const FileSearc
 
 // "Find '%s' completed: %d occurrences in %d files, %0.3f second consumed."
 QString CompletionText(const QString& findText, int occurrences, int files, double seconds);
+// " 3 files over 1 MiB skipped." (with its leading blank), empty for none.
+QString SkippedLargeText(int count, qint64 limit);
+// "1 MiB", "512 KiB", "1000 bytes".
+QString SizeText(qint64 bytes);
 QString InvalidPathText(const QString& folder);
 QString CannotOpenText(const QString& path, int code);
 

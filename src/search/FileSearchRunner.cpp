@@ -163,10 +163,15 @@ void FileSearchRunner::Finish(const std::shared_ptr<Run>& run)
     Deliver(run, run->result.occurrences, run->result.files, false);
     running = false;
     current.reset();
-    if (!run->result.validFolder)
+    if (!run->result.validFolder) {
         lastMessage = InvalidPathText(run->result.folder);
-    else
-        lastMessage = CompletionText(run->request.findText, occurrences, files, double(clock.elapsed()) / 1000.0);
+    } else if (!run->result.patternError.isEmpty()) {
+        lastMessage = run->result.patternError;
+        pane->AddPlainLine(lastMessage);
+    } else {
+        lastMessage = CompletionText(run->request.findText, occurrences, files, double(clock.elapsed()) / 1000.0) +
+                      SkippedLargeText(run->result.skippedLarge, run->request.maxFileSize);
+    }
     pane->EndSearch(lastMessage);
     emit finished();
 }

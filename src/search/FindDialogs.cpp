@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -23,6 +24,7 @@
 #include "host/FrameHost.h"
 #include "config/AppSettings.h"
 #include "config/CommandIds.h"
+#include "config/StringTable.h"
 #include "editor/TextView.h"
 #include "search/DocumentSearch.h"
 #include "search/FindView.h"
@@ -71,8 +73,11 @@ QToolButton* MakeArrow(QWidget* parent, const char* name, const QString& accessi
     return b;
 }
 
+// Items of the regular-expression menus. The old syntax (ids 60-70) is
+// offered when findflag::ClassicRegex is set; the modern one (ids 1550-1565,
+// translated) otherwise.
 struct RegexItem { int id; const char* text; const char* inserted; int caret; };   // caret -1: end
-const RegexItem kFindItems[] = {
+const RegexItem kClassicItems[] = {
     {60, ".             &Any Character", ".", -1},
     {61, "[]    &Character in Range", "[]", 1},
     {62, "[^]   &Character Not in Range", "[^]", 2},
@@ -85,6 +90,55 @@ const RegexItem kFindItems[] = {
     {69, "+     &1 or More Matches", "+", -1},
     {70, "\\{\\}  &Group", "\\{\\}", 2},
 };
+const RegexItem kModernItems[] = {
+    {1550, ".\t&Any character", ".", -1},
+    {1551, "[]\tCharacter in &range", "[]", 1},
+    {1552, "[^]\tCharacter &not in range", "[^]", 2},
+    {1553, "^\t&Beginning of line", "^", -1},
+    {1554, "$\t&End of line", "$", -1},
+    {1555, "()\t&Group", "()", 1},
+    {1556, "|\t&Or", "|", -1},
+    {1557, "*\t&0 or more", "*", -1},
+    {1558, "+\t&1 or more", "+", -1},
+    {1559, "?\t0 or 1 (&optional)", "?", -1},
+    {1560, "{}\tE&xactly n times", "{}", 1},
+    {1561, "\\d\t&Digit", "\\d", -1},
+    {1562, "\\w\t&Word character", "\\w", -1},
+    {1563, "\\s\t&Space", "\\s", -1},
+    {1564, "\\b\tWord boun&dary", "\\b", -1},
+};
+
+bool ClassicSyntax() { return Settings().findOptions.Has(findflag::ClassicRegex); }
+
+// Fills `menu` with the items of the syntax in use; `insert` receives the
+// item chosen.
+void FillRegexMenu(QMenu* menu, const std::function<void(const RegexItem&)>& insert)
+{
+    menu->clear();
+    const bool classic = ClassicSyntax();
+    auto add = [&](const RegexItem& item) {
+        const QString text = classic ? QString::fromUtf8(item.text) : TranslatedUiString(item.id, item.text);
+        QAction* a = menu->addAction(text);
+        QObject::connect(a, &QAction::triggered, menu, [insert, item] { insert(item); });
+    };
+    if (classic)
+        for (const RegexItem& item : kClassicItems)
+            add(item);
+    else
+        for (const RegexItem& item : kModernItems)
+            add(item);
+}
+
+const RegexItem* FindItem(int id)
+{
+    for (const RegexItem& item : kClassicItems)
+        if (item.id == id)
+            return &item;
+    for (const RegexItem& item : kModernItems)
+        if (item.id == id)
+            return &item;
+    return nullptr;
+}
 
 void InsertInto(QComboBox* combo, const QString& text, int caret)
 {
@@ -205,15 +259,15 @@ CFindReplaceDialog::CFindReplaceDialog(FrameHost& host, SearchModule& module, bo
 
     findMenu = new QMenu(this);
     findMenu->setObjectName(QStringLiteral("findRegexItems"));
-    for (const RegexItem& item : kFindItems) {
-        QAction* a = findMenu->addAction(QString::fromUtf8(item.text));
-        const int id = item.id;
-        connect(a, &QAction::triggered, this, [this, id] { InsertRegexItem(id); });
-    }
+    FillRegexMenu(findMenu, [this](const RegexItem& item) { InsertRegexItem(item.id); });
     replaceMenu = new QMenu(this);
     replaceMenu->setObjectName(QStringLiteral("replaceRegexItems"));
+    // Groups: "\1" in the old syntax, "$1" in the modern one (which also takes "\1").
     for (int id = 50; id <= 58; ++id) {
-        QAction* a = replaceMenu->addAction(QStringLiteral("\\%1   Tagged Expression &%1").arg(id - 49));
+        const QString text = ClassicSyntax()
+                                 ? QStringLiteral("\\%1   Tagged Expression &%1").arg(id - 49)
+                                 : FormatUi(TranslatedUiString(1565, "$%d\tGroup &%d"), {QString::number(id - 49), QString::number(id - 49)});
+        QAction* a = replaceMenu->addAction(text);
         connect(a, &QAction::triggered, this, [this, id] { InsertRegexItem(id); });
     }
     auto popup = [this](QToolButton* button, QMenu* menu) {
@@ -253,12 +307,11 @@ void CFindReplaceDialog::InsertRegexItem(int id)
 {
     if (id >= 50 && id <= 58) {
         if (replaceCombo)
-            InsertInto(replaceCombo, QStringLiteral("\\") + QString::number(id - 49), -1);
+            InsertInto(replaceCombo, (ClassicSyntax() ? QStringLiteral("\\") : QStringLiteral("$")) + QString::number(id - 49), -1);
         return;
     }
-    for (const RegexItem& item : kFindItems)
-        if (item.id == id)
-            InsertInto(findCombo, QString::fromUtf8(item.inserted), item.caret);
+    if (const RegexItem* item = FindItem(id))
+        InsertInto(findCombo, QString::fromUtf8(item->inserted), item->caret);
 }
 
 void CFindReplaceDialog::CopyControls()
@@ -453,7 +506,14 @@ CFindInFileDialog::CFindInFileDialog(FrameHost& host, SearchModule& module, QWid
     auto* findLabel = new QLabel(QStringLiteral("Fi&nd What:"), this);
     findLabel->setBuddy(findCombo);
     regexButton = MakeArrow(this, "findRegexMenu", QStringLiteral("Regular expression items"));
-    regexButton->setEnabled(false);   // no regular expressions here
+    findMenu = new QMenu(this);
+    findMenu->setObjectName(QStringLiteral("findRegexItems"));
+    // Files are always searched with the modern syntax.
+    for (const RegexItem& item : kModernItems) {
+        QAction* a = findMenu->addAction(TranslatedUiString(item.id, item.text));
+        connect(a, &QAction::triggered, this, [this, item] { InsertInto(findCombo, QString::fromUtf8(item.inserted), item.caret); });
+    }
+    connect(regexButton, &QToolButton::clicked, this, [this] { findMenu->popup(regexButton->mapToGlobal(regexButton->rect().topRight())); });
     typeCombo = MakeCombo(this, "findType", QStringLiteral("Find type"), FindOptions::kMaxPathText);
     Fill(typeCombo, typeHistory.Entries(), typeHistory.Entries().value(0));
     auto* typeLabel = new QLabel(QStringLiteral("Find &type:"), this);
@@ -484,13 +544,30 @@ CFindInFileDialog::CFindInFileDialog(FrameHost& host, SearchModule& module, QWid
     matchCase = Named(new QCheckBox(QStringLiteral("Match &case"), this), "matchCase");
     matchWhole = Named(new QCheckBox(QStringLiteral("Match &whole"), this), "matchWhole");
     includeSubfolders = Named(new QCheckBox(QStringLiteral("Include &subfolders"), this), "includeSubfolders");
+    regularExpression = Named(new QCheckBox(TranslatedUiString(1566, "Regular e&xpression"), this), "regularExpression");
     matchCase->setChecked(o.Has(findflag::MatchCase));
     matchWhole->setChecked(o.Has(findflag::WholeWord));
     includeSubfolders->setChecked(o.Has(findflag::IncludeSubfolders));
+    regularExpression->setChecked(o.Has(findflag::RegularExpression));
+    regexButton->setEnabled(regularExpression->isChecked());
+    connect(regularExpression, &QCheckBox::toggled, regexButton, &QToolButton::setEnabled);
+    sizeLimit = Named(new QSpinBox(this), "sizeLimit");
+    sizeLimit->setRange(1, 4 * 1024 * 1024);   // up to 4 GiB
+    sizeLimit->setSuffix(TranslatedUiString(1567, " KiB"));
+    sizeLimit->setValue(int(std::min<qint64>(module.MaxFileSize() / 1024, sizeLimit->maximum())));
+    auto* sizeLabel = new QLabel(TranslatedUiString(1568, "Skip files &over:"), this);
+    sizeLabel->setBuddy(sizeLimit);
+    sizeLimit->setAccessibleName(sizeLabel->text().remove(QLatin1Char('&')).remove(QLatin1Char(':')));
+    auto* sizeRow = new QHBoxLayout;
+    sizeRow->addWidget(sizeLabel);
+    sizeRow->addWidget(sizeLimit);
+    sizeRow->addStretch(1);
     auto* checks = new QVBoxLayout;
     checks->addWidget(matchCase);
     checks->addWidget(matchWhole);
     checks->addWidget(includeSubfolders);
+    checks->addWidget(regularExpression);
+    checks->addLayout(sizeRow);
     auto* group = new QGroupBox(QStringLiteral("Output"), this);
     auto* groupLayout = new QVBoxLayout(group);
     window1 = Named(new QRadioButton(QStringLiteral("Window &1"), group), "window1");
@@ -533,7 +610,9 @@ void CFindInFileDialog::CopyControls()
     o.Set(findflag::MatchCase, matchCase->isChecked());
     o.Set(findflag::WholeWord, matchWhole->isChecked());
     o.Set(findflag::IncludeSubfolders, includeSubfolders->isChecked());
+    o.Set(findflag::RegularExpression, regularExpression->isChecked());
     o.Set(findflag::Pane2, window2->isChecked());
+    module.SetMaxFileSize(qint64(sizeLimit->value()) * 1024);
     o.findText = findCombo->currentText().left(FindOptions::kMaxText);
     o.fileFilter = typeCombo->currentText().left(FindOptions::kMaxPathText);
     o.folder = folderCombo->currentText().left(FindOptions::kMaxPathText);

@@ -13,6 +13,7 @@ class QCheckBox;
 class QComboBox;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QToolButton;
 class QMenu;
 
@@ -110,6 +111,9 @@ public:
     QCheckBox* matchCase = nullptr;
     QCheckBox* matchWhole = nullptr;
     QCheckBox* includeSubfolders = nullptr;
+    QCheckBox* regularExpression = nullptr;
+    QSpinBox* sizeLimit = nullptr;   // KiB; larger files are skipped
+    QMenu* findMenu = nullptr;
     QRadioButton* window1 = nullptr;
     QRadioButton* window2 = nullptr;
     QPushButton* findButton = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QMessageBox>
+#include <climits>
 
 #include "host/AppDialogs.h"
 #include "host/FrameHost.h"
@@ -19,10 +20,15 @@ namespace {
 
 FindOptions& Options() { return Settings().findOptions; }
 
+const QString kSearchSection = QStringLiteral("SEARCH");
+const QString kMaxSizeKey = QStringLiteral("FindInFilesMaxKiB");
+
 } // namespace
 
 SearchModule::SearchModule(FrameHost& host, QObject* parent) : QObject(parent), host(host)
 {
+    const int kib = Settings().ReadInt(kSearchSection, kMaxSizeKey, int(FileSearchRequest::kDefaultMaxFileSize / 1024));
+    maxFileSize = kib > 0 ? qint64(kib) * 1024 : FileSearchRequest::kDefaultMaxFileSize;
     for (int n = 1; n <= 2; ++n) {
         auto* pane = new CFindView(host, n);
         auto* runner = new FileSearchRunner(pane, pane);
@@ -189,6 +195,14 @@ void SearchModule::ClearMarksCommand()
     view->Send(QsciScintillaBase::SCI_INDICATORCLEARRANGE, 0, view->TextLength());
 }
 
+void SearchModule::SetMaxFileSize(qint64 bytes)
+{
+    if (bytes <= 0 || bytes == maxFileSize)
+        return;
+    maxFileSize = bytes;
+    Settings().WriteInt(kSearchSection, kMaxSizeKey, int(std::min<qint64>(bytes / 1024, INT_MAX)));
+}
+
 void SearchModule::StartFindInFiles()
 {
     const FindOptions& o = Options();
@@ -202,6 +216,8 @@ void SearchModule::StartFindInFiles()
     request.folder = o.folder;
     request.filter = o.fileFilter;
     request.ansiCodePage = cp::ProcessCodePage();
+    request.regularExpression = o.Has(findflag::RegularExpression);
+    request.maxFileSize = maxFileSize;
     if (FileSearchRunner* runner = Runner(paneNumber))
         runner->Start(request, &Settings().findOptions);
 }

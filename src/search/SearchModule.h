@@ -46,6 +46,11 @@ public:
     // Starts Find in Files with the options in FindOptions.
     void StartFindInFiles();
 
+    // Find in Files skips (and counts) files larger than this, in bytes;
+    // kept in the settings ([SEARCH] FindInFilesMaxKiB, in KiB).
+    qint64 MaxFileSize() const { return maxFileSize; }
+    void SetMaxFileSize(qint64 bytes);
+
 private:
     void SeedFindText();
     void ReturnFocus();
@@ -56,6 +61,7 @@ private:
     QPointer<FileSearchRunner> runners[2];
     QPointer<CFindReplaceDialog> findDialog;
     QPointer<CFindInFileDialog> findInFileDialog;
+    qint64 maxFileSize;
 };
 
 } // namespace search

@@ -121,3 +121,22 @@ TEST_F(RunnerTest, InvalidFolder)
     EXPECT_EQ(pane.List()->Count(), 0);
     EXPECT_FALSE(pane.AbortButton()->isEnabled());
 }
+
+TEST_F(RunnerTest, CompletionLineReportsSkippedFilesAndInvalidExpressions)
+{
+    WriteFile("big.log", QByteArray(1100000, 'a') + "\nhit\n");
+    WriteFile("small.txt", "hit\n");
+    QSignalSpy done(&runner, &FileSearchRunner::finished);
+    runner.Start(Request("hit"), &Options());
+    ASSERT_TRUE(WaitFinished(done));
+    EXPECT_TRUE(host.status.startsWith("Find 'hit' completed: 1 occurrences in 1 files, "));
+    EXPECT_TRUE(host.status.endsWith(" second consumed. 1 files over 1 MiB skipped.")) << host.status.toStdString();
+
+    FileSearchRequest r = Request("(hit");
+    r.regularExpression = true;
+    runner.Start(r, &Options());
+    ASSERT_TRUE(WaitFinished(done, 2));
+    EXPECT_EQ(host.status, "Invalid regular expression: missing closing parenthesis at character 5.");
+    ASSERT_EQ(pane.List()->Count(), 1);
+    EXPECT_EQ(pane.List()->Line(0).text, host.status);
+}

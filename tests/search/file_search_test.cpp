@@ -90,13 +90,14 @@ TEST_F(FileSearchTest, WalkRules)
     WriteFile(".git/x.c", "needle\n");
     WriteFile("sub/d.c", "needle in sub\n");
     WriteFile("empty.c", "");
-    WriteFile("big.c", QByteArray(1048577 - 7, 'x') + "needle\n");
+    WriteFile("big.c", QByteArray(1048577 - 7, 'x') + "needle\n");   // one byte over the limit
     WriteFile("exact.c", QByteArray(1048576 - 7, 'x') + "needle\n");
 
     FileSearchResult r = Run("needle", Root(), true, "*.c;*.h");
     EXPECT_TRUE(r.validFolder);
     EXPECT_EQ(r.occurrences, 4);
     EXPECT_EQ(r.files, 4);
+    EXPECT_EQ(r.skippedLarge, 1);
     QStringList expected = {Root() + "/a.c(1): needle in c", Root() + "/b.h(2): needle in h",
                             Root() + "/sub/d.c(1): needle in sub",
                             Root() + "/exact.c(1): " + QString(256, 'x')};
@@ -110,6 +111,88 @@ TEST_F(FileSearchTest, WalkRules)
     }
     // An empty filter searches every file.
     EXPECT_EQ(Run("needle", Root(), true).occurrences, 5);
+}
+
+TEST_F(FileSearchTest, FilesOverTheLimitAreCountedAndTheLimitIsSettable)
+{
+    WriteFile("log.txt", QByteArray(2100000, 'x') + "\nneedle\n");
+    WriteFile("small.txt", "needle\n");
+    FileSearchRequest r;
+    r.findText = "needle";
+    r.folder = Root();
+    FileSearchCallbacks cb;
+    cb.line = [this](FileSearchLine&& l) { lines.append(l.text); };
+    FileSearchResult result = RunFileSearch(r, cb);
+    EXPECT_EQ(result.occurrences, 1);
+    EXPECT_EQ(result.skippedLarge, 1);
+    EXPECT_EQ(SkippedLargeText(result.skippedLarge, r.maxFileSize), QStringLiteral(" 1 files over 1 MiB skipped."));
+    EXPECT_EQ(SkippedLargeText(0, r.maxFileSize), QString());
+    r.maxFileSize = 3 << 20;
+    for (bool regex : {false, true}) {
+        r.regularExpression = regex;
+        result = RunFileSearch(r, cb);
+        EXPECT_EQ(result.occurrences, 2);
+        EXPECT_EQ(result.skippedLarge, 0);
+    }
+    EXPECT_TRUE(lines.contains(Root() + "/log.txt(2): needle"));
+    EXPECT_EQ(SizeText(512 << 10), QStringLiteral("512 KiB"));
+    EXPECT_EQ(SizeText(1000), QStringLiteral("1000 bytes"));
+}
+
+TEST_F(FileSearchTest, RegularExpressionListsMatchingLinesLikeGrep)
+{
+    WriteFile("a.c", "#define NULL 0\nmodule m; NULL\nnothing\nx{2}\n");
+    WriteFile("b.txt", "one\r\nend\r\nxx yy xx\nlast a\nb");
+    struct Case { const char* pattern; QStringList lines; int occurrences; };
+    const Case cases[] = {
+        {"(NULL|module)+", {"/a.c(1): #define NULL 0", "/a.c(2): module m; NULL"}, 3},
+        {"x{2}", {"/b.txt(3): xx yy xx"}, 2},
+        {"d$", {"/b.txt(2): end"}, 1},                       // "$" before CR LF
+        {"^\\d|^#", {"/a.c(1): #define NULL 0"}, 1},
+        {"a\\s+b", {}, 0},                                  // never across a line end
+        {"\\bm\\b", {"/a.c(2): module m; NULL"}, 1},
+        {"^", {"/a.c(1): #define NULL 0", "/a.c(2): module m; NULL", "/a.c(3): nothing", "/a.c(4): x{2}",
+               "/b.txt(1): one", "/b.txt(2): end", "/b.txt(3): xx yy xx", "/b.txt(4): last a", "/b.txt(5): b"}, 9},
+    };
+    for (const Case& c : cases) {
+        FileSearchRequest r;
+        r.findText = c.pattern;
+        r.folder = Root();
+        r.regularExpression = true;
+        r.matchCase = true;
+        lines.clear();
+        FileSearchCallbacks cb;
+        cb.line = [this](FileSearchLine&& l) { lines.append(l.text); };
+        const FileSearchResult result = RunFileSearch(r, cb);
+        QStringList expected;
+        for (const QString& l : c.lines)
+            expected.append(Root() + l);
+        expected.sort();
+        EXPECT_EQ(Sorted(), expected) << c.pattern;
+        EXPECT_EQ(result.occurrences, c.occurrences) << c.pattern;
+        EXPECT_TRUE(result.patternError.isEmpty()) << c.pattern;
+    }
+    // Case is ignored unless asked for.
+    FileSearchRequest r;
+    r.findText = "null";
+    r.folder = Root();
+    r.regularExpression = true;
+    EXPECT_EQ(RunFileSearch(r, {}).occurrences, 2);
+    // An invalid expression searches nothing and says why.
+    r.findText = "[abc";
+    const FileSearchResult bad = RunFileSearch(r, {});
+    EXPECT_TRUE(bad.validFolder);
+    EXPECT_TRUE(bad.patternError.startsWith("Invalid regular expression: missing terminating ]"));
+    // A file on which the expression needs too much work gets a message
+    // line; the other files are still searched.
+    WriteFile("c.txt", QByteArray(20000, 'x') + "!y\n");
+    r.findText = "(x+x+)+y|NULL";
+    lines.clear();
+    FileSearchCallbacks cb;
+    cb.line = [this](FileSearchLine&& l) { lines.append(l.text); };
+    EXPECT_EQ(RunFileSearch(r, cb).occurrences, 2);
+    EXPECT_TRUE(lines.contains(Root() + "/c.txt: The regular expression needs too much work on this text; the search was "
+                                        "stopped. Make it more specific (for example, avoid nested repeats like (a+)+)."));
 }
 
 TEST_F(FileSearchTest, LineNumbersAndTexts)

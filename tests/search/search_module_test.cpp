@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 
@@ -94,9 +95,9 @@ TEST_F(ModuleTest, FindButtonMessagesAndHistory)
     d->regularExpression->setChecked(true);
     EXPECT_TRUE(d->findRegexButton->isEnabled());
     d->findCombo->setEditText(QString());
-    d->InsertRegexItem(65);
-    EXPECT_EQ(d->findCombo->currentText(), QStringLiteral("\\(\\)"));
-    EXPECT_EQ(d->findCombo->lineEdit()->cursorPosition(), 2);
+    d->InsertRegexItem(1555);   // a group: the caret goes inside it
+    EXPECT_EQ(d->findCombo->currentText(), QStringLiteral("()"));
+    EXPECT_EQ(d->findCombo->lineEdit()->cursorPosition(), 1);
     // The direction chosen is the one the dialog shows next time.
     d->searchUp->setChecked(true);
     d->close();
@@ -225,6 +226,27 @@ TEST_F(ModuleTest, FindInFilesDialogSeedsAndSearches)
     EXPECT_EQ(where.Entries().value(0), dir);
     EXPECT_EQ(userstore::ReadString(QStringLiteral("Software\\Scrivlet\\FindType"), QStringLiteral("a")),
               QStringLiteral("*cpp"));
+
+    // Second search: a regular expression, and a size limit under the
+    // size of main.cpp (12 bytes is under 1 KiB, so a bigger file is made).
+    WriteFile(QStringLiteral("src/big.cpp"), QByteArray(3000, ' ') + "\nneedle 2\n");
+    module.OpenFindInFilesDialog();
+    d = module.FindInFileDialog();
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(d->regularExpression->isChecked());
+    d->regularExpression->setChecked(true);
+    EXPECT_TRUE(d->regexButton->isEnabled());
+    EXPECT_EQ(d->sizeLimit->value(), 1024);
+    d->sizeLimit->setValue(2);
+    d->findCombo->setEditText(QStringLiteral("int|needle \\d"));
+    d->typeCombo->setEditText(QStringLiteral("*.cpp"));
+    d->findButton->click();
+    ASSERT_TRUE(done.wait(10000));
+    ASSERT_EQ(module.Pane(2)->List()->Count(), 1);
+    EXPECT_EQ(module.Pane(2)->List()->Line(0).text, dir + QStringLiteral("/main.cpp(1): int needle;"));
+    EXPECT_TRUE(host.status.endsWith(QStringLiteral(" 1 files over 2 KiB skipped."))) << host.status.toStdString();
+    EXPECT_EQ(module.MaxFileSize(), 2048);
+    EXPECT_TRUE(Options().Has(findflag::RegularExpression));
 }
 
 TEST_F(ModuleTest, HistoriesKeep26NewestFirst)
