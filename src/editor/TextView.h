@@ -17,6 +17,7 @@
 #include <vector>
 #include "editor/DocView.h"
 #include "editor/EditorConfig.h"
+#include "editor/IndentDetect.h"
 #include "editor/TextEncoding.h"
 #include "platform/SciWrap.h"
 
@@ -216,6 +217,9 @@ public:
     // after the language, again by Save As; the save-time clean-ups run in
     // SaveDocument and the overrides survive a language change.
     EditorConfigSettings editorConfig;
+    // The indentation the file itself uses, found when it was opened
+    // (IndentDetect.h); kept for a change of language.
+    IndentStyle detectedIndent;
     // Reads the settings for path and applies them (loaded: the file was
     // just read into the view). A malformed file is ignored with a statusNote.
     void ApplyEditorConfig(const QString& path, bool loaded);

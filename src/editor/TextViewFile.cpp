@@ -233,6 +233,9 @@ bool CTextView::OpenDocument(const QString& path, int requested)
         ApplyLanguage(g_languageConfig->LanguageForFile(name), name.c_str());
     }
     ApplyEditorConfig(path, true);
+    detectedIndent = indentdetect::Detect(*this);
+    if (indentdetect::Apply(*this, detectedIndent, editorConfig))
+        emit statusNote(indentdetect::Describe(detectedIndent));
     SetLineNumberMarginWidth();
     return true;
 }

@@ -432,6 +432,7 @@ void CTextView::ReapplyLanguage(int index)
     ApplyLanguage(index, nullptr);
     // The document's tree overrides the language's indentation and edge.
     editorconfig::Apply(*this, editorConfig, QString(), false);
+    indentdetect::Apply(*this, detectedIndent, editorConfig);
     UpdateLineNumberMargin(this);
     Send(Sci::SCI_COLOURISE, 0, -1);
     viewport()->update();
