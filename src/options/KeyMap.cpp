@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QtEndian>
 
+#include "platform/BoundedRead.h"
 #include "platform/Paths.h"
 
 namespace keymap {
@@ -229,20 +230,11 @@ QByteArray SerializeKeyMap(const QVector<Accel>& entries)
 
 bool ReadKeyMapFile(const QString& path, QVector<Accel>* out)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    // One byte more than the largest valid file: enough to tell that a
-    // longer one is too long, without reading all of it.
-    const qint64 limit = kHeaderSize + qint64(kEntrySize) * (kFileEntryLimit - 1) + 1;
-    const QByteArray data = file.read(limit);
-    if (data.size() >= limit)
-        return false;
-    // A file that is still longer than what was read (it grew, or it is no
-    // regular file) is no valid file either.
-    if (file.isSequential() ? !file.atEnd() : file.size() != data.size())
-        return false;
-    return ParseKeyMap(data, out);
+    // Only a regular file no longer than the largest valid one: a FIFO or a
+    // device put in its place must not stop the start.
+    const qint64 limit = kHeaderSize + qint64(kEntrySize) * (kFileEntryLimit - 1);
+    const BoundedReadResult read = ReadRegularFile(path, limit);
+    return read.ok && ParseKeyMap(read.data, out);
 }
 
 bool WriteKeyMapFile(const QString& path, const QVector<Accel>& entries, QString* reason)

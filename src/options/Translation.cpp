@@ -10,10 +10,12 @@
 #include <QMenuBar>
 #include <QStringDecoder>
 #include <QWidget>
+#include <cstring>
 #include <tinyxml.h>
 
 #include "config/AppSettings.h"
 #include "config/StringTable.h"
+#include "platform/BoundedRead.h"
 #include "platform/CodePage.h"
 
 namespace mui {
@@ -25,6 +27,16 @@ namespace {
 // This platform has no per-language button texts of its own, so the
 // translation file carries them.
 constexpr int kStandardButtonsDialog = 0;
+
+// A translation is a few hundred kilobytes at most; anything far larger is
+// not one.
+constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+// The deepest a translation nests is a popup inside a popup of the main
+// menu, about eight levels. The parser recurses once per level, so deeper
+// documents are refused before it sees them.
+constexpr int kMaxDepth = 64;
+// How much of each file the start-up reads to learn its language.
+constexpr qint64 kHeaderBytes = 4096;
 
 // "id" as a decimal integer; false for a missing or malformed value.
 bool ReadId(const TiXmlElement* e, int* id)
@@ -190,6 +202,96 @@ int SystemLanguageId()
     return 1033;
 }
 
+int HeaderLanguageId(const QByteArray& head, bool* known)
+{
+    *known = false;
+    const qsizetype n = head.size();
+    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    // Past `end` from i, or -1 when the beginning read stops first.
+    auto past = [&](qsizetype i, const char* end) {
+        const qsizetype at = head.indexOf(end, i);
+        return at < 0 ? qsizetype(-1) : at + qsizetype(strlen(end));
+    };
+    bool inRoot = false;
+    qsizetype i = 0;
+    while (true) {
+        i = head.indexOf('<', i);
+        if (i < 0)
+            return 0;
+        if (head.mid(i, 2) == "<?")
+            i = past(i, "?>");
+        else if (head.mid(i, 4) == "<!--")
+            i = past(i + 4, "-->");
+        else if (head.mid(i, 2) == "<!")
+            i = past(i, ">");
+        else if (head.mid(i, 2) == "</") {
+            if (!inRoot)
+                return 0;
+            *known = true;  // the root ends without a child element
+            return 0;
+        } else {
+            // A start tag: its name, then its attributes up to ">".
+            qsizetype j = i + 1;
+            while (j < n && !isSpace(head[j]) && head[j] != '/' && head[j] != '>')
+                ++j;
+            const QByteArray tag = head.mid(i + 1, j - i - 1);
+            QByteArray langid;
+            bool hasLangid = false;
+            while (true) {
+                while (j < n && isSpace(head[j]))
+                    ++j;
+                if (j >= n)
+                    return 0;
+                if (head[j] == '>' || head[j] == '/')
+                    break;
+                const qsizetype nameStart = j;
+                while (j < n && head[j] != '=' && !isSpace(head[j]) && head[j] != '>')
+                    ++j;
+                const QByteArray attribute = head.mid(nameStart, j - nameStart);
+                while (j < n && isSpace(head[j]))
+                    ++j;
+                if (j >= n || head[j] != '=')
+                    return 0;
+                ++j;
+                while (j < n && isSpace(head[j]))
+                    ++j;
+                if (j >= n || (head[j] != '"' && head[j] != '\''))
+                    return 0;
+                const qsizetype close = head.indexOf(head[j], j + 1);
+                if (close < 0)
+                    return 0;
+                if (attribute == "langid") {
+                    if (hasLangid)
+                        return 0;  // twice: for the parser to judge
+                    hasLangid = true;
+                    langid = head.mid(j + 1, close - j - 1);
+                }
+                j = close + 1;
+            }
+            if (!inRoot) {
+                if (tag != "Scrivlet") {
+                    *known = true;  // another root: not a translation
+                    return 0;
+                }
+                if (head[j] == '/') {
+                    *known = true;  // an empty root
+                    return 0;
+                }
+                inRoot = true;
+                i = j + 1;
+                continue;
+            }
+            // The root's first child element decides when it is "mui".
+            if (tag != "mui" || langid.contains('&'))
+                return 0;
+            *known = true;
+            return langid.trimmed().toInt();
+        }
+        if (i < 0)
+            return 0;
+    }
+}
+
 QStringList TranslationFiles(const QString& folder)
 {
     QStringList names;
@@ -203,6 +305,8 @@ QStringList TranslationFiles(const QString& folder)
 bool Translation::LoadText(const QByteArray& xml)
 {
     *this = Translation();
+    if (!XmlDepthWithin(xml, kMaxDepth))
+        return false;
     TiXmlDocument doc;
     // Legacy: the bytes of the texts are kept as they are and converted
     // below with the code page the declaration names.
@@ -252,14 +356,10 @@ bool Translation::LoadText(const QByteArray& xml)
 
 bool Translation::LoadFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    // A translation is a few hundred kilobytes at most; anything far larger
-    // is not one.
-    if (file.size() > 16 * 1024 * 1024)
-        return false;
-    return LoadText(file.readAll());
+    // Only a regular file of bounded size: a FIFO, a device or a link to one
+    // in the language folder must not stop the start.
+    const BoundedReadResult read = ReadRegularFile(path, kMaxFileBytes);
+    return read.ok && LoadText(read.data);
 }
 
 QString Translation::String(int id, bool* found) const
@@ -364,14 +464,26 @@ bool InstallFromSettings()
     const QString folder = settings.Directory(AppSettings::LanguageDir);
     const QString editor = QStringLiteral("EDITOR");
     QString name = settings.ReadString(editor, QStringLiteral("MUI"));
+    std::unique_ptr<Translation> chosen;
     if (name.isEmpty()) {
         name = QStringLiteral("Default");
         const int system = SystemLanguageId();
         for (const QString& file : TranslationFiles(folder)) {
-            Translation probe;
-            if (probe.LoadFile(folder + '/' + file) && probe.LanguageId() == system) {
+            // The language of each file is read from its beginning; only a
+            // file whose beginning does not tell, or tells the system's
+            // language, is parsed as a whole.
+            const BoundedReadResult head = ReadRegularFileHead(folder + '/' + file, kHeaderBytes);
+            if (!head.ok)
+                continue;
+            bool known = false;
+            const int headerId = HeaderLanguageId(head.data, &known);
+            if (known && headerId != system)
+                continue;
+            auto probe = std::make_unique<Translation>();
+            if (probe->LoadFile(folder + '/' + file) && probe->LanguageId() == system) {
                 name = file;
                 settings.WriteString(editor, QStringLiteral("MUI"), name);
+                chosen = std::move(probe);
                 break;
             }
         }
@@ -379,10 +491,12 @@ bool InstallFromSettings()
     settings.muiName = name;
     if (name.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0 || name.contains('/'))
         return false;
-    auto translation = std::make_unique<Translation>();
-    if (!translation->LoadFile(folder + '/' + name))
-        return false;
-    Install(std::move(translation));
+    if (!chosen) {
+        chosen = std::make_unique<Translation>();
+        if (!chosen->LoadFile(folder + '/' + name))
+            return false;
+    }
+    Install(std::move(chosen));
     return true;
 }
 

@@ -8,6 +8,7 @@
 // Interface thread only. Every lookup degrades to "no translation": a file
 // that does not parse, a missing entry or a malformed "id" leaves the
 // built-in text in place.
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,12 @@ QString Unescape(const QString& text);
 // The platform language identifier (LCID) of the user's locale, e.g. 1031
 // for German (Germany), 2052 for Chinese (PRC); 1033 when unknown.
 int SystemLanguageId();
+
+// The "langid" of a translation read from the beginning of its file: the
+// root "Scrivlet" whose first child element is "mui". `known` is false when
+// the beginning does not settle it (the caller then parses the whole file);
+// true with 0 when the root is not "Scrivlet".
+int HeaderLanguageId(const QByteArray& head, bool* known);
 
 // The "*.xml" names of `folder`, skipping names beginning with ".", sorted.
 QStringList TranslationFiles(const QString& folder);

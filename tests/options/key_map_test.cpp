@@ -4,8 +4,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "as_nobody.h"
+#include "in_child.h"
 #include "config/CommandIds.h"
 #include "options/KeyMap.h"
 
@@ -167,6 +170,25 @@ TEST(KeyMap, FileValidity)
     EXPECT_EQ(parsed[1], (Accel{0x01, 0x72, cmd::SearchFindNext}));
     EXPECT_EQ(SerializeKeyMap(parsed), two);
     EXPECT_FALSE(ReadKeyMapFile(dir.filePath(QStringLiteral("missing.key")), &parsed));
+}
+
+// A FIFO, a device or a folder named keymap.key (directly or through a link)
+// is refused at once: opening a FIFO would wait for a writer forever and
+// stop the start.
+TEST(KeyMap, NonRegularFilesAreRefusedWithoutBlocking)
+{
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("fifo")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    ASSERT_EQ(::symlink(fifo.constData(), QFile::encodeName(dir.filePath(QStringLiteral("fifo.key"))).constData()), 0);
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(dir.filePath(QStringLiteral("zero.key"))).constData()), 0);
+    for (const QString& path : {QFile::decodeName(fifo), dir.filePath(QStringLiteral("fifo.key")),
+                                dir.filePath(QStringLiteral("zero.key")), dir.path()}) {
+        EXPECT_TRUE(testutil::InChild([&] {
+            QVector<Accel> read;
+            return !ReadKeyMapFile(path, &read);
+        })) << qPrintable(path);
+    }
 }
 
 // A valid file replaces the built-in table (no merging); an invalid one is

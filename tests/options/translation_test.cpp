@@ -9,8 +9,11 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "config/AppSettings.h"
+#include "in_child.h"
 #include "config/StringTable.h"
 #include "options/Translation.h"
 #include "platform/CodePage.h"
@@ -244,6 +247,71 @@ TEST_F(InstalledTranslation, NamedFileMissingOrBrokenFallsBack)
         settings->WriteString("EDITOR", "MUI", name);
         EXPECT_FALSE(mui::InstallFromSettings()) << name;
         EXPECT_EQ(LoadUiString(str::NeedRestart), "Need restart scrivlet");
+    }
+}
+
+// Translations nested deep (through comments or attribute values that hide
+// the nesting from a naive count) are refused without parsing: the parser
+// recurses once per level and would overflow the stack.
+TEST(Translation, DeepNestingIsRefused)
+{
+    const QByteArray head = "<Scrivlet><mui langid=\"1031\"><stringgroup>";
+    for (const QByteArray& piece : {QByteArray("<a x=\"/>\">"), QByteArray("<a><!-- </a> -->")}) {
+        const QByteArray xml = head + piece.repeated(300000);
+        EXPECT_TRUE(testutil::InChild([&] { return !mui::Translation().LoadText(xml); }, 20)) << piece.constData();
+    }
+    // The shallow sample still loads.
+    EXPECT_TRUE(mui::Translation().LoadText(kSample));
+}
+
+TEST(Translation, LanguageFromTheBeginningOfTheFile)
+{
+    struct Case { QByteArray head; bool known; int id; } cases[] = {
+        {kSample, true, 1031},
+        {kSample.left(120), true, 1031},
+        {"<?xml version=\"1.0\"?>\n<!-- note <x> --><Scrivlet>\n <mui id='7' langid = ' 2052 '>", true, 2052},
+        {"<Other><mui langid=\"1031\">", true, 0},
+        {"<Scrivlet/>", true, 0},
+        {"<Scrivlet></Scrivlet>", true, 0},
+        {"<Scrivlet><mui>", true, 0},
+        // Undecided: the whole file is parsed instead.
+        {"<Scrivlet><other/><mui langid=\"1031\">", false, 0},
+        {"<Scrivlet><mui langid=\"&#49;031\">", false, 0},
+        {"<Scrivlet><mui langid=\"10", false, 0},
+        {"<?xml version=\"1.0\"", false, 0},
+        {"", false, 0},
+    };
+    for (const Case& c : cases) {
+        bool known = !c.known;
+        EXPECT_EQ(mui::HeaderLanguageId(c.head, &known), c.id) << c.head.constData();
+        EXPECT_EQ(known, c.known) << c.head.constData();
+    }
+}
+
+// Whatever sits in the language folder, the start goes on: a deep file that
+// is not the chosen language, a FIFO or a link to /dev/zero as the chosen
+// file, a FIFO among the files listed for the automatic choice.
+TEST_F(InstalledTranslation, PlantedFilesDoNotStopTheStart)
+{
+    const QByteArray system = QByteArray::number(mui::SystemLanguageId());
+    {
+        QFile deep(dir.filePath("language/deep.xml"));
+        ASSERT_TRUE(deep.open(QIODevice::WriteOnly));
+        deep.write("<Scrivlet><mui langid=\"9999\">" + QByteArray("<a x=\"/>\">").repeated(300000));
+    }
+    const QByteArray fifo = QFile::encodeName(dir.filePath("language/fifo.xml"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(dir.filePath("language/zero.xml")).constData()), 0);
+    Write("zz.xml", system);
+
+    // Automatic choice: every listed file is looked at; the matching one wins.
+    EXPECT_TRUE(testutil::InChild([&] {
+        return mui::InstallFromSettings() && settings->ReadString("EDITOR", "MUI") == "zz.xml";
+    }, 20));
+    // A chosen file that cannot be read leaves the built-in texts.
+    for (const char* name : {"fifo.xml", "zero.xml", "deep.xml"}) {
+        settings->WriteString("EDITOR", "MUI", name);
+        EXPECT_TRUE(testutil::InChild([&] { return !mui::InstallFromSettings(); }, 20)) << name;
     }
 }
 
