@@ -8,6 +8,9 @@
 #   ini           the settings reader and writer (reads back what it wrote)
 #   command_line  the command-line splitter and parser
 #   tag_lines     the ctags output parser (any split, limits)
+#   translation   the translation reader and the XML nesting check before it
+#   editorconfig  the .editorconfig reader and its pattern matcher
+#   single_instance  the decoder of messages from a second start
 # New inputs go to a scratch folder per target; the seed corpora in
 # tests/fuzz/corpus* stay as they are.
 set -euo pipefail
@@ -16,7 +19,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-120}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(config file_text ini command_line tag_lines)
+[ ${#targets[@]} -eq 0 ] && targets=(config file_text ini command_line tag_lines translation editorconfig single_instance)
 out="${SCRIVLET_BUILD_DIR:-$here/build}/fuzz"
 mkdir -p "$out"
 cxx=(clang++ -std=c++17 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
@@ -43,6 +46,21 @@ build() {
     tag_lines)
       "${cxx[@]}" "$here/tests/fuzz/tag_lines_fuzz.cpp" "$here"/src/symbols/TagReader.cpp \
         "$here"/src/symbols/TagKinds.cpp "${qt[@]}" -o "$out/tag_lines_fuzz" ;;
+    translation)
+      # AppSettings declares signals: its moc output is compiled in.
+      "$(pkg-config --variable=libexecdir Qt6Core)/moc" "$here/src/config/AppSettings.h" -o "$out/moc_AppSettings.cpp"
+      "${cxx[@]}" -DTIXML_USE_STL "$here/tests/fuzz/translation_fuzz.cpp" "$here"/src/options/Translation.cpp \
+        "$here"/src/platform/BoundedRead.cpp "$here"/src/config/AppSettings.cpp "$out/moc_AppSettings.cpp" \
+        "$here"/src/config/StringTable.cpp "$here"/src/platform/CodePage.cpp "$here"/src/platform/IniFile.cpp \
+        "$here"/src/platform/Paths.cpp "$here"/src/platform/SafeSave.cpp "$here"/src/platform/UserStore.cpp \
+        $(pkg-config --cflags --libs Qt6Widgets) -ltinyxml -o "$out/translation_fuzz" ;;
+    editorconfig)
+      "${cxx[@]}" "$here/tests/fuzz/editorconfig_fuzz.cpp" "$here"/src/editor/EditorConfigFile.cpp \
+        "$here"/src/platform/BoundedRead.cpp "${qt[@]}" -o "$out/editorconfig_fuzz" ;;
+    single_instance)
+      "$(pkg-config --variable=libexecdir Qt6Core)/moc" "$here/src/platform/SingleInstance.h" -o "$out/moc_SingleInstance.cpp"
+      "${cxx[@]}" "$here/tests/fuzz/single_instance_fuzz.cpp" "$here"/src/platform/SingleInstance.cpp \
+        "$out/moc_SingleInstance.cpp" $(pkg-config --cflags --libs Qt6Network) -o "$out/single_instance_fuzz" ;;
     *) echo "unknown fuzz target: $name" >&2; exit 2 ;;
   esac
 }

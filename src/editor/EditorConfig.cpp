@@ -1,14 +1,14 @@
 // EditorConfig files applied to text views.
 #include "editor/EditorConfig.h"
 
-#include <editorconfig/editorconfig.h>
-
 #include <QFileInfo>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "config/AppSettings.h"
 #include "config/CommandIds.h"
+#include "editor/EditorConfigFile.h"
 #include "editor/TextView.h"
 
 namespace editorconfig {
@@ -33,11 +33,6 @@ int Bool(const char* value)
     return -1;
 }
 
-struct Handle {
-    editorconfig_handle h = editorconfig_handle_init();
-    ~Handle() { editorconfig_handle_destroy(h); }
-};
-
 bool IsAscii(const CTextView& view)
 {
     const long length = view.TextLength();
@@ -55,31 +50,13 @@ bool Enabled() { return Settings().ReadInt(QStringLiteral("EDITOR"), QStringLite
 bool Read(const QString& path, EditorConfigSettings& out, QString* error)
 {
     out = EditorConfigSettings();
-    const QString full = QFileInfo(path).absoluteFilePath();
-    if (full.isEmpty() || path.startsWith(QLatin1Char('<')))
-        return true;
-    Handle handle;
-    const int err = editorconfig_parse(full.toLocal8Bit().constData(), handle.h);
-    if (err != 0) {
-        if (error) {
-            const char* file = editorconfig_handle_get_err_file(handle.h);
-            *error = err > 0 ? QStringLiteral("%1 line %2 is malformed; EditorConfig settings were not applied")
-                                   .arg(QString::fromLocal8Bit(file ? file : ".editorconfig"))
-                                   .arg(err)
-                             : QStringLiteral("EditorConfig: %1").arg(QString::fromLocal8Bit(editorconfig_get_error_msg(err)));
-        }
+    std::map<std::string, std::string> values;
+    if (!ReadProperties(path, values, error))
         return false;
-    }
+
     EditorConfigSettings s;
-    const int count = editorconfig_handle_get_name_value_count(handle.h);
-    for (int i = 0; i < count; ++i) {
-        const char* name = nullptr;
-        const char* value = nullptr;
-        editorconfig_handle_get_name_value(handle.h, i, &name, &value);
-        if (!name || !value)
-            continue;
-        const std::string key = name;
-        const std::string v = value;
+    for (const auto& [key, v] : values) {
+        const char* value = v.c_str();
         bool known = true;
         if (key == "indent_style") {
             s.useTabs = v == "tab" ? 1 : v == "space" ? 0 : -1;

@@ -3,17 +3,18 @@
 #include "editor/TypingAids.h"
 
 #include <QEvent>
+#include <QFile>
 #include <QKeyEvent>
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
 
 #include "config/CommandIds.h"
 #include "config/LanguageConfig.h"
 #include "editor/TextView.h"
+#include "platform/BoundedRead.h"
 
 namespace {
 
@@ -215,6 +216,9 @@ std::string ApiList::Search(std::string_view prefix, bool ignoreCase, char separ
 
 namespace apistore {
 namespace {
+// The largest api files in use are a few megabytes.
+constexpr qint64 kMaxApiFileBytes = 64 * 1024 * 1024;
+
 std::map<std::string, std::shared_ptr<const ApiList>>& Cache()
 {
     static std::map<std::string, std::shared_ptr<const ApiList>> cache;
@@ -239,18 +243,13 @@ std::shared_ptr<const ApiList> Load(const std::string& directory, const std::str
     }
     std::string text;
     for (const std::string& name : names) {
-        std::ifstream in(directory.empty() ? name : directory + "/" + name, std::ios::binary);
-        if (!in)
+        // Regular files only, opened without blocking, each of bounded size:
+        // a FIFO or a device named in "api." must not freeze the window.
+        const std::string path = directory.empty() ? name : directory + "/" + name;
+        const BoundedReadResult read = ReadRegularFile(QFile::decodeName(path.c_str()), kMaxApiFileBytes);
+        if (!read.ok)
             continue;
-        in.seekg(0, std::ios::end);
-        const std::streamoff size = in.tellg();
-        if (size <= 0)
-            continue;
-        in.seekg(0, std::ios::beg);
-        const size_t at = text.size();
-        text.resize(at + static_cast<size_t>(size));
-        in.read(&text[at], size);
-        text.resize(at + static_cast<size_t>(in.gcount()));
+        text.append(read.data.constData(), size_t(read.data.size()));
     }
     return std::make_shared<const ApiList>(std::move(text));
 }

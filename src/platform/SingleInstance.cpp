@@ -90,6 +90,14 @@ QByteArray SingleInstance::EncodeMessage(const QString& dir, const QStringList& 
     return msg;
 }
 
+qint64 SingleInstance::BodyLength(const QByteArray& header)
+{
+    if (header.size() < kHeaderSize || !header.startsWith(QByteArray(kMagic, 4)))
+        return -1;
+    const quint32 len = qFromBigEndian<quint32>(header.constData() + 4);
+    return len > kMaxBody ? -1 : qint64(len);
+}
+
 bool SingleInstance::DecodeBody(const QByteArray& body, QString& dir, QStringList& args)
 {
     dir.clear();
@@ -223,19 +231,13 @@ void SingleInstance::OnReadyRead(QLocalSocket* socket)
         return;
     if (socket->bytesAvailable() < kHeaderSize)
         return;
-    QByteArray header = socket->peek(kHeaderSize);
-    if (!header.startsWith(QByteArray(kMagic, 4))) {
+    const qint64 len = BodyLength(socket->peek(kHeaderSize));
+    if (len < 0) {
         socket->setProperty("sv_done", true);
         socket->abort();
         return;
     }
-    const quint32 len = qFromBigEndian<quint32>(header.constData() + 4);
-    if (len > kMaxBody) {
-        socket->setProperty("sv_done", true);
-        socket->abort();
-        return;
-    }
-    if (socket->bytesAvailable() < qint64(kHeaderSize) + qint64(len))
+    if (socket->bytesAvailable() < qint64(kHeaderSize) + len)
         return;
     socket->read(kHeaderSize);
     const QByteArray body = socket->read(len);

@@ -58,6 +58,9 @@ public:
     // Builds and parses the message body (exposed for tests).
     static QByteArray EncodeMessage(const QString& dir, const QStringList& args);
     static bool DecodeBody(const QByteArray& body, QString& dir, QStringList& args);
+    // The body length a message header announces; -1 when the header is
+    // not ours or announces more than a message may hold.
+    static qint64 BodyLength(const QByteArray& header);
 
 signals:
     // hasData is false for a start without arguments (activate only).

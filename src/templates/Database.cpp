@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include "host/AppDialogs.h"
+#include "platform/BoundedRead.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
 
@@ -87,6 +88,12 @@ DbConnection::~DbConnection()
 bool DbConnection::Open(const QString& path)
 {
     Close();
+    // SQLite opens the file itself, and a FIFO or device there would block
+    // or feed it endless bytes: anything present at the path must be a
+    // regular file (links followed). A missing file is created.
+    const QFileInfo info(path);
+    if ((info.exists() || info.isSymLink()) && !IsRegularFile(path))
+        return false;
     sqlite3* handle = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

@@ -8,7 +8,11 @@
 
 #include "config/AppSettings.h"
 #include "editor/EditorConfig.h"
+#include "in_child.h"
 #include "typing_fixture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace typing;
 
@@ -181,4 +185,107 @@ TEST_F(EditorConfigTree, OpeningAndSavingTheDocumentUseTheTree)
     settings.WriteInt(QStringLiteral("EDITOR"), QStringLiteral("EditorConfig"), 0);
     ASSERT_TRUE(view.OpenDocument(dir.filePath("run.sh"), EncodingDetect));
     EXPECT_FALSE(view.editorConfig.found);
+}
+
+namespace {
+
+// The indent size a one-section tree gives `relative` below it, or -1.
+int IndentFor(const QTemporaryDir& dir, const std::string& section, const QString& relative)
+{
+    WriteFile(dir.filePath(".editorconfig"), "root = true\n[" + section + "]\nindent_size = 3\n");
+    EditorConfigSettings s;
+    if (!editorconfig::Read(dir.filePath(relative), s))
+        return -2;
+    return s.indentSize;
+}
+
+} // namespace
+
+TEST(EditorConfigPatterns, MatchLikeTheFormatSays)
+{
+    QTemporaryDir dir;
+    struct Case { const char* section; const char* path; bool match; } cases[] = {
+        {"*", "a.c", true},                 {"*", "sub/deep/a.c", true},
+        {"*.{c,h}", "x.h", true},           {"*.{c,h}", "x.cpp", false},
+        {"{a,{b,c}}.md", "c.md", true},     {"{a,{b,c}}.md", "d.md", false},
+        {"sub/*.c", "sub/a.c", true},       {"sub/*.c", "other/sub/a.c", false},
+        {"/sub/*.c", "sub/a.c", true},      {"sub/*.c", "sub/d/e.c", false},
+        {"sub/**.c", "sub/d/e.c", true},    {"sub/**/x.c", "sub/x.c", true},
+        {"sub/**/x.c", "sub/a/b/x.c", true},
+        {"a?c", "abc", true},               {"a?c", "abbc", false},
+        {"[abc].txt", "b.txt", true},       {"[abc].txt", "d.txt", false},
+        {"[!abc].txt", "d.txt", true},      {"[a-c]x", "bx", true},
+        {"file{1..3}.txt", "file2.txt", true}, {"file{1..3}.txt", "file4.txt", false},
+        {"file{-1..1}.txt", "file-1.txt", true},
+        {"{single}.txt", "{single}.txt", true}, {"\\*.txt", "*.txt", true},
+        {"\\*.txt", "a.txt", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IndentFor(dir, c.section, QString::fromLatin1(c.path)), c.match ? 3 : -1)
+            << c.section << " " << c.path;
+}
+
+// Patterns that make a backtracking matcher run for ages, or explode when
+// expanded, are matched in bounded time: opening a file stays quick.
+TEST(EditorConfigPatterns, PathologicalPatternsDoNotFreeze)
+{
+    QTemporaryDir dir;
+    const QString name = QString(200, 'a');
+    std::string stars;
+    for (int i = 0; i < 30; ++i)
+        stars += "*a";
+    std::string braces;
+    for (int i = 0; i < 40; ++i)
+        braces += "{a,aa,*}";
+    std::string nested = std::string(1000, '{') + "a" + std::string(1000, '}');
+    std::string ranges;
+    for (int i = 0; i < 100; ++i)
+        ranges += "{0..99999999999}";
+    for (const std::string& section : {stars + "b", braces + "b", nested, ranges, std::string(100000, '*')}) {
+        EXPECT_TRUE(testutil::InChild([&] { return IndentFor(dir, section, name) < 3; }, 10))
+            << section.substr(0, 40);
+    }
+    // Many long sections against a long path: the lookup gives up with a
+    // note rather than running on.
+    std::string alternatives = "{";
+    for (int i = 0; i < 1300; ++i)
+        alternatives += "*,";
+    alternatives += "*}x";
+    std::string many;
+    for (int i = 0; i < 300; ++i)
+        many += "[" + alternatives + "]\nindent_size = 3\n";
+    WriteFile(dir.filePath(".editorconfig"), many);
+    EXPECT_TRUE(testutil::InChild([&] {
+        EditorConfigSettings s;
+        QString error;
+        return !editorconfig::Read(dir.filePath(QString(250, 'a')), s, &error) && error.contains("complex");
+    }, 10));
+}
+
+// A FIFO, a device or a folder named ".editorconfig" on the way up (anyone
+// may plant one in /tmp) is passed over: opening a file never blocks on it,
+// and the real files still apply. A huge file is refused with a note.
+TEST(EditorConfigFiles, PlantedFilesArePassedOver)
+{
+    QTemporaryDir dir;
+    WriteFile(dir.filePath(".editorconfig"), "root = true\n[*]\nindent_size = 5\n");
+    for (const char* sub : {"fifo", "zero", "folder", "fifo/inner"})
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromLatin1(sub)));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo/.editorconfig")).constData(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(dir.filePath("zero/.editorconfig")).constData()), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkpath("folder/.editorconfig"));
+    for (const char* file : {"fifo/a.c", "zero/a.c", "folder/a.c", "fifo/inner/a.c"}) {
+        EXPECT_TRUE(testutil::InChild([&] {
+            EditorConfigSettings s;
+            return editorconfig::Read(dir.filePath(QString::fromLatin1(file)), s) && s.indentSize == 5;
+        })) << file;
+    }
+
+    ASSERT_TRUE(QDir(dir.path()).mkpath("big"));
+    WriteFile(dir.filePath("big/.editorconfig"), "[*]\n" + std::string(2 * 1024 * 1024, '#'));
+    EditorConfigSettings s;
+    QString error;
+    EXPECT_FALSE(editorconfig::Read(dir.filePath("big/a.c"), s, &error));
+    EXPECT_FALSE(s.found);
+    EXPECT_TRUE(error.contains("larger")) << error.toStdString();
 }

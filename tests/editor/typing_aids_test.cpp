@@ -7,7 +7,13 @@
 
 #include "config/CommandIds.h"
 #include "editor/TypingAids.h"
+#include "in_child.h"
 #include "typing_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace typing;
 
@@ -140,6 +146,21 @@ TEST(ApiStore, FilesJoinedOnceAndShared)
     EXPECT_TRUE(apistore::Get(d, "")->Empty());
     // Names are relative to the properties folder, also when they look absolute.
     EXPECT_TRUE(apistore::Get(d, "/etc/passwd")->Empty());
+}
+
+// A FIFO or a device among the api files (directly or through a link) is
+// skipped at once; the others still load.
+TEST(ApiStore, PipesAndDevicesAreSkippedWithoutBlocking)
+{
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("a.api"), "alpha\n");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo.api")).constData(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(dir.filePath("zero.api")).constData()), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkpath("folder.api"));
+    const std::string d = dir.path().toStdString();
+    EXPECT_TRUE(testutil::InChild([&] {
+        return apistore::Load(d, "fifo.api;zero.api;folder.api;a.api")->Search("", false, '(', false) == "alpha";
+    }));
 }
 
 TEST_F(AidsView, EnterKeepsAndAddsIndentationAndBraceOutdents)

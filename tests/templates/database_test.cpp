@@ -2,8 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "as_nobody.h"
+#include "in_child.h"
 #include "platform/CodePage.h"
 #include "template_fixture.h"
 #include "templates/Database.h"
@@ -93,6 +97,27 @@ TEST(DbConnection, ForeignOrCorruptFilesDoNotOpen)
 
     // A folder that does not exist cannot hold a new file.
     EXPECT_FALSE(db.Open(dir.path() + QStringLiteral("/no/such/folder/x.db")));
+}
+
+// A FIFO, a device or a folder where the database belongs (directly or
+// through a link) fails the open at once instead of blocking the start or
+// being read as endless zeros.
+TEST(DbConnection, NonRegularFilesAreRefusedWithoutBlocking)
+{
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("fifo.db")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    ASSERT_EQ(::symlink(fifo.constData(), QFile::encodeName(dir.filePath(QStringLiteral("link.db"))).constData()), 0);
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(dir.filePath(QStringLiteral("zero.db"))).constData()), 0);
+    ASSERT_EQ(::symlink("missing", QFile::encodeName(dir.filePath(QStringLiteral("dangling.db"))).constData()), 0);
+    for (const char* name : {"fifo.db", "link.db", "zero.db", "dangling.db", "."}) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(testutil::InChild([&] {
+            DbConnection db;
+            return !db.Open(path) && !db.IsOpen();
+        })) << name;
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("missing"))));
 }
 
 TEST(DbConnection, ReadOnlyDatabaseOrFolderReadsButRefusesChanges)
