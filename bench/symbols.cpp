@@ -1,26 +1,36 @@
-// Figures for the Symbol pane on a 9 MB C file with about 100,000 tags:
+// Figures for the Symbol pane on a 10 MB C file with about 190,000 tags:
 // ctags' own time, our parse time, the time to lay out and show the tree in
-// each grouping, and the longest stall of the event loop while a run goes.
-// Goal: our part (parse + fill) under half of ctags' time; no stall over 50 ms.
+// each grouping, the longest stall of the event loop while a run goes, and
+// the memory the pane adds per tag (heap in use after the tree is shown,
+// less before; the view's own bookkeeping per row included).
+// Goals: our part (parse + fill) under half of ctags' time; no stall over
+// 50 ms; at most 60 bytes per tag.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <malloc.h>
 
 #include "symbols/TagsTreeCtrl.h"
 #include "symbols/Tagger.h"
 
 namespace {
 
+size_t HeapInUse()
+{
+    malloc_trim(0);
+    return mallinfo2().uordblks;
+}
+
 QByteArray BigC()
 {
     QByteArray text;
-    text.reserve(9'200'000);
-    for (int i = 0; text.size() < 9'000'000; ++i) {
+    text.reserve(10'200'000);
+    for (int i = 0; text.size() < 10'000'000; ++i) {
         text += "static int func_" + QByteArray::number(i) + "(int a, int b)\n{\n    int x = a + b * " +
-                QByteArray::number(i) + ";\n    return x;\n}\n";
+                QByteArray::number(i) + ";\n    x += " + QByteArray::number(i % 97) + ";\n    return x;\n}\n";
         if (i % 4 == 0)
             text += "struct S" + QByteArray::number(i) + " { int m" + QByteArray::number(i) + "; double d" +
                     QByteArray::number(i) + "; };\n#define M" + QByteArray::number(i) + " " +
@@ -44,6 +54,8 @@ int main(int argc, char** argv)
     }
     std::printf("file: %.1f MB\n", QFile(path).size() / 1e6);
 
+    app.processEvents();
+    const size_t heapBefore = HeapInUse();
     CTagsTreeCtrl tree(nullptr);
     tree.resize(300, 800);
     tree.show();
@@ -77,7 +89,14 @@ int main(int argc, char** argv)
         std::printf("ctags failed\n");
         return 1;
     }
-    std::printf("tags: %zu\n", tree.Tags().size());
+    app.processEvents();  // the view lays out its rows
+    const size_t tagCount = tree.Tags().Size();
+    const double paneBytes = double(HeapInUse()) - double(heapBefore);
+    std::printf("tags: %zu\n", tagCount);
+    std::printf("memory: %.1f bytes per tag added by the pane (goal 60); of which tags and layout %.1f, "
+                "the view's rows and the rest %.1f\n",
+                paneBytes / tagCount, double(tree.MemoryBytes()) / tagCount,
+                (paneBytes - double(tree.MemoryBytes())) / tagCount);
     std::printf("run until the tree is shown: %lld ms; longest event-loop stall: %lld ms\n",
                 static_cast<long long>(totalMs), static_cast<long long>(longestStall));
 
@@ -96,8 +115,8 @@ int main(int argc, char** argv)
     for (int g : {GroupByType, GroupByName, GroupByLine}) {
         QElapsedTimer t;
         t.start();
-        const SymbolLayout layout = BuildSymbolLayout(tree.Tags(), g);
-        std::printf("layout %s: %.1f ms (%zu root items)\n", names[g], t.nsecsElapsed() / 1e6, layout.roots.size());
+        const SymbolLayout layout = BuildSymbolLayout(std::make_shared<TagStore>(tree.Tags()), g);
+        std::printf("layout %s: %.1f ms (%zu root items)\n", names[g], t.nsecsElapsed() / 1e6, layout.RootCount());
         t.restart();
         longestStall = 0;
         gap.restart();

@@ -105,7 +105,7 @@ void CFunctionDocker::UpdateNotice()
         return;
     }
     notice->setText(tr("Only the first %1 symbols are shown.")
-                        .arg(QLocale().toString(qulonglong(current->Tags().size()))));
+                        .arg(QLocale().toString(qulonglong(current->Tags().Size()))));
     notice->show();
 }
 

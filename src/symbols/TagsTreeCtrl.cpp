@@ -8,61 +8,68 @@
 #include "symbols/SymbolIcons.h"
 
 // ---------------------------------------------------------------------------
-// SymbolTreeModel: internal ids are node index + 1 (0 would be the root).
+// SymbolTreeModel: internal ids are node number + 1 (0 would be the root).
 
-SymbolLayout SymbolTreeModel::SetLayout(SymbolLayout newLayout, int newGrouping)
+SymbolLayout SymbolTreeModel::SetLayout(SymbolLayout newLayout)
 {
     beginResetModel();
     SymbolLayout old = std::move(layout);
     layout = std::move(newLayout);
-    grouping = newGrouping;
     endResetModel();
     return old;
 }
 
-const SymbolNode* SymbolTreeModel::Node(const QModelIndex& index) const
+int SymbolTreeModel::NodeOf(const QModelIndex& index) const
 {
     if (!index.isValid() || index.model() != this)
-        return nullptr;
+        return -1;
     const quintptr id = index.internalId();
-    return id >= 1 && id <= layout.nodes.size() ? &layout.nodes[id - 1] : nullptr;
+    return id >= 1 && id <= layout.NodeCount() ? int(id - 1) : -1;
 }
 
-QModelIndex SymbolTreeModel::IndexOf(int node) const
+QModelIndex SymbolTreeModel::RootIndex(size_t row) const
 {
-    if (node < 0 || size_t(node) >= layout.nodes.size())
+    if (row >= layout.RootCount())
         return QModelIndex();
-    return createIndex(layout.nodes[size_t(node)].row, 0, quintptr(node) + 1);
+    return createIndex(int(row), 0, quintptr(layout.Root(row)) + 1);
+}
+
+QModelIndex SymbolTreeModel::ChildIndex(size_t rootRow, int row) const
+{
+    if (rootRow >= layout.RootCount() || row < 0 || row >= layout.ChildCount(rootRow))
+        return QModelIndex();
+    return createIndex(row, 0, quintptr(layout.Child(rootRow, row)) + 1);
 }
 
 QModelIndex SymbolTreeModel::index(int row, int column, const QModelIndex& parent) const
 {
     if (column != 0 || row < 0)
         return QModelIndex();
-    const std::vector<int>* list = &layout.roots;
-    if (parent.isValid()) {
-        const SymbolNode* p = Node(parent);
-        if (!p)
-            return QModelIndex();
-        list = &p->children;
-    }
-    if (size_t(row) >= list->size())
-        return QModelIndex();
-    return createIndex(row, 0, quintptr((*list)[size_t(row)]) + 1);
+    if (!parent.isValid())
+        return RootIndex(size_t(row));
+    const int p = NodeOf(parent);
+    if (p < 0 || layout.ParentRow(p) >= 0)
+        return QModelIndex();  // only root items have children
+    return ChildIndex(size_t(parent.row()), row);
 }
 
 QModelIndex SymbolTreeModel::parent(const QModelIndex& child) const
 {
-    const SymbolNode* node = Node(child);
-    return node ? IndexOf(node->parent) : QModelIndex();
+    const int node = NodeOf(child);
+    if (node < 0)
+        return QModelIndex();
+    const int row = layout.ParentRow(node);
+    return row < 0 ? QModelIndex() : RootIndex(size_t(row));
 }
 
 int SymbolTreeModel::rowCount(const QModelIndex& parent) const
 {
     if (!parent.isValid())
-        return int(layout.roots.size());
-    const SymbolNode* node = Node(parent);
-    return node ? int(node->children.size()) : 0;
+        return int(layout.RootCount());
+    const int node = NodeOf(parent);
+    if (node < 0 || layout.ParentRow(node) >= 0)
+        return 0;
+    return layout.ChildCount(size_t(parent.row()));
 }
 
 int SymbolTreeModel::columnCount(const QModelIndex&) const
@@ -77,21 +84,21 @@ bool SymbolTreeModel::hasChildren(const QModelIndex& parent) const
 
 QVariant SymbolTreeModel::data(const QModelIndex& index, int role) const
 {
-    const SymbolNode* node = Node(index);
-    if (!node)
+    const int node = NodeOf(index);
+    if (node < 0)
         return QVariant();
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return layout.ShownLabel(*node);
+        return layout.ShownLabel(node);
     case Qt::DecorationRole:
-        return SymbolImage(node->image);
+        return SymbolImage(layout.Image(node));
     case LineRole:
-        return node->line;
+        return layout.Line(node);
     case ValueRole:
-        return node->Value(grouping);
+        return layout.Value(node);
     case KindRole:
-        return node->kind;
+        return layout.Kind(node);
     default:
         return QVariant();
     }
@@ -132,13 +139,14 @@ void CTagsTreeCtrl::ApplyColours()
 
 void CTagsTreeCtrl::ReceiveTag(const TagRecord& tag)
 {
-    collector.ReceiveTag(tag);
+    collector->ReceiveTag(tag);
 }
 
 void CTagsTreeCtrl::Fill()
 {
-    tags = std::make_shared<const std::vector<Tag>>(std::move(collector.tags));
-    collector.tags.clear();
+    collector->Shrink();
+    tags = std::move(collector);
+    collector = std::make_shared<TagStore>();
     truncated = false;
     Relayout(false);
 }
@@ -166,7 +174,9 @@ void CTagsTreeCtrl::Rebuild(const QString& path, const std::string& lexer, bool 
 void CTagsTreeCtrl::StartRun(const QString& path, const std::string& lexer, bool ansi)
 {
     delete run;  // a newer run replaces one still going; its result is dropped
-    TagRun* r = new TagRun(path, lexer, ansi, this);
+    // The run parses straight into the store the tree will show.
+    runStore = std::make_shared<TagStore>(ansi);
+    TagRun* r = new TagRun(path, lexer, *runStore, KindFilter(), document, this);
     r->exitLimitMs = exitLimitMs;
     r->runLimitMs = runLimitMs;
     r->SetTagLimits(tagLimit, TagLineParser::kMaxTagBytes);
@@ -180,7 +190,8 @@ void CTagsTreeCtrl::RunEnded(TagRun* finishedRun, bool ok)
 {
     if (finishedRun != run)
         return;
-    tags = std::make_shared<const std::vector<Tag>>(finishedRun->TakeTags());
+    runStore->Shrink();
+    tags = std::move(runStore);
     truncated = finishedRun->Truncated();
     run = nullptr;
     finishedRun->deleteLater();
@@ -192,37 +203,38 @@ void CTagsTreeCtrl::Relayout(bool keepLabel)
 {
     const int gen = ++generation;
     const int g = grouping;
-    if (tags->size() <= kSyncLayoutLimit) {
+    if (tags->Size() <= kSyncLayoutLimit) {
         layoutWorker.RequestCancel();
         layoutPending = false;
-        Apply(BuildSymbolLayout(*tags, g), g, keepLabel);
+        Apply(BuildSymbolLayout(tags, g), keepLabel);
         return;
     }
     layoutPending = true;
     setCursor(Qt::BusyCursor);
-    std::shared_ptr<const std::vector<Tag>> input = tags;
+    std::shared_ptr<const TagStore> input = tags;
     layoutWorker.Start([this, input, g, gen, keepLabel](Worker& w) {
-        auto layout = std::make_shared<SymbolLayout>(BuildSymbolLayout(*input, g, [&w] { return w.Cancelled(); }));
+        auto layout = std::make_shared<SymbolLayout>(BuildSymbolLayout(input, g, [&w] { return w.Cancelled(); }));
         if (w.Cancelled())
             return;
-        Worker::Post(this, [this, layout, g, gen, keepLabel] {
+        Worker::Post(this, [this, layout, gen, keepLabel] {
             if (gen != generation)
                 return;  // a newer layout was asked for
             layoutPending = false;
-            Apply(std::move(*layout), g, keepLabel);
+            Apply(std::move(*layout), keepLabel);
         });
     });
 }
 
-void CTagsTreeCtrl::Apply(SymbolLayout layout, int layoutGrouping, bool keepLabel)
+void CTagsTreeCtrl::Apply(SymbolLayout layout, bool keepLabel)
 {
     if (!IsRunning())
         unsetCursor();
     const QString label = keepLabel ? SelectedLabel() : QString();
     setUpdatesEnabled(false);
-    SymbolLayout old = model->SetLayout(std::move(layout), layoutGrouping);
-    if (old.nodes.size() > kSyncLayoutLimit) {
-        // Freeing 100,000 labels takes a while: done on the disposer.
+    SymbolLayout old = model->SetLayout(std::move(layout));
+    if (old.NodeCount() > kSyncLayoutLimit) {
+        // The old layout may hold the last reference to a large store:
+        // freed on the disposer.
         auto doomed = std::make_shared<SymbolLayout>(std::move(old));
         disposer.Start([doomed = std::move(doomed)](Worker&) mutable { doomed.reset(); });
     }
@@ -240,16 +252,13 @@ void CTagsTreeCtrl::Apply(SymbolLayout layout, int layoutGrouping, bool keepLabe
 
 void CTagsTreeCtrl::ExpandChains(bool expand)
 {
-    const SymbolLayout& layout = model->Layout();
-    for (int root : layout.roots) {
-        for (int n = root; n >= 0;) {
-            const SymbolNode& node = layout.nodes[size_t(n)];
-            if (node.children.empty())
-                break;
-            setExpanded(model->IndexOf(n), expand);
-            n = node.children.front();
-        }
-    }
+    // Only root items have children, so each root's chain is the root
+    // itself and this is every item: the view does it in one pass (one
+    // setExpanded per root would lay the rows out again each time).
+    if (expand)
+        expandAll();
+    else
+        collapseAll();
 }
 
 QString CTagsTreeCtrl::SelectedLabel() const
@@ -257,38 +266,45 @@ QString CTagsTreeCtrl::SelectedLabel() const
     const QModelIndexList selected = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
     if (selected.isEmpty())
         return QString();
-    const SymbolNode* node = model->Node(selected.front());
-    return node ? node->label : QString();
+    const int node = model->NodeOf(selected.front());
+    return node >= 0 ? model->Layout().Label(node) : QString();
 }
 
 bool CTagsTreeCtrl::SelectLabel(const QString& label)
 {
     const SymbolLayout& layout = model->Layout();
+    const QByteArray utf8 = label.toUtf8();
+    const std::string_view want(utf8.constData(), size_t(utf8.size()));
     // Depth first in display order.
-    std::vector<int> stack(layout.roots.rbegin(), layout.roots.rend());
-    while (!stack.empty()) {
-        const int n = stack.back();
-        stack.pop_back();
-        const SymbolNode& node = layout.nodes[size_t(n)];
-        if (node.label == label) {
-            const QModelIndex index = model->IndexOf(n);
-            for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
-                expand(p);
-            setCurrentIndex(index);
-            scrollTo(index);
-            return true;
+    QModelIndex found;
+    for (size_t r = 0; r < layout.RootCount() && !found.isValid(); ++r) {
+        if (layout.LabelIs(layout.Root(r), want)) {
+            found = model->RootIndex(r);
+            break;
         }
-        stack.insert(stack.end(), node.children.rbegin(), node.children.rend());
+        for (int c = 0; c < layout.ChildCount(r); ++c) {
+            if (layout.LabelIs(layout.Child(r, c), want)) {
+                found = model->ChildIndex(r, c);
+                break;
+            }
+        }
     }
-    clearSelection();
-    return false;
+    if (!found.isValid()) {
+        clearSelection();
+        return false;
+    }
+    if (found.parent().isValid())
+        expand(found.parent());
+    setCurrentIndex(found);
+    scrollTo(found);
+    return true;
 }
 
 void CTagsTreeCtrl::ChooseCurrent()
 {
-    const SymbolNode* node = model->Node(currentIndex());
-    if (node && !node->IsScope() && selectionModel()->isSelected(currentIndex()))
-        emit symbolChosen(node->line);
+    const int node = model->NodeOf(currentIndex());
+    if (node >= 0 && !model->Layout().IsScope(node) && selectionModel()->isSelected(currentIndex()))
+        emit symbolChosen(model->Layout().Line(node));
 }
 
 void CTagsTreeCtrl::mouseReleaseEvent(QMouseEvent* event)

@@ -11,6 +11,10 @@
 // Up to kSyncLayoutLimit tags are laid out at once; more are laid out on a
 // worker thread and shown when it is done (a newer layout replaces one still
 // being computed), so a file with 100,000 tags never stalls the window.
+//
+// The tags are kept in a TagStore and the tree's shape in a SymbolLayout:
+// no item objects and no strings per tag. The model makes a row's text
+// when the view asks for it, so the pane costs a few dozen bytes per tag.
 #include <QAbstractItemModel>
 #include <QPointer>
 #include <QTreeView>
@@ -19,6 +23,7 @@
 #include "platform/Worker.h"
 #include <vector>
 #include "symbols/SymbolLayout.h"
+#include "symbols/TagStore.h"
 #include "symbols/Tagger.h"
 
 class DocumentWindow;
@@ -28,16 +33,18 @@ class SymbolTreeModel : public QAbstractItemModel {
 public:
     enum Role {
         LineRole = Qt::UserRole + 1,  // the 1-based line; -1 for a scope node
-        ValueRole,                    // the item's integer (SymbolNode::Value)
+        ValueRole,                    // the item's integer (SymbolLayout::Value)
         KindRole,                     // TagKindIndex; -1 for a scope node
     };
     using QAbstractItemModel::QAbstractItemModel;
 
     // Shows `layout`; returns the layout shown before.
-    SymbolLayout SetLayout(SymbolLayout layout, int grouping);
+    SymbolLayout SetLayout(SymbolLayout layout);
     const SymbolLayout& Layout() const { return layout; }
-    const SymbolNode* Node(const QModelIndex& index) const;
-    QModelIndex IndexOf(int node) const;
+    // The node an index stands for; -1 for an invalid one.
+    int NodeOf(const QModelIndex& index) const;
+    QModelIndex RootIndex(size_t row) const;
+    QModelIndex ChildIndex(size_t rootRow, int row) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -48,7 +55,6 @@ public:
 
 private:
     SymbolLayout layout;
-    int grouping = GroupByLine;
 };
 
 class CTagsTreeCtrl : public QTreeView, public ITagSink {
@@ -77,7 +83,7 @@ public:
     bool IsRunning() const { return !run.isNull(); }
     // A run is going or a layout is being computed.
     bool IsBusy() const { return IsRunning() || layoutPending; }
-    bool IsEmpty() const { return model->Layout().nodes.empty(); }
+    bool IsEmpty() const { return model->Layout().Empty(); }
     static constexpr size_t kSyncLayoutLimit = 5000;
     // Time limits handed to each run (tests shorten them).
     int exitLimitMs = 1000;
@@ -103,7 +109,9 @@ public:
     // (laid out on a worker when there are many).
     void Fill();
     // The tags shown (or being laid out), in ctags' order.
-    const std::vector<Tag>& Tags() const { return *tags; }
+    const TagStore& Tags() const { return *tags; }
+    // Bytes held for the tags and the shape of the tree (not the view's own).
+    size_t MemoryBytes() const { return tags->MemoryBytes() + model->Layout().MemoryBytes(); }
 
 signals:
     // A run ended and its tags are shown; ok false: ctags failed or was
@@ -128,7 +136,7 @@ private:
     // Lays out `tags` in the current grouping; keepLabel: select the item
     // with the label selected when the layout is shown.
     void Relayout(bool keepLabel);
-    void Apply(SymbolLayout layout, int layoutGrouping, bool keepLabel);
+    void Apply(SymbolLayout layout, bool keepLabel);
 
     DocumentWindow* document;
     SymbolTreeModel* model;
@@ -136,8 +144,9 @@ private:
     QString rememberedLabel;
     bool restoreSelection = false;
     bool truncated = false;
-    TagCollector collector;
-    std::shared_ptr<const std::vector<Tag>> tags = std::make_shared<const std::vector<Tag>>();
+    std::shared_ptr<TagStore> collector = std::make_shared<TagStore>();
+    std::shared_ptr<const TagStore> tags = std::make_shared<const TagStore>();
+    std::shared_ptr<TagStore> runStore;  // filled by the run going
     QPointer<TagRun> run;
     int generation = 0;
     bool layoutPending = false;

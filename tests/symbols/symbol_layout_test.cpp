@@ -4,97 +4,105 @@
 
 namespace {
 
-Tag T(const char* name, int kind, int line, const char* scope = "")
+struct T {
+    const char* name;
+    int kind;
+    int line;
+    const char* scope = "";
+};
+
+SymbolLayout Build(const std::vector<T>& tags, int grouping)
 {
-    Tag t;
-    t.name = QString::fromUtf8(name);
-    t.kind = kind;
-    t.line = line;
-    t.scope = QString::fromUtf8(scope);
-    return t;
+    auto store = std::make_shared<TagStore>();
+    for (const T& t : tags)
+        store->Add(t.kind, QString::fromUtf8(t.name), QString::fromUtf8(t.scope), t.line);
+    return BuildSymbolLayout(store, grouping);
 }
 
 // "label(child,child)" for each root item, joined by spaces.
 QString Shape(const SymbolLayout& layout)
 {
     QStringList out;
-    for (int r : layout.roots) {
-        const SymbolNode& n = layout.nodes[size_t(r)];
-        QString s = n.label;
-        if (!n.children.empty()) {
+    for (size_t r = 0; r < layout.RootCount(); ++r) {
+        QString s = layout.Label(layout.Root(r));
+        if (layout.ChildCount(r) > 0) {
             QStringList kids;
-            for (int c : n.children)
-                kids << layout.nodes[size_t(c)].label;
+            for (int c = 0; c < layout.ChildCount(r); ++c) {
+                kids << layout.Label(layout.Child(r, c));
+                EXPECT_EQ(layout.ParentRow(layout.Child(r, c)), int(r));
+            }
             s += "(" + kids.join(",") + ")";
         }
+        EXPECT_EQ(layout.ParentRow(layout.Root(r)), -1);
         out << s;
     }
     return out.join(" ");
-}
-
-const SymbolNode& Root(const SymbolLayout& layout, int i)
-{
-    return layout.nodes[size_t(layout.roots[size_t(i)])];
 }
 
 } // namespace
 
 TEST(SymbolLayout, ByLineSortsByLineAndKeepsArrivalOrderOnTies)
 {
-    const std::vector<Tag> tags{T("c", KindFunction, 30), T("a", KindFunction, 10), T("m", KindMember, 20, "W"),
-                                T("b", KindVariable, 10), T("z", KindMacro, 1)};
-    const SymbolLayout layout = BuildSymbolLayout(tags, GroupByLine);
+    const SymbolLayout layout = Build({{"c", KindFunction, 30}, {"a", KindFunction, 10}, {"m", KindMember, 20, "W"},
+                                       {"b", KindVariable, 10}, {"z", KindMacro, 1}},
+                                      GroupByLine);
     EXPECT_EQ(Shape(layout), "z a b W::m c");
-    EXPECT_EQ(Root(layout, 3).Value(GroupByLine), 20);
+    EXPECT_EQ(layout.Value(layout.Root(3)), 20);
 }
 
 TEST(SymbolLayout, ByNameIgnoresCaseAndKeepsArrivalOrderOnTies)
 {
-    const std::vector<Tag> tags{T("beta", KindFunction, 1), T("Alpha", KindFunction, 2), T("gamma", KindFunction, 3),
-                                T("ALPHA", KindVariable, 4), T("x", KindMember, 5, "Beta")};
-    EXPECT_EQ(Shape(BuildSymbolLayout(tags, GroupByName)), "Alpha ALPHA beta Beta::x gamma");
+    EXPECT_EQ(Shape(Build({{"beta", KindFunction, 1}, {"Alpha", KindFunction, 2}, {"gamma", KindFunction, 3},
+                           {"ALPHA", KindVariable, 4}, {"x", KindMember, 5, "Beta"}},
+                          GroupByName)),
+              "Alpha ALPHA beta Beta::x gamma");
+    // Beyond ASCII the folded texts are compared; "::" sorts like the text it is.
+    EXPECT_EQ(Shape(Build({{"\xc3\x96l", KindFunction, 1}, {"zebra", KindFunction, 2}, {"\xc3\xb6" "b", KindFunction, 3},
+                           {"a", KindMember, 4, "A"}, {"a_b", KindFunction, 5}},
+                          GroupByName)),
+              "A::a a_b zebra \u00f6b \u00d6l");
 }
 
 TEST(SymbolLayout, ByTypeGroupsKindsAfterTheirFirstItem)
 {
     // Within a kind the first tag stays first and later ones follow in
     // reverse arrival order.
-    const std::vector<Tag> tags{T("f1", KindFunction, 1), T("v1", KindVariable, 2), T("f2", KindFunction, 3),
-                                T("f3", KindFunction, 4), T("v2", KindVariable, 5)};
-    const SymbolLayout layout = BuildSymbolLayout(tags, GroupByType);
+    const SymbolLayout layout = Build({{"f1", KindFunction, 1}, {"v1", KindVariable, 2}, {"f2", KindFunction, 3},
+                                       {"f3", KindFunction, 4}, {"v2", KindVariable, 5}},
+                                      GroupByType);
     EXPECT_EQ(Shape(layout), "f1 f3 f2 v1 v2");
-    EXPECT_EQ(Root(layout, 1).Value(GroupByType), (static_cast<long long>(KindFunction) << 24) + 4);
+    EXPECT_EQ(layout.Value(layout.Root(1)), (static_cast<long long>(KindFunction) << 24) + 4);
 }
 
 TEST(SymbolLayout, ByTypeHangsScopedTagsUnderOneScopeItem)
 {
-    const std::vector<Tag> tags{
-        T("main", KindFunction, 1),
-        T("draw", KindFunction, 5, "Widget"),   // no Widget item yet: a scope node after main
-        T("size", KindMember, 6, "Widget"),
-        T("x", KindMember, 9, "_anon"),         // scope node at the end: no member item at the root
-        T("Point", KindStructure, 10),
-        T("px", KindMember, 11, "Point"),       // the structure item itself takes its members
-    };
-    const SymbolLayout layout = BuildSymbolLayout(tags, GroupByType);
+    const SymbolLayout layout = Build(
+        {
+            {"main", KindFunction, 1},
+            {"draw", KindFunction, 5, "Widget"},  // no Widget item yet: a scope node after main
+            {"size", KindMember, 6, "Widget"},
+            {"x", KindMember, 9, "_anon"},        // scope node at the end: no member item at the root
+            {"Point", KindStructure, 10},
+            {"px", KindMember, 11, "Point"},      // the structure item itself takes its members
+        },
+        GroupByType);
     EXPECT_EQ(Shape(layout), "main Widget(draw,size) _anon(x) Point(px)");
-    EXPECT_TRUE(Root(layout, 1).IsScope());
-    EXPECT_EQ(Root(layout, 1).Value(GroupByType), -1);
-    EXPECT_EQ(Root(layout, 1).image, TagKind[KindClass].image);
-    EXPECT_EQ(Root(layout, 2).image, TagKind[KindStructure].image);
-    EXPECT_FALSE(Root(layout, 3).IsScope());
-    const SymbolNode& draw = layout.nodes[size_t(Root(layout, 1).children[0])];
-    EXPECT_EQ(draw.Value(GroupByType), (static_cast<long long>(KindFunction) << 24) + 5);
-    EXPECT_EQ(draw.row, 0);
+    EXPECT_TRUE(layout.IsScope(layout.Root(1)));
+    EXPECT_EQ(layout.Value(layout.Root(1)), -1);
+    EXPECT_EQ(layout.Line(layout.Root(1)), -1);
+    EXPECT_EQ(layout.Image(layout.Root(1)), TagKind[KindClass].image);
+    EXPECT_EQ(layout.Image(layout.Root(2)), TagKind[KindStructure].image);
+    EXPECT_FALSE(layout.IsScope(layout.Root(3)));
+    EXPECT_EQ(layout.Value(layout.Child(1, 0)), (static_cast<long long>(KindFunction) << 24) + 5);
 }
 
 TEST(SymbolLayout, ByTypeScopeGoesToTheFirstRootItemWithItsNameInDisplayOrder)
 {
     // variable Point arrives before function Point, but function Point is
     // shown first (after the first function), so it takes the member.
-    const std::vector<Tag> tags{T("a", KindFunction, 1), T("Point", KindVariable, 2), T("Point", KindFunction, 3),
-                                T("x", KindMember, 4, "Point")};
-    const SymbolLayout layout = BuildSymbolLayout(tags, GroupByType);
+    const SymbolLayout layout = Build(
+        {{"a", KindFunction, 1}, {"Point", KindVariable, 2}, {"Point", KindFunction, 3}, {"x", KindMember, 4, "Point"}},
+        GroupByType);
     EXPECT_EQ(Shape(layout), "a Point(x) Point");
-    EXPECT_EQ(Root(layout, 1).kind, KindFunction);
+    EXPECT_EQ(layout.Kind(layout.Root(1)), KindFunction);
 }

@@ -81,7 +81,7 @@ TEST_F(SymbolsModuleTest, OpeningAFileFillsThePaneAndAChosenSymbolMovesTheCaret)
     EXPECT_EQ(tree->Model()->index(0, 0).data().toString(), "LIMIT");
 
     ASSERT_TRUE(tree->SelectLabel("helper"));
-    emit tree->symbolChosen(tree->Model()->Node(tree->currentIndex())->line);
+    emit tree->symbolChosen(tree->currentIndex().data(SymbolTreeModel::LineRole).toInt());
     EXPECT_EQ(CaretLine(doc->TextView()), 8);
 }
 
@@ -174,7 +174,7 @@ TEST_F(SymbolsModuleTest, APaneCutOffAtTheTagLimitSaysSo)
         ASSERT_TRUE(tree);
         ASSERT_TRUE(WaitUntil([&] { return !tree->IsBusy(); }, 20000));
         EXPECT_TRUE(tree->Truncated());
-        EXPECT_EQ(tree->Tags().size(), TagLineParser::kMaxTags);
+        EXPECT_EQ(tree->Tags().Size(), TagLineParser::kMaxTags);
     }
     EXPECT_TRUE(host.status.isEmpty());  // not a failure
     QLabel* notice = docker->LimitNotice();
