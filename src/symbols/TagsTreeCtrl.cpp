@@ -252,13 +252,14 @@ void CTagsTreeCtrl::Apply(SymbolLayout layout, bool keepLabel)
 
 void CTagsTreeCtrl::ExpandChains(bool expand)
 {
-    // Only root items have children, so each root's chain is the root
-    // itself and this is every item: the view does it in one pass (one
-    // setExpanded per root would lay the rows out again each time).
-    if (expand)
-        expandAll();
-    else
-        collapseAll();
+    // Only root items have children, so a root's chain is the root itself.
+    // (expandAll() would be one call, but it keeps a persistent index for
+    // every item it expands, and takes seconds on 100,000 rows.)
+    const SymbolLayout& layout = model->Layout();
+    for (size_t r = 0; r < layout.RootCount(); ++r) {
+        if (layout.ChildCount(r) > 0)
+            setExpanded(model->RootIndex(r), expand);
+    }
 }
 
 QString CTagsTreeCtrl::SelectedLabel() const
