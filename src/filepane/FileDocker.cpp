@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QFileSystemWatcher>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -23,6 +22,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProcess>
+#include <QSortFilterProxyModel>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStyle>
@@ -33,6 +33,7 @@
 #include <QTreeView>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -43,6 +44,8 @@
 #include "config/CommandIds.h"
 #include "config/StringTable.h"
 #include "filepane/Favorites.h"
+#include "filepane/FolderModel.h"
+#include "filepane/Trash.h"
 #include "filepane/PaneIconProvider.h"
 
 namespace {
@@ -73,6 +76,8 @@ const char* const CannotDelete = "Cannot delete '%s'.";
 const char* const CannotCreateFolder = "Cannot create a folder in '%s':\n%s";
 const char* const CannotStart = "Cannot start the default application for '%s'.";
 const char* const NewFolderName = "New Folder";
+const char* const CannotRename = "Cannot rename '%s' to '%s':\n%s";
+const char* const CannotOpenName = "'%s' cannot be opened as a document: its name is not valid UTF-8.\nRename it first.";
 } // namespace text
 
 // An icon of the desktop's theme, or Qt's own when the theme has none.
@@ -142,6 +147,17 @@ public:
     }
 };
 
+// The list view's model: the folder model's first column only, so the
+// list (and a screen reader walking it) has one item per row.
+class FirstColumnProxy : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool filterAcceptsColumn(int column, const QModelIndex&) const override { return column == 0; }
+    bool filterAcceptsRow(int, const QModelIndex&) const override { return true; }
+};
+
 } // namespace filepane
 
 using filepane::FolderState;
@@ -170,11 +186,14 @@ CFileDocker::CFileDocker(FrameHost& host, QWidget* parent)
     watcher = new QFileSystemWatcher(this);
     connect(watcher, &QFileSystemWatcher::directoryChanged, this, &CFileDocker::OnFolderChangedOnDisk);
 
-    model = new QFileSystemModel(this);
-    model->setReadOnly(false);   // renaming in place (F2) and new folders
-    model->setNameFilterDisables(false);
-    model->setOption(QFileSystemModel::DontUseCustomDirectoryIcons);
-    model->setIconProvider(iconProvider.get());
+    model = new filepane::FolderModel(iconProvider.get(), this);
+    listModel = new filepane::FirstColumnProxy(this);
+    listModel->setSourceModel(model);
+    connect(model, &filepane::FolderModel::folderLoaded, this, &CFileDocker::OnFolderLoaded);
+    connect(model, &filepane::FolderModel::renameFailed, this,
+            [this](const QString& from, const QString& to, const QString& reason) {
+                Warn(QMessageBox::Critical, FormatUi(QString::fromUtf8(text::CannotRename), {from, to, reason}));
+            });
 
     // ---- address box --------------------------------------------------------
     address = new filepane::AddressBox(this);
@@ -288,9 +307,8 @@ CFileDocker::CFileDocker(FrameHost& host, QWidget* parent)
     tree = new QTreeView(this);
     tree->setObjectName(QStringLiteral("folderDetails"));
     tree->setAccessibleName(QStringLiteral("Folder contents"));
-    list->setModel(model);
+    list->setModel(listModel);
     tree->setModel(model);
-    tree->setSelectionModel(list->selectionModel());
     tree->setRootIsDecorated(false);
     tree->setItemsExpandable(false);
     tree->setUniformRowHeights(true);
@@ -316,11 +334,7 @@ CFileDocker::CFileDocker(FrameHost& host, QWidget* parent)
                 [this, v](const QPoint& pos) { ShowContextMenu(v, pos); });
     }
     connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CFileDocker::UpdateButtons);
-    // After the model sorted a freshly read folder, bring a located file back into view.
-    connect(model, &QFileSystemModel::directoryLoaded, this, [this](const QString& folder) {
-        if (!pendingSelection.isEmpty() && folder == current)
-            QTimer::singleShot(0, this, [this] { SelectName(pendingSelection); });
-    });
+    connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CFileDocker::UpdateButtons);
     stack = new QStackedWidget(this);
     stack->addWidget(list);
     stack->addWidget(tree);
@@ -390,13 +404,44 @@ QAbstractItemView* CFileDocker::ActiveView() const
     return viewMode == ModeDetails ? static_cast<QAbstractItemView*>(tree) : static_cast<QAbstractItemView*>(list);
 }
 
+QModelIndex CFileDocker::ToSource(const QModelIndex& index) const
+{
+    if (index.model() == listModel)
+        return listModel->mapToSource(index);
+    return index;
+}
+
+QModelIndex CFileDocker::FromSource(const QModelIndex& index, QAbstractItemView* view) const
+{
+    return view == list ? listModel->mapFromSource(index.sibling(index.row(), 0)) : index;
+}
+
+// The selected rows of the view in use, as rows of the folder model.
+QModelIndexList CFileDocker::SelectedRows() const
+{
+    QModelIndexList rows;
+    QAbstractItemView* view = ActiveView();
+    for (const QModelIndex& index : view->selectionModel()->selectedIndexes()) {
+        if (index.column() == 0)
+            rows.append(ToSource(index));
+    }
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    return rows;
+}
+
 QStringList CFileDocker::SelectedPaths() const
 {
     QStringList paths;
-    for (const QModelIndex& index : list->selectionModel()->selectedIndexes()) {
-        if (index.column() == 0)
-            paths.append(model->filePath(index));
-    }
+    for (const QModelIndex& index : SelectedRows())
+        paths.append(model->FilePath(index));
+    return paths;
+}
+
+QList<QByteArray> CFileDocker::SelectedRawPaths() const
+{
+    QList<QByteArray> paths;
+    for (const QModelIndex& index : SelectedRows())
+        paths.append(model->RawPath(index));
     return paths;
 }
 
@@ -449,9 +494,7 @@ void CFileDocker::SetFilterText(const QString& text)
 void CFileDocker::ApplyFilter()
 {
     patterns = filepane::PatternsForBoxText(filterBox->currentText(), filterEntries);
-    const QStringList filters = filepane::ModelNameFilters(patterns);
-    if (filters != model->nameFilters())
-        model->setNameFilters(filters);
+    model->SetFilter(patterns, viewFlags & kFlagShowHidden);
 }
 
 // ---------------------------------------------------------------------------
@@ -470,17 +513,32 @@ void CFileDocker::SetShowHidden(bool show)
     viewFlags = show ? (viewFlags | kFlagShowHidden) : (viewFlags & ~kFlagShowHidden);
     if (hiddenAction->isChecked() != show)
         hiddenAction->setChecked(show);
-    QDir::Filters f = QDir::AllDirs | QDir::Files | QDir::Drives | QDir::NoDotAndDotDot | QDir::System;
-    if (show)
-        f |= QDir::Hidden;
-    if (model->filter() != f)
-        model->setFilter(f);
+    model->SetFilter(patterns, show);
 }
 
 void CFileDocker::ApplyViewMode()
 {
     SetShowHidden(viewFlags & kFlagShowHidden);
     const bool hadFocus = stack->currentWidget() && stack->currentWidget()->hasFocus();
+    // The two views have their own selection: the one coming into use takes
+    // over the other's selection and current item.
+    QAbstractItemView* from = stack->currentWidget() == tree ? static_cast<QAbstractItemView*>(tree)
+                                                             : static_cast<QAbstractItemView*>(list);
+    QAbstractItemView* to = viewMode == ModeDetails ? static_cast<QAbstractItemView*>(tree)
+                                                    : static_cast<QAbstractItemView*>(list);
+    if (from != to) {
+        QItemSelection selection;
+        for (const QModelIndex& index : from->selectionModel()->selectedIndexes()) {
+            if (index.column() == 0) {
+                const QModelIndex target = FromSource(ToSource(index), to);
+                selection.select(target, target);
+            }
+        }
+        const QModelIndex currentItem = FromSource(ToSource(from->currentIndex()), to);
+        to->selectionModel()->setCurrentIndex(currentItem, QItemSelectionModel::NoUpdate);
+        to->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        from->selectionModel()->clearSelection();
+    }
     switch (viewMode) {
     case ModeIcons:
         list->setViewMode(QListView::IconMode);
@@ -609,16 +667,14 @@ void CFileDocker::Show(const QString& folder, bool withHistory)
         watcher->removePath(current);
     current = folder;
     pendingSelection.clear();
+    pendingEdit = false;
     // Changes inside the folder reach the model through its own watcher; this
     // one notices the folder itself being removed. Not on network mounts,
     // where the kernel sees no remote changes and a watch may block.
-    if (!filepane::IsOnSlowFilesystem(folder, filepane::ReadMounts()))
+    const bool watch = !filepane::IsOnSlowFilesystem(folder, filepane::ReadMounts());
+    if (watch)
         watcher->addPath(folder);
-    model->setRootPath(folder);
-    const QModelIndex root = model->index(folder);
-    list->setRootIndex(root);
-    tree->setRootIndex(root);
-    list->selectionModel()->clearSelection();
+    model->SetFolder(folder, watch);
     address->setEditText(folder);
     UpdateButtons();
     emit folderChanged(folder);
@@ -721,10 +777,46 @@ void CFileDocker::FillAddressList()
 
 void CFileDocker::OnActivated(const QModelIndex& index)
 {
-    if (!index.isValid())
+    if (index.isValid())
+        ActivateRow(ToSource(index));
+}
+
+// A row of the folder shown: by its path when its name is valid UTF-8,
+// otherwise by the name's bytes where that is possible.
+void CFileDocker::ActivateRow(const QModelIndex& source)
+{
+    if (!source.isValid())
         return;
-    const QModelIndex first = index.sibling(index.row(), 0);
-    ActivateItem(model->filePath(first), model->isDir(first));
+    const filepane::FolderEntry& e = model->Entry(source.row());
+    const QString path = model->FilePath(source);
+    if (filepane::NameIsExact(e.raw)) {
+        ActivateItem(path, e.folder);
+        return;
+    }
+    // Documents and folders are known by their path as text, which cannot
+    // name this item: the desktop's application gets it by its bytes.
+    const AppSettings& s = Settings();
+    if (e.folder || filepane::OpenInEditor(e.name, s.filePaneExtensions, s.Mask(mask::FilePaneBlackList))) {
+        Warn(QMessageBox::Warning, Fill(text::CannotOpenName, Quoted(path)));
+        return;
+    }
+    StartWithDefaultApp(path, model->RawPath(source));
+}
+
+void CFileDocker::OnFolderLoaded(const QString& folder)
+{
+    if (folder != current || pendingSelection.isEmpty())
+        return;
+    // A located file or a new folder: select it now that its row is in.
+    const QString path = pendingSelection;
+    const bool edit = pendingEdit;
+    if (Select(path)) {
+        pendingEdit = false;
+        if (edit) {
+            pendingSelection.clear();
+            ActiveView()->edit(ActiveView()->currentIndex());
+        }
+    }
 }
 
 void CFileDocker::ActivateItem(const QString& path, bool isFolder)
@@ -744,19 +836,23 @@ void CFileDocker::ActivateItem(const QString& path, bool isFolder)
         host.OpenFile(path);
         return;
     }
-    StartWithDefaultApp(path);
+    StartWithDefaultApp(path, QFile::encodeName(path));
 }
 
-void CFileDocker::StartWithDefaultApp(const QString& path)
+void CFileDocker::StartWithDefaultApp(const QString& path, const QByteArray& raw)
 {
     const QString folder = QFileInfo(path).absolutePath();
+    // The file as an address made from its bytes: it names the real file
+    // even when its name is not valid UTF-8.
+    const QUrl url = QUrl::fromEncoded("file://" + raw.toPercentEncoding("/"));
+    const QString argument = filepane::NameIsExact(raw) ? path : url.toString(QUrl::FullyEncoded);
     bool ok;
     if (defaultAppHook) {
-        ok = defaultAppHook(path, folder);
+        ok = defaultAppHook(argument, folder);
     } else {
         const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-        ok = !opener.isEmpty() ? QProcess::startDetached(opener, {path}, folder)
-                               : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        ok = !opener.isEmpty() ? QProcess::startDetached(opener, {argument}, folder)
+                               : QDesktopServices::openUrl(url);
     }
     if (!ok)
         Warn(QMessageBox::Critical, Fill(text::CannotStart, Quoted(path)));
@@ -773,13 +869,18 @@ void CFileDocker::ShowContextMenu(QAbstractItemView* view, const QPoint& pos)
         if (!view->selectionModel()->isSelected(first))
             view->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect |
                                                                QItemSelectionModel::Rows);
-        const QString path = model->filePath(first);
-        const bool folder = model->isDir(first);
-        menu.addAction(QStringLiteral("&Open"), this, [this, path, folder] { ActivateItem(path, folder); });
+        const QModelIndex source = ToSource(first);
+        const QString path = model->FilePath(source);
+        const QByteArray raw = model->RawPath(source);
+        const bool folder = model->IsFolder(source);
+        const bool exact = filepane::NameIsExact(model->Entry(source.row()).raw);
+        QPersistentModelIndex row(source);
+        menu.addAction(QStringLiteral("&Open"), this, [this, row] { ActivateRow(row); });
         if (!folder) {
-            menu.addAction(QStringLiteral("Open in &Editor"), this, [this, path] { host.OpenFile(path); });
+            if (exact)
+                menu.addAction(QStringLiteral("Open in &Editor"), this, [this, path] { host.OpenFile(path); });
             menu.addAction(QStringLiteral("Open with &Default Application"), this,
-                           [this, path] { StartWithDefaultApp(path); });
+                           [this, path, raw] { StartWithDefaultApp(path, raw); });
         }
         menu.addSeparator();
         menu.addAction(QStringLiteral("Re&name"), this, [view, first] { view->edit(first); });
@@ -811,13 +912,20 @@ void CFileDocker::LocateFile(const QString& path)
 void CFileDocker::SelectName(const QString& path)
 {
     pendingSelection = path;
-    const QModelIndex index = model->index(path);
-    if (!index.isValid() || index.parent() != model->index(current))
-        return;
+    Select(path);
+}
+
+bool CFileDocker::Select(const QString& path)
+{
+    const QModelIndex source = model->IndexOfPath(path);
+    if (!source.isValid())
+        return false;
     QAbstractItemView* view = ActiveView();
+    const QModelIndex index = FromSource(source, view);
     view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     view->scrollTo(index);
     view->setFocus();
+    return true;
 }
 
 bool CFileDocker::eventFilter(QObject* watched, QEvent* event)
@@ -845,6 +953,7 @@ bool CFileDocker::eventFilter(QObject* watched, QEvent* event)
 void CFileDocker::DeleteSelection()
 {
     const QStringList paths = SelectedPaths();
+    const QList<QByteArray> raws = SelectedRawPaths();
     if (paths.isEmpty())
         return;
     const QString question = paths.size() == 1 ? Fill(text::TrashOne, Quoted(paths.first()))
@@ -852,19 +961,16 @@ void CFileDocker::DeleteSelection()
     if (ui::Message(this, QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
         QMessageBox::Yes)
         return;
-    // Qt's trash needs the home trash folder to exist already: without it the
-    // items would land in "files" and "info" folders of the working folder.
-    const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (!home.isEmpty()) {
-        QDir().mkpath(home + QStringLiteral("/Trash/files"));
-        QDir().mkpath(home + QStringLiteral("/Trash/info"));
-    }
+    // By the bytes of each path: the trash gets the real item whatever its name.
     QStringList noTrash;
-    for (const QString& path : paths) {
-        QFile file(path);
-        if (!file.moveToTrash())
-            noTrash.append(path);
+    QList<QByteArray> noTrashRaw;
+    for (int i = 0; i < raws.size(); ++i) {
+        if (!filepane::trash::MoveToTrash(raws[i])) {
+            noTrash.append(paths[i]);
+            noTrashRaw.append(raws[i]);
+        }
     }
+    model->Refresh();
     if (noTrash.isEmpty())
         return;
     // No trash on that file system (or it could not take the item): delete
@@ -874,18 +980,13 @@ void CFileDocker::DeleteSelection()
     if (ui::Message(this, QMessageBox::Warning, again, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
         QMessageBox::Yes)
         return;
-    for (const QString& path : noTrash) {
-        const QFileInfo info(path);
-        bool ok;
-        if (info.isDir() && !info.isSymLink())
-            ok = QDir(path).removeRecursively();
-        else
-            ok = QFile::remove(path);
-        if (!ok) {
-            Warn(QMessageBox::Critical, Fill(text::CannotDelete, Quoted(path)));
+    for (int i = 0; i < noTrashRaw.size(); ++i) {
+        if (!filepane::trash::RemovePermanently(noTrashRaw[i])) {
+            Warn(QMessageBox::Critical, Fill(text::CannotDelete, Quoted(noTrash[i])));
             break;
         }
     }
+    model->Refresh();
 }
 
 void CFileDocker::NewFolder()
@@ -903,14 +1004,11 @@ void CFileDocker::NewFolder()
         Warn(QMessageBox::Critical, FormatUi(QString::fromUtf8(text::CannotCreateFolder), {Quoted(current), reason}));
         return;
     }
-    const QModelIndex index = model->index(path);
-    if (!index.isValid())
-        return;
-    QAbstractItemView* view = ActiveView();
-    view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    view->scrollTo(index);
-    view->setFocus();
-    view->edit(index);
+    // The row comes with the next reading of the folder: select it and
+    // start renaming then.
+    pendingSelection = path;
+    pendingEdit = true;
+    model->Refresh();
 }
 
 // ---------------------------------------------------------------------------

@@ -8,13 +8,17 @@
 // hands it to the desktop's default application, by the extension list of
 // the File Window options.
 //
-// The model reads folders on its own thread, so large folders never block
-// the interface; folders on network and FUSE mounts are also checked off
-// the interface thread before the pane goes there (FolderProbe).
+// The folder model (FolderModel) reads, filters and sorts folders on a
+// worker thread and hands rows over in batches, so large folders never
+// block the interface; folders on network and FUSE mounts are also checked
+// off the interface thread before the pane goes there (FolderProbe). The
+// list view shows the model through a one-column proxy, so it (and a
+// screen reader) sees one item per row; the details view shows all columns.
 //
 // State kept in the settings file, section "USER": "path", "Filter",
 // "ViewMode" (1 icons, 2 small icons, 3 list, 4 details) and "ViewFlags"
 // (bit 0: hidden files shown; other bits are kept as stored).
+#include <QModelIndex>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -29,7 +33,7 @@
 class FrameHost;
 class QAction;
 class QComboBox;
-class QFileSystemModel;
+class QSortFilterProxyModel;
 class QFileSystemWatcher;
 class QListView;
 class QMenu;
@@ -41,6 +45,7 @@ class QTreeView;
 class QAbstractItemView;
 
 namespace filepane {
+class FolderModel;
 class PaneIconProvider;
 class AddressBox;
 class FilterBox;
@@ -64,11 +69,14 @@ public:
     int ViewFlags() const { return viewFlags; }
     QStringList BackHistory() const { return back.NewestFirst(); }
     QStringList ForwardHistory() const { return forward.NewestFirst(); }
-    // Absolute paths of the selected items.
+    // Absolute paths of the selected items, as text and as bytes.
     QStringList SelectedPaths() const;
+    QList<QByteArray> SelectedRawPaths() const;
     // The view in use (list or details).
     QAbstractItemView* ActiveView() const;
-    QFileSystemModel* Model() const { return model; }
+    filepane::FolderModel* Model() const { return model; }
+    // Selects the item with this path (in the folder shown) in the view in use.
+    bool Select(const QString& path);
     // True while a folder check on a slow mount is still waiting.
     bool Busy() const { return probe->Busy(); }
 
@@ -132,8 +140,13 @@ private:
     void FillFavoritesMenu(QMenu* menu);
     void FillAddressList();
     void OnActivated(const QModelIndex& index);
+    void OnFolderLoaded(const QString& folder);
+    QModelIndex ToSource(const QModelIndex& index) const;
+    QModelIndex FromSource(const QModelIndex& index, QAbstractItemView* view) const;
+    QModelIndexList SelectedRows() const;
+    void ActivateRow(const QModelIndex& source);
+    void StartWithDefaultApp(const QString& path, const QByteArray& raw);
     void ShowContextMenu(QAbstractItemView* view, const QPoint& pos);
-    void StartWithDefaultApp(const QString& path);
     void OnFolderChangedOnDisk(const QString& path);
     void Warn(int icon, const QString& text);
     QString HomeFolder() const;
@@ -148,6 +161,7 @@ private:
     QString patterns;
     QVector<filepane::FilterEntry> filterEntries;
     QString pendingSelection;
+    bool pendingEdit = false;
 
     filepane::AddressBox* address = nullptr;
     QToolBar* toolbar = nullptr;
@@ -166,7 +180,8 @@ private:
     QListView* list = nullptr;
     QTreeView* tree = nullptr;
     filepane::FilterBox* filterBox = nullptr;
-    QFileSystemModel* model = nullptr;
+    filepane::FolderModel* model = nullptr;
+    QSortFilterProxyModel* listModel = nullptr;   // column 0 of the model, for the list view
     QFileSystemWatcher* watcher = nullptr;
     filepane::FolderProbe* probe = nullptr;
 };

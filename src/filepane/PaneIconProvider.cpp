@@ -32,37 +32,47 @@ QIcon PaneIconProvider::icon(IconType type) const
     }
 }
 
-const PaneIconProvider::Entry& PaneIconProvider::Lookup(const QFileInfo& info) const
+QString PaneIconProvider::KeyFor(const QFileInfo& info)
 {
-    QString key;
     if (info.isRoot())
-        key = kRootKey;
-    else if (info.isDir())
-        key = kFolderKey;
-    else if (info.suffix().isEmpty() && info.isExecutable())
-        key = kExecutableKey;
-    else
-        key = info.suffix().toLower();
-    QMutexLocker lock(&mutex);
-    auto it = bySuffix.constFind(key);
-    if (it != bySuffix.constEnd())
+        return kRootKey;
+    if (info.isDir())
+        return kFolderKey;
+    return KeyFor(info.fileName(), false, info.isExecutable());
+}
+
+QString PaneIconProvider::KeyFor(const QString& name, bool folder, bool executable)
+{
+    if (folder)
+        return kFolderKey;
+    // The suffix as QFileInfo has it: the text after the last dot.
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = dot < 0 ? QString() : name.mid(dot + 1).toLower();
+    if (suffix.isEmpty() && executable)
+        return kExecutableKey;
+    return suffix;
+}
+
+PaneIconProvider::Entry& PaneIconProvider::Lookup(const QString& key) const
+{
+    auto it = bySuffix.find(key);
+    if (it != bySuffix.end())
         return *it;
     Entry e;
     if (key == kRootKey) {
-        e.icon = icon(Drive);
         e.type = QStringLiteral("Drive");
     } else if (key == kFolderKey) {
-        e.icon = icon(Folder);
         e.type = QStringLiteral("Folder");
     } else if (key == kExecutableKey) {
-        e.icon = QIcon::fromTheme(QStringLiteral("application-x-executable"), icon(File));
+        e.iconName = QStringLiteral("application-x-executable");
         e.type = QStringLiteral("Program");
     } else {
         // By the name only: the contents are never read here.
         static const QMimeDatabase db;
         const QMimeType mime = key.isEmpty() ? db.mimeTypeForName(QStringLiteral("application/octet-stream"))
                                              : db.mimeTypeForFile(QStringLiteral("x.") + key, QMimeDatabase::MatchExtension);
-        e.icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName(), icon(File)));
+        e.iconName = mime.iconName();
+        e.genericIconName = mime.genericIconName();
         e.type = key.isEmpty() || mime.isDefault() ? (key.isEmpty() ? QStringLiteral("File")
                                                                     : key.toUpper() + QStringLiteral(" File"))
                                                    : mime.comment();
@@ -70,14 +80,38 @@ const PaneIconProvider::Entry& PaneIconProvider::Lookup(const QFileInfo& info) c
     return *bySuffix.insert(key, e);
 }
 
+QString PaneIconProvider::TypeForKey(const QString& key) const
+{
+    QMutexLocker lock(&mutex);
+    return Lookup(key).type;
+}
+
+QIcon PaneIconProvider::IconForKey(const QString& key) const
+{
+    QMutexLocker lock(&mutex);
+    Entry& e = Lookup(key);
+    if (!e.iconMade) {
+        if (key == kRootKey)
+            e.icon = driveIcon;
+        else if (key == kFolderKey)
+            e.icon = folderIcon;
+        else if (key == kExecutableKey)
+            e.icon = QIcon::fromTheme(e.iconName, fileIcon);
+        else
+            e.icon = QIcon::fromTheme(e.iconName, QIcon::fromTheme(e.genericIconName, fileIcon));
+        e.iconMade = true;
+    }
+    return e.icon;
+}
+
 QIcon PaneIconProvider::icon(const QFileInfo& info) const
 {
-    return Lookup(info).icon;
+    return IconForKey(KeyFor(info));
 }
 
 QString PaneIconProvider::type(const QFileInfo& info) const
 {
-    return Lookup(info).type;
+    return TypeForKey(KeyFor(info));
 }
 
 } // namespace filepane

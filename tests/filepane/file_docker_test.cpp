@@ -166,10 +166,9 @@ TEST_F(FilePaneTest, DoubleClickOpensInEditorOrDefaultApplication)
     EXPECT_TRUE(messages.isEmpty());
 }
 
-// Every name a file may have here is listed and opened by its exact path.
-// Names whose bytes are not UTF-8 cannot be named by Qt at all: its folder
-// reading leaves them out, so they are simply not shown (and can never be
-// mistaken for another file).
+// Every name a file may have here is listed and opened by its exact path;
+// a name whose bytes are not UTF-8 is listed too, with U+FFFD for the bad
+// bytes.
 TEST_F(FilePaneTest, UnusualNames)
 {
     const QString folder = MakeDir("names");
@@ -185,8 +184,9 @@ TEST_F(FilePaneTest, UnusualNames)
     NewDocker();
     docker->BrowseTo(folder, false);
     QStringList expected = names;
+    expected.append(QString::fromUtf8("bad\uFFFD\uFFFD name.c"));
     expected.sort();
-    EXPECT_EQ(Shown(names.size()), expected);
+    EXPECT_EQ(Shown(expected.size()), expected);
     for (const QString& n : names)
         docker->ActivateItem(folder + "/" + n, false);
     QStringList opened;
@@ -195,6 +195,76 @@ TEST_F(FilePaneTest, UnusualNames)
     EXPECT_EQ(host.opened, opened);
     EXPECT_TRUE(messages.isEmpty());
     ::unlink(raw.constData());
+}
+
+// A name that is not UTF-8 is worked on by its bytes: renaming, the trash,
+// a drag and the default application reach the real file, never one whose
+// name merely looks the same.
+TEST_F(FilePaneTest, NamesThatAreNotUtf8ReachTheRealFile)
+{
+    const QString folder = MakeDir("raw");
+    const QByteArray rawFolder = QFile::encodeName(folder);
+    auto make = [&](const QByteArray& name, const QByteArray& data) {
+        const int fd = ::open((rawFolder + "/" + name).constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, data.constData(), data.size()), data.size());
+        ::close(fd);
+    };
+    auto exists = [&](const QByteArray& name) { return ::access((rawFolder + "/" + name).constData(), F_OK) == 0; };
+    make("a\xff.pdf", "one");
+    make("b\xfe.c", "two");
+    // Looks like "a\xff.pdf" once decoded: must never be touched instead.
+    MakeFile(QString::fromUtf8("raw/a\uFFFD.pdf"), "decoy");
+    NewDocker();
+    docker->show();
+    docker->BrowseTo(folder, false);
+    ASSERT_EQ(Shown(3).size(), 3);
+    filepane::FolderModel* m = docker->Model();
+
+    // The default application gets the file's address made from its bytes.
+    const QModelIndex pdf = m->IndexOfRaw("a\xff.pdf");
+    ASSERT_TRUE(pdf.isValid());
+    emit docker->ActiveView()->activated(docker->ActiveView()->model()->index(pdf.row(), 0));
+    EXPECT_EQ(started, QStringList{"file://" + folder + "/a%FF.pdf"});
+    // A document is known by its path as text, which cannot name it: said so.
+    settings->filePaneExtensions = "*.c";
+    const QModelIndex c = m->IndexOfRaw("b\xfe.c");
+    emit docker->ActiveView()->activated(docker->ActiveView()->model()->index(c.row(), 0));
+    EXPECT_TRUE(host.opened.isEmpty());
+    ASSERT_EQ(messages.size(), 1);
+
+    // A drag carries the bytes.
+    std::unique_ptr<QMimeData> drag(m->mimeData({pdf}));
+    ASSERT_EQ(drag->urls().size(), 1);
+    EXPECT_EQ(drag->urls()[0].toEncoded(), "file://" + QUrl::toPercentEncoding(folder, "/") + "/a%FF.pdf");
+
+    // Renaming in place: the real file gets the new name; a taken name is
+    // refused and nothing is overwritten.
+    EXPECT_TRUE(m->setData(c, "renamed.c", Qt::EditRole));
+    EXPECT_FALSE(exists("b\xfe.c"));
+    EXPECT_TRUE(exists("renamed.c"));
+    messages.clear();
+    const QModelIndex renamed = m->IndexOfRaw("renamed.c");
+    EXPECT_FALSE(m->setData(renamed, QString::fromUtf8("a\uFFFD.pdf"), Qt::EditRole));
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(exists("renamed.c"));
+    QFile decoy(folder + QString::fromUtf8("/a\uFFFD.pdf"));
+    ASSERT_TRUE(decoy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(decoy.readAll(), "decoy");
+    decoy.close();
+
+    // The trash takes the real file.
+    m->WaitLoaded();
+    ASSERT_TRUE(m->IndexOfRaw("a\xff.pdf").isValid());
+    QAbstractItemView* view = docker->ActiveView();
+    const QModelIndex row = view->model()->index(m->IndexOfRaw("a\xff.pdf").row(), 0);
+    view->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(docker->SelectedRawPaths(), QList<QByteArray>{rawFolder + "/a\xff.pdf"});
+    messages.clear();
+    docker->DeleteSelection();
+    EXPECT_FALSE(exists("a\xff.pdf"));
+    EXPECT_EQ(::access(QFile::encodeName(root + "/data/Trash/files/").append("a\xff.pdf").constData(), F_OK), 0);
+    EXPECT_TRUE(QFile::exists(folder + QString::fromUtf8("/a\uFFFD.pdf")));
 }
 
 TEST_F(FilePaneTest, DeleteMovesToTrashAfterConfirmation)
@@ -209,7 +279,7 @@ TEST_F(FilePaneTest, DeleteMovesToTrashAfterConfirmation)
     EXPECT_FALSE(deleteButton->isEnabled());
 
     QAbstractItemView* view = docker->ActiveView();
-    view->selectionModel()->select(docker->Model()->index(victim), QItemSelectionModel::ClearAndSelect);
+    ASSERT_TRUE(docker->Select(victim));
     EXPECT_TRUE(deleteButton->isEnabled());
     EXPECT_EQ(docker->SelectedPaths(), QStringList{victim});
 
@@ -230,11 +300,24 @@ TEST_F(FilePaneTest, DeleteMovesToTrashAfterConfirmation)
     EXPECT_TRUE(QFile::exists(root + "/data/Trash/info/victim.txt.trashinfo"));
     EXPECT_TRUE(QFile::exists(root + "/del/other.txt"));
 
+    // A line break in the name cannot break the record of where it came from.
+    const QString broken = MakeFile("del/two\nlines.txt");
+    Shown(2);
+    ASSERT_TRUE(docker->Select(broken));
+    docker->DeleteSelection();
+    EXPECT_FALSE(QFile::exists(broken));
+    QFile info(root + "/data/Trash/info/two\nlines.txt.trashinfo");
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = info.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(QByteArray::fromPercentEncoding(lines[1]), "Path=" + QFile::encodeName(broken));
+
     // A new account has no trash folder yet: it is made where it belongs,
     // not in the working folder.
     qputenv("XDG_DATA_HOME", (root + "/fresh/share").toLocal8Bit());
     const QString second = MakeFile("del/second.txt");
-    view->selectionModel()->select(docker->Model()->index(second), QItemSelectionModel::ClearAndSelect);
+    Shown(2);
+    ASSERT_TRUE(docker->Select(second));
     docker->DeleteSelection();
     EXPECT_FALSE(QFile::exists(second));
     EXPECT_TRUE(QFile::exists(root + "/fresh/share/Trash/files/second.txt"));
@@ -247,9 +330,10 @@ TEST_F(FilePaneTest, NewFolderIsNumberedWhenTaken)
     NewDocker();
     docker->show();
     docker->BrowseTo(root + "/nf", false);
+    Shown(1);
     docker->NewFolder();
     EXPECT_TRUE(QFileInfo(root + "/nf/New Folder (2)").isDir());
-    EXPECT_EQ(docker->SelectedPaths(), QStringList{root + "/nf/New Folder (2)"});
+    QTRY_COMPARE_WITH_TIMEOUT(docker->SelectedPaths(), QStringList{root + "/nf/New Folder (2)"}, 5000);
 }
 
 TEST_F(FilePaneTest, RemovedFolderGivesWayToItsNearestParent)

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -16,6 +15,7 @@
 #include "config/AppSettings.h"
 #include "fake_host.h"
 #include "filepane/FileDocker.h"
+#include "filepane/FolderModel.h"
 
 // Readable failure output for texts.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -98,22 +98,19 @@ protected:
         return docker.get();
     }
 
-    // Names the view shows under the current folder, once the model has read it.
+    // Names the view shows for the current folder, once the model has read it.
     QStringList Shown(int expectAtLeast = 0)
     {
-        QFileSystemModel* m = docker->Model();
-        const QModelIndex parent = m->index(docker->CurrentFolder());
-        for (int i = 0; i < 200; ++i) {
-            if (m->canFetchMore(parent))
-                m->fetchMore(parent);
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            if (m->rowCount(parent) >= expectAtLeast && i > 5)
+        filepane::FolderModel* m = docker->Model();
+        for (int i = 0; i < 100; ++i) {
+            m->WaitLoaded();
+            if (m->rowCount() >= expectAtLeast)
                 break;
-            QTest::qWait(10);
+            QTest::qWait(20);
         }
         QStringList names;
-        for (int r = 0; r < m->rowCount(parent); ++r)
-            names.append(m->fileName(m->index(r, 0, parent)));
+        for (int r = 0; r < m->rowCount(); ++r)
+            names.append(m->Entry(r).name);
         names.sort();
         return names;
     }
