@@ -1,23 +1,69 @@
 // Figures for the File pane on a folder of 100,000 files: how long going
-// there holds the interface thread, the longest pause of the event loop
-// while the folder fills in and is sorted, and when the last file shows.
-// The pane stays usable when every pause is short.
+// there holds the interface thread, when the first rows show, the longest
+// pause of the event loop while the folder fills in (and while it is
+// sorted again by size), when the last row is in, and the memory each
+// entry takes, next to what `ls -f` of the same folder needs.
+// Goals: every pause under 50 ms, first rows within 200 ms.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileSystemModel>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "config/AppSettings.h"
 #include "filepane/FileDocker.h"
+#include "filepane/FolderModel.h"
 #include "../tests/fake_host.h"
 
 namespace {
+
+// Resident memory of this process in kB.
+long ResidentKb()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+// Peak resident memory of `ls -f folder` in kB (its output thrown away).
+long LsPeakKb(const QString& folder)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execlp("ls", "ls", "-f", QFile::encodeName(folder).constData(), (char*)nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    return usage.ru_maxrss;
+}
+
+// A 5 ms tick: the longest gap between ticks is the longest freeze.
+struct StallMeter {
+    qint64 longest = 0;
+    QElapsedTimer tick;
+    QTimer timer;
+    StallMeter()
+    {
+        tick.start();
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] { longest = std::max(longest, tick.restart()); });
+        timer.start();
+    }
+};
 
 void Run(const QString& folder, int files, int mode, const char* name)
 {
@@ -27,36 +73,46 @@ void Run(const QString& folder, int files, int mode, const char* name)
     pane.resize(300, 700);
     pane.show();
     QCoreApplication::processEvents();
+    filepane::FolderModel* model = pane.Model();
+    const long before = ResidentKb();
 
+    StallMeter meter;
     QElapsedTimer total;
     total.start();
     pane.BrowseTo(folder, true);
     const qint64 browseMs = total.elapsed();
-
-    // A 5 ms tick: the longest gap between ticks is the longest freeze.
-    qint64 longest = 0;
-    QElapsedTimer tick;
-    tick.start();
-    QTimer timer;
-    timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        longest = std::max(longest, tick.restart());
-    });
-    timer.start();
-    QFileSystemModel* model = pane.Model();
-    const QModelIndex root = model->index(folder);
-    while (model->rowCount(root) < files && total.elapsed() < 120000) {
-        if (model->canFetchMore(root))
-            model->fetchMore(root);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    qint64 firstMs = -1;
+    while (model->rowCount() < files && total.elapsed() < 120000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (firstMs < 0 && model->rowCount() > 0)
+            firstMs = total.elapsed();
     }
     const qint64 allMs = total.elapsed();
-    // Let the delayed sort and the batched layout finish.
-    const QElapsedTimer settle = [] { QElapsedTimer t; t.start(); return t; }();
-    while (settle.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    std::printf("%-8s %6d files: browse %4lld ms, all rows after %6lld ms, longest pause %4lld ms\n", name,
-                model->rowCount(root), (long long)browseMs, (long long)allMs, (long long)longest);
+    model->WaitLoaded(60000);
+    // Let the batched layout finish.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const qint64 loadStall = meter.longest;
+    const long after = ResidentKb();
+
+    // Sorting again (the details view's Size header).
+    meter.longest = 0;
+    QElapsedTimer sortTime;
+    sortTime.start();
+    model->sort(filepane::FolderModel::SizeColumn, Qt::DescendingOrder);
+    model->WaitLoaded(60000);
+    const qint64 sortMs = sortTime.elapsed();
+    settle.restart();
+    while (settle.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::printf("%-8s %6d files: browse %3lld ms, first rows %4lld ms, all rows %5lld ms, longest pause %3lld ms "
+                "(goal < 50); sort by size %4lld ms, longest pause %3lld ms\n",
+                name, model->rowCount(), (long long)browseMs, (long long)firstMs, (long long)allMs,
+                (long long)loadStall, (long long)sortMs, (long long)meter.longest);
+    std::printf("%-8s memory: %.0f bytes per entry (pane, views included)\n", name,
+                double(after - before) * 1024.0 / std::max(1, files));
 }
 
 } // namespace
@@ -78,6 +134,9 @@ int main(int argc, char** argv)
         if (fd >= 0)
             ::close(fd);
     }
+    const long ls = LsPeakKb(folder);
+    std::printf("reference: ls -f of the folder peaks at %ld kB, %.0f bytes per entry\n", ls,
+                double(ls) * 1024.0 / files);
     Run(folder, files, CFileDocker::ModeList, "list");
     Run(folder, files, CFileDocker::ModeDetails, "details");
     return 0;

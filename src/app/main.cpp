@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include "config/AppSettings.h"
+#include "host/Accessibility.h"
 #include "config/CharClassTable.h"
 #include "app/CommandLine.h"
 #include "app/MainFrame.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Scrivlet"));
     QApplication::setApplicationVersion(QStringLiteral(SCRIVLET_VERSION_STR));
     QApplication::setQuitOnLastWindowClosed(true);
+    a11y::Install();   // fields named by their labels, for screen readers
 
     AppSettings settings;
     ScopedSettings installed(settings);

@@ -86,6 +86,7 @@ struct FolderModel::Request {
     int column = NameColumn;
     Qt::SortOrder order = Qt::AscendingOrder;
     QVector<QByteArray> oldNames;   // merges: the rows' names in order
+    int firstBatch = 0;
 };
 
 struct FolderModel::Result {
@@ -100,6 +101,10 @@ struct FolderModel::Result {
     QVector<int> oldToNew;
     QVector<int> added;
     bool sameOrder = true;
+    // A fresh folder comes in two parts: the first screenful (more = true),
+    // then the rows after it (continuation = true).
+    bool more = false;
+    bool continuation = false;
 };
 
 FolderModel::FolderModel(const PaneIconProvider* icons, QObject* parent)
@@ -191,6 +196,7 @@ void FolderModel::StartRead(bool fresh)
     req->hidden = showHidden;
     req->column = sortColumn;
     req->order = sortOrder;
+    req->firstBatch = firstBatch;
     if (!req->fresh) {
         req->oldNames.reserve(shown);
         for (int i = 0; i < shown; ++i)
@@ -261,7 +267,8 @@ void FolderModel::StartRead(bool fresh)
                 ::closedir(dir);
                 return;
             }
-            // Folders first, then by the column, then by name.
+            // Folders first, then by the column, then by name (case folded
+            // once per entry, not once per comparison).
             QVector<QString> types;
             if (req->column == TypeColumn) {
                 QHash<QString, QString> byKey;
@@ -270,16 +277,19 @@ void FolderModel::StartRead(bool fresh)
                     const QString key = PaneIconProvider::KeyFor(e.name, e.folder, e.executable);
                     auto it = byKey.find(key);
                     if (it == byKey.end())
-                        it = byKey.insert(key, iconSource ? iconSource->TypeForKey(key) : key);
+                        it = byKey.insert(key, iconSource ? iconSource->TypeForKey(key).toCaseFolded() : key);
                     types.append(*it);
                 }
             }
+            QVector<QString> folded(list.size());
+            for (int i = 0; i < list.size(); ++i)
+                folded[i] = list[i].name.toCaseFolded();
             QVector<int> order(list.size());
             for (int i = 0; i < order.size(); ++i)
                 order[i] = i;
             const int column = req->column;
             const bool ascending = req->order == Qt::AscendingOrder;
-            std::sort(order.begin(), order.end(), [&](int ia, int ib) {
+            auto less = [&](int ia, int ib) {
                 const FolderEntry& a = list[ia];
                 const FolderEntry& b = list[ib];
                 if (a.folder != b.folder)
@@ -290,20 +300,44 @@ void FolderModel::StartRead(bool fresh)
                 else if (column == ModifiedColumn)
                     c = Compare(a.modified, b.modified);
                 else if (column == TypeColumn)
-                    c = types[ia].compare(types[ib], Qt::CaseInsensitive);
+                    c = types[ia].compare(types[ib]);
                 if (c == 0)
-                    c = a.name.compare(b.name, Qt::CaseInsensitive);
+                    c = folded[ia].compare(folded[ib]);
                 if (c == 0)
-                    c = a.name.compare(b.name, Qt::CaseSensitive);
+                    c = a.name.compare(b.name);
                 if (c == 0)
                     c = std::strcmp(a.raw.constData(), b.raw.constData());
                 return ascending ? c < 0 : c > 0;
-            });
-            QVector<FolderEntry> sorted;
-            sorted.reserve(list.size());
-            for (int i : order)
-                sorted.append(std::move(list[i]));
-            list = std::move(sorted);
+            };
+            auto take = [&list](const QVector<int>& rows, int from, int to) {
+                QVector<FolderEntry> out;
+                out.reserve(to - from);
+                for (int k = from; k < to; ++k)
+                    out.append(std::move(list[rows[k]]));
+                return out;
+            };
+            // A fresh folder: the first screenful is sorted and shown
+            // before the rest is.
+            QVector<QByteArray> headNames;
+            const int head = req->fresh ? std::min<int>(order.size(), req->firstBatch) : 0;
+            if (head > 0 && head < order.size() && !statFirst) {
+                std::partial_sort(order.begin(), order.begin() + head, order.end(), less);
+                auto first = std::make_shared<Result>();
+                first->generation = result->generation;
+                first->revision = result->revision;
+                first->entries = take(order, 0, head);
+                first->more = true;
+                for (const FolderEntry& e : first->entries)
+                    headNames.append(e.raw);
+                Worker::Post(this, [this, first] { Receive(first); });
+                std::sort(order.begin() + head, order.end(), less);
+                result->entries = take(order, head, order.size());
+                result->continuation = true;
+            } else {
+                std::sort(order.begin(), order.end(), less);
+                result->entries = take(order, 0, order.size());
+            }
+            folded.clear();
 
             if (!req->fresh) {
                 QHash<QByteArray, int> newRow;
@@ -334,8 +368,8 @@ void FolderModel::StartRead(bool fresh)
                 return;
             }
             // Names first, then sizes and dates in chunks, in row order.
-            QVector<QByteArray> names;
-            names.reserve(list.size());
+            QVector<QByteArray> names = std::move(headNames);
+            names.reserve(names.size() + list.size());
             for (const FolderEntry& e : list)
                 names.append(e.raw);
             Worker::Post(this, [this, result] { Receive(result); });
@@ -380,6 +414,15 @@ void FolderModel::Receive(const std::shared_ptr<Result>& result)
     }
     if (!result->fresh) {
         Merge(result);
+        return;
+    }
+    if (result->continuation) {
+        entries.append(std::move(result->entries));
+        if (shown < entries.size())
+            QTimer::singleShot(0, this, [this, gen = generation] {
+                if (gen == generation)
+                    InsertNextBatch();
+            });
         return;
     }
     beginResetModel();
