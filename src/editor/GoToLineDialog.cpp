@@ -15,6 +15,7 @@ CGoToLineDialog::CGoToLineDialog(QWidget* parent, int lineCount) : QDialog(paren
     label->setObjectName(QStringLiteral("100"));
     edit = new QLineEdit(this);
     edit->setObjectName(QStringLiteral("120"));
+    label->setBuddy(edit);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));

@@ -9,6 +9,8 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -44,6 +46,42 @@ void NameFromLabel(QLabel* label)
     }
 }
 
+// A text area with no label of its own (a document's text, a report in a
+// dialog) is named by the title of the window or document window it fills,
+// and follows that title.
+const char* const kNamedByTitle = "_a11yNamedByTitle";
+
+// The nearest widget above with a title, up to the window.
+QString Title(QWidget* w)
+{
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        // A document window's title may carry "[*]" for the modified mark.
+        QString title = p->windowTitle();
+        title.remove(QStringLiteral("[*]"));
+        title = title.trimmed();
+        if (!title.isEmpty() || p->isWindow())
+            return title;
+    }
+    return QString();
+}
+
+bool IsTextArea(QWidget* w)
+{
+    return qobject_cast<QAbstractScrollArea*>(w) && !qobject_cast<QAbstractItemView*>(w) &&
+           (qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w) ||
+            w->inherits("QsciScintillaBase"));
+}
+
+void NameTextArea(QWidget* w)
+{
+    if (!IsTextArea(w) || (!w->accessibleName().isEmpty() && !w->property(kNamedByTitle).toBool()))
+        return;
+    w->setProperty(kNamedByTitle, true);
+    const QString title = Title(w);
+    if (!title.isEmpty() && w->accessibleName() != title)
+        w->setAccessibleName(title);
+}
+
 // Names labelled fields as they appear and when the language changes.
 class LabelFilter : public QObject {
 public:
@@ -54,6 +92,16 @@ public:
         case QEvent::Polish:
             if (auto* label = qobject_cast<QLabel*>(watched))
                 NameFromLabel(label);
+            else if (watched->isWidgetType())
+                NameTextArea(static_cast<QWidget*>(watched));
+            break;
+        case QEvent::WindowTitleChange:
+            if (watched->isWidgetType()) {
+                for (QWidget* w : static_cast<QWidget*>(watched)->findChildren<QWidget*>()) {
+                    if (w->property(kNamedByTitle).toBool())
+                        NameTextArea(w);
+                }
+            }
             break;
         case QEvent::Show:
         case QEvent::LanguageChange:
@@ -182,6 +230,10 @@ void NameFieldsFromLabels(QWidget* root)
         NameFromLabel(label);
     for (QLabel* label : root->findChildren<QLabel*>())
         NameFromLabel(label);
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (IsTextArea(w))
+            NameTextArea(w);
+    }
 }
 
 void Install()

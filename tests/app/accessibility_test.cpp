@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
@@ -21,10 +22,14 @@
 #include <QTreeView>
 
 #include "app/MainFrame.h"
+#include "app/Modules.h"
 #include "config/AppSettings.h"
 #include "config/CommandIds.h"
+#include "filepane/FileDocker.h"
+#include "filepane/FolderModel.h"
 #include "host/AppDialogs.h"
 #include "host/Accessibility.h"
+#include "host/FrameHost.h"
 
 namespace {
 
@@ -56,8 +61,11 @@ int ShownTreeRows(const QTreeView* view, const QModelIndex& parent)
     return n;
 }
 
+int viewsChecked = 0;
+
 void CheckItemView(QAccessibleInterface* iface, QAbstractItemView* view, QStringList& faults)
 {
+    ++viewsChecked;
     QAbstractItemModel* model = view->model();
     if (!model)
         return;
@@ -123,6 +131,15 @@ void Walk(QAccessibleInterface* iface, QStringList& faults, QSet<QObject*>& seen
         break;
     default:
         break;
+    }
+    // A scrolling area that draws rows itself, with nothing for a screen
+    // reader to read in them.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(object)) {
+        const bool text = area->inherits("QsciScintillaBase") || area->inherits("QPlainTextEdit") ||
+                          area->inherits("QTextEdit");
+        if (!text && !qobject_cast<QAbstractItemView*>(object) && !iface->tableInterface() &&
+            iface->role() != QAccessible::Terminal && QByteArray(object->metaObject()->className()).contains("List"))
+            faults << Describe(iface) + QStringLiteral(": a list whose rows a screen reader cannot reach");
     }
     if (auto* view = qobject_cast<QAbstractItemView*>(object)) {
         if (iface->role() == QAccessible::List || iface->role() == QAccessible::Table ||
@@ -211,12 +228,51 @@ TEST(AccessibleNames, EditableComboBoxFollowsItsLabel)
 TEST_F(AccessibilityTest, MainWindowAndDialogsHaveNamesAndWholeLists)
 {
     auto* frame = new CMainFrame();
+    CreateModules(frame->Host(), frame);
     frame->resize(900, 700);
     frame->show();
     frame->OnCommand(cmd::FileNew);
+    // Every pane shown, the File pane on a folder with a folder and two files.
+    for (int pane : {cmd::PaneFile, cmd::PaneTemplate, cmd::PaneSymbol, cmd::PaneCommand, cmd::PaneFind1,
+                     cmd::PaneFind2})
+        frame->Host().ShowPane(pane, false);
+    QDir(dir.path()).mkpath("folder/subdir_q");
+    for (const char* name : {"folder/alpha_q.txt", "folder/beta_q.c"}) {
+        QFile f(dir.path() + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    auto* filePane = frame->findChild<CFileDocker*>();
+    ASSERT_NE(filePane, nullptr);
+    frame->Host().ShowPane(cmd::PaneFile, false);
+    filePane->BrowseTo(dir.path() + "/folder", false);
+    filePane->Model()->WaitLoaded();
+    ASSERT_EQ(filePane->Model()->rowCount(), 3);
     QCoreApplication::processEvents();
+    for (int mode : {CFileDocker::ModeDetails, CFileDocker::ModeList}) {
+        filePane->SetViewMode(mode);
+        QTest::qWait(50);
+        QAccessibleInterface* view = QAccessible::queryAccessibleInterface(filePane->ActiveView());
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(view->tableInterface(), nullptr);
+        QStringList rows;
+        for (int r = 0; r < view->tableInterface()->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < view->tableInterface()->columnCount(); ++c)
+                cells << view->tableInterface()->cellAt(r, c)->text(QAccessible::Name);
+            rows << cells.join('|');
+        }
+        if (mode == CFileDocker::ModeList)
+            EXPECT_EQ(rows, (QStringList{"subdir_q", "alpha_q.txt", "beta_q.c"}));
+        else
+            EXPECT_EQ(rows.size(), 3) << rows.join("; ").toStdString();
+        if (mode == CFileDocker::ModeDetails && rows.size() == 3) {
+            EXPECT_TRUE(rows[0].startsWith("subdir_q||Folder|"));
+            EXPECT_TRUE(rows[2].startsWith("beta_q.c|0 bytes|"));
+        }
+    }
 
     QStringList faults = Faults(frame);
+    std::printf("main window: %d lists checked\n", viewsChecked);
     for (const QString& f : faults)
         ADD_FAILURE() << "main window: " << f.toStdString();
 
@@ -252,8 +308,10 @@ TEST_F(AccessibilityTest, MainWindowAndDialogsHaveNamesAndWholeLists)
                 if (!dialog || !dialog->isVisible() || before.contains(w))
                     continue;
                 QTest::qWait(50);
+                viewsChecked = 0;
                 for (const QString& f : Faults(dialog))
                     ADD_FAILURE() << c.what << ": " << f.toStdString();
+                std::printf("%s: %d lists checked\n", c.what, viewsChecked);
                 walked = true;
                 poll.stop();
                 dialog->reject();
