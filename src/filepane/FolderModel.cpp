@@ -90,6 +90,7 @@ struct FolderModel::Request {
 };
 
 struct FolderModel::Result {
+    quint64 job = 0;
     quint64 generation = 0;
     quint64 revision = 0;
     bool fresh = true;
@@ -117,7 +118,22 @@ FolderModel::FolderModel(const PaneIconProvider* icons, QObject* parent)
 
 FolderModel::~FolderModel()
 {
-    worker.Stop();
+    if (worker)
+        worker->Stop();
+    for (auto& w : retiring)
+        w->Stop();
+}
+
+void FolderModel::ReapRetired()
+{
+    for (auto it = retiring.begin(); it != retiring.end();) {
+        if (!(*it)->Running()) {
+            (*it)->Stop();   // joins a thread that has already ended
+            it = retiring.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 QByteArray FolderModel::RawFolder() const
@@ -206,9 +222,16 @@ void FolderModel::StartRead(bool fresh)
     rereadPending = false;
     const quint64 jobId = ++job;
     const PaneIconProvider* iconSource = icons;
-    worker.Start(
-        [this, req, iconSource](Worker& w) {
+    if (worker) {
+        worker->RequestCancel();
+        retiring.push_back(std::move(worker));
+    }
+    ReapRetired();
+    worker = std::make_unique<Worker>();
+    worker->Start(
+        [this, req, iconSource, jobId](Worker& w) {
             auto result = std::make_shared<Result>();
+            result->job = jobId;
             result->generation = req->generation;
             result->revision = req->revision;
             result->fresh = req->fresh;
@@ -323,6 +346,7 @@ void FolderModel::StartRead(bool fresh)
             if (head > 0 && head < order.size() && !statFirst) {
                 std::partial_sort(order.begin(), order.begin() + head, order.end(), less);
                 auto first = std::make_shared<Result>();
+                first->job = result->job;
                 first->generation = result->generation;
                 first->revision = result->revision;
                 first->entries = take(order, 0, head);
@@ -393,6 +417,7 @@ void FolderModel::StartRead(bool fresh)
             ::close(statFd);
         },
         this, [this, jobId] {
+            ReapRetired();
             if (jobId != job)
                 return;
             // The worker is done; the rows may still be going in.
@@ -403,7 +428,9 @@ void FolderModel::StartRead(bool fresh)
 
 void FolderModel::Receive(const std::shared_ptr<Result>& result)
 {
-    if (result->generation != generation)
+    // Only the latest read counts: an earlier one may have been replaced
+    // by a new filter or order after it had read the folder.
+    if (result->generation != generation || result->job != job)
         return;
     if (result->failed) {
         if (result->fresh) {
@@ -451,7 +478,7 @@ void FolderModel::InsertNextBatch()
             if (gen == generation)
                 InsertNextBatch();
         });
-    } else if (!worker.Running()) {
+    } else if (!worker || !worker->Running()) {
         FinishLoading();
     }
 }

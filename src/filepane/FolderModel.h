@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QVector>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "platform/Worker.h"
 
@@ -112,6 +114,7 @@ private:
     void InsertNextBatch();
     void Merge(const std::shared_ptr<Result>& result);
     void FinishLoading();
+    void ReapRetired();
     QByteArray RawFolder() const;
 
     const PaneIconProvider* icons;
@@ -132,7 +135,11 @@ private:
 
     QFileSystemWatcher* watcher = nullptr;
     QTimer rereadTimer;
-    Worker worker;
+    // The read in progress. A read that is replaced is only asked to stop
+    // (it may be in the middle of sorting) and joined once it has ended, so
+    // starting a new read never waits for the old one.
+    std::unique_ptr<Worker> worker;
+    std::vector<std::unique_ptr<Worker>> retiring;
 };
 
 } // namespace filepane
