@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -51,17 +52,42 @@ long LsPeakKb(const QString& folder)
     return usage.ru_maxrss;
 }
 
-// A 5 ms tick: the longest gap between ticks is the longest freeze.
+// CPU time of the calling thread in ms.
+double ThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// A 5 ms tick: the longest gap between ticks is the longest freeze. On a
+// busy machine a gap also holds time the thread waited for a core, so the
+// interface thread's own CPU time between ticks is given as well (the work
+// it did without returning to the event loop).
 struct StallMeter {
     qint64 longest = 0;
+    double longestCpu = 0;
+    double lastCpu = ThreadCpuMs();
     QElapsedTimer tick;
     QTimer timer;
     StallMeter()
     {
         tick.start();
         timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this] { longest = std::max(longest, tick.restart()); });
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            longest = std::max(longest, tick.restart());
+            const double now = ThreadCpuMs();
+            longestCpu = std::max(longestCpu, now - lastCpu);
+            lastCpu = now;
+        });
         timer.start();
+    }
+    void Reset()
+    {
+        longest = 0;
+        longestCpu = 0;
+        lastCpu = ThreadCpuMs();
+        tick.restart();
     }
 };
 
@@ -95,10 +121,11 @@ void Run(const QString& folder, int files, int mode, const char* name)
     while (settle.elapsed() < 2000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const qint64 loadStall = meter.longest;
+    const double loadStallCpu = meter.longestCpu;
     const long after = ResidentKb();
 
     // Sorting again (the details view's Size header).
-    meter.longest = 0;
+    meter.Reset();
     QElapsedTimer sortTime;
     sortTime.start();
     model->sort(filepane::FolderModel::SizeColumn, Qt::DescendingOrder);
@@ -107,10 +134,12 @@ void Run(const QString& folder, int files, int mode, const char* name)
     settle.restart();
     while (settle.elapsed() < 500)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::printf("%-8s %6d files: browse %3lld ms, first rows %4lld ms, all rows %5lld ms, longest pause %3lld ms "
-                "(goal < 50); sort by size %4lld ms, longest pause %3lld ms\n",
+    std::printf("%-8s %6d files: browse %3lld ms, first rows %4lld ms (goal < 200), all rows %5lld ms, "
+                "longest pause %3lld ms, %.0f ms of it working (goal < 50)\n",
                 name, model->rowCount(), (long long)browseMs, (long long)firstMs, (long long)allMs,
-                (long long)loadStall, (long long)sortMs, (long long)meter.longest);
+                (long long)loadStall, loadStallCpu);
+    std::printf("%-8s sort by size: %4lld ms, longest pause %3lld ms, %.0f ms of it working\n", name,
+                (long long)sortMs, (long long)meter.longest, meter.longestCpu);
     std::printf("%-8s memory: %.0f bytes per entry (pane, views included)\n", name,
                 double(after - before) * 1024.0 / std::max(1, files));
 }
