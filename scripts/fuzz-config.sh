@@ -11,6 +11,8 @@
 #   translation   the translation reader and the XML nesting check before it
 #   editorconfig  the .editorconfig reader and its pattern matcher
 #   single_instance  the decoder of messages from a second start
+#   terminal      the Command pane's escape screen in front of the emulator
+#   dot_sequence  the scanner for the shell's private dot-command sequences
 # New inputs go to a scratch folder per target; the seed corpora in
 # tests/fuzz/corpus* stay as they are.
 set -euo pipefail
@@ -19,7 +21,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-120}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(config file_text ini command_line tag_lines translation editorconfig single_instance)
+[ ${#targets[@]} -eq 0 ] && targets=(config file_text ini command_line tag_lines translation editorconfig single_instance terminal dot_sequence)
 out="${SCRIVLET_BUILD_DIR:-$here/build}/fuzz"
 mkdir -p "$out"
 cxx=(clang++ -std=c++17 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
@@ -61,6 +63,12 @@ build() {
       "$(pkg-config --variable=libexecdir Qt6Core)/moc" "$here/src/platform/SingleInstance.h" -o "$out/moc_SingleInstance.cpp"
       "${cxx[@]}" "$here/tests/fuzz/single_instance_fuzz.cpp" "$here"/src/platform/SingleInstance.cpp \
         "$out/moc_SingleInstance.cpp" $(pkg-config --cflags --libs Qt6Network) -o "$out/single_instance_fuzz" ;;
+    terminal)
+      "${cxx[@]}" "$here/tests/fuzz/terminal_fuzz.cpp" "$here"/src/tools/EscapeSanitizer.cpp -lvterm \
+        -o "$out/terminal_fuzz" ;;
+    dot_sequence)
+      "${cxx[@]}" "$here/tests/fuzz/dot_sequence_fuzz.cpp" "$here"/src/tools/ShellHook.cpp "${qt[@]}" \
+        -o "$out/dot_sequence_fuzz" ;;
     *) echo "unknown fuzz target: $name" >&2; exit 2 ;;
   esac
 }

@@ -378,6 +378,13 @@ void CCmdView::FeedOutput(const QByteArray& bytes)
 
 void CCmdView::FeedTerminal(const char* bytes, size_t len)
 {
+    // Nothing reaches the emulator unscreened: a sequence beyond its limits
+    // would corrupt it (see EscapeSanitizer.h).
+    sanitizer.Feed(bytes, len, [this](const char* b, size_t n) { FeedEmulator(b, n); });
+}
+
+void CCmdView::FeedEmulator(const char* bytes, size_t len)
+{
     while (len > 0) {
         const size_t plain = PlainTextPrefix(bytes, len);
         if (plain > 0) {
@@ -618,6 +625,9 @@ void CCmdView::OnShellFinished(int status)
 {
     if (destroying)
         return;
+    // A sequence the old shell left unfinished must not swallow the notice
+    // or the new shell's first output.
+    sanitizer.Reset();
     emit shellEnded(status);
     const bool quick = shellClock.isValid() && shellClock.elapsed() < kQuickFailureMs;
     quickFailures = quick ? quickFailures + 1 : 0;

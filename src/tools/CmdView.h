@@ -28,6 +28,7 @@
 #include <memory>
 #include <vector>
 
+#include "tools/EscapeSanitizer.h"
 #include "tools/ShellHook.h"
 
 #include <vterm.h>
@@ -135,6 +136,7 @@ private:
     void OnShellFinished(int status);
     void WriteToShell(const QByteArray& bytes);
     void FeedTerminal(const char* bytes, size_t len);
+    void FeedEmulator(const char* bytes, size_t len);   // screened bytes only
     void OnSequenceBody(const QByteArray& body);
     void ScheduleRepaint();
     void UpdateGeometry();
@@ -180,6 +182,7 @@ private:
     std::unique_ptr<QTemporaryDir> rcDir;
     QByteArray token;
     DotSequenceScanner scanner;
+    EscapeSanitizer sanitizer;
     QScrollBar* scrollBar = nullptr;
     QTimer* repaintTimer = nullptr;
     QTimer* readTimer = nullptr;

@@ -165,6 +165,44 @@ TEST(CmdViewScreen, ForeignDotSequencesAreSwallowedAndIgnored)
     EXPECT_EQ(v->LineText(0), QStringLiteral("ab"));
 }
 
+TEST(CmdViewScreen, SequencesWithTooManyParametersLeaveTheTerminalWhole)
+{
+    // Sequences the emulator cannot hold or answer (these used to end the editor),
+    // as a cat of a two-line file would print them, whole or split over
+    // two reads.
+    auto params = [](int n) {
+        QByteArray s;
+        for (int i = 1; i <= n; ++i)
+            s += (i > 1 ? ";" : "") + QByteArray::number(i);
+        return s;
+    };
+    const QByteArray hostile[] = {
+        "\033[" + params(17) + "m", "\033[" + params(20) + "m", "\033[" + params(40) + "m",
+        "\033[" + params(100) + "m", "\033[" + params(40) + "H", "\033[" + params(40).replace(';', ':') + "m",
+        "\033P" + params(40) + "q#0\033\\", "\033P$q r\033\\", "\033P$qt\007",   // status requests it cannot answer
+    };
+    for (const QByteArray& seq : hostile) {
+        for (int cut : {-1, 3, int(seq.size()) / 2}) {
+            SCOPED_TRACE(seq.left(12).toStdString() + " cut " + std::to_string(cut));
+            auto v = BareTerminal();
+            const QByteArray text = "first line\r\n" + seq + "second\r\n";
+            if (cut < 0) {
+                v->FeedOutput(text);
+            } else {
+                const int at = int(sizeof "first line\r\n" - 1) + cut;
+                v->FeedOutput(text.left(at));
+                v->FeedOutput(text.mid(at));
+            }
+            v->FeedOutput("\033[1mbold\033[0m");
+            EXPECT_EQ(v->ScreenText().split(QLatin1Char('\n')).mid(0, 3).join(QLatin1Char('|')),
+                      QStringLiteral("first line|second|bold"));
+            EXPECT_EQ(v->CellAt(1, 0).attrs, 0);                 // nothing of the sequence applied
+            EXPECT_EQ(v->CellAt(2, 0).attrs, AttrBold);          // the emulator still works
+            v->grab();
+        }
+    }
+}
+
 TEST(CmdViewScreen, RandomAndHostileBytesNeverCrash)
 {
     auto v = BareTerminal();
