@@ -64,7 +64,8 @@ build() {
       "${cxx[@]}" "$here/tests/fuzz/single_instance_fuzz.cpp" "$here"/src/platform/SingleInstance.cpp \
         "$out/moc_SingleInstance.cpp" $(pkg-config --cflags --libs Qt6Network) -o "$out/single_instance_fuzz" ;;
     terminal)
-      "${cxx[@]}" "$here/tests/fuzz/terminal_fuzz.cpp" "$here"/src/tools/EscapeSanitizer.cpp -lvterm \
+      "${cxx[@]}" "$here/tests/fuzz/terminal_fuzz.cpp" "$here"/src/tools/EscapeSanitizer.cpp \
+        "$here"/src/tools/TerminalResize.cpp -lvterm \
         -o "$out/terminal_fuzz" ;;
     dot_sequence)
       "${cxx[@]}" "$here/tests/fuzz/dot_sequence_fuzz.cpp" "$here"/src/tools/ShellHook.cpp "${qt[@]}" \

@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include "tools/Pty.h"
+#include "tools/TerminalResize.h"
 
 
 namespace {
@@ -896,7 +897,7 @@ void CCmdView::UpdateGeometry()
         return;
     rows = newRows;
     cols = newCols;
-    vterm_set_size(vt, rows, cols);
+    ResizeTerminal(vt, rows, cols);
     vterm_screen_flush_damage(vtScreen);
     if (pty)
         pty->Resize(rows, cols);

@@ -185,6 +185,11 @@ void EscapeSanitizer::Feed(const char* bytes, size_t len, const Sink& sink)
                     break;
                 }
                 if (c < 0x7F) {
+                    // The emulator takes these as the start of a string or
+                    // control sequence even after intermediates; such an
+                    // escape is malformed anyway.
+                    if (c == '[' || c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_')
+                        bad = true;
                     Keep(c);
                     Finish(sink);
                     break;

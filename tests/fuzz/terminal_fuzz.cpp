@@ -1,11 +1,13 @@
 // libFuzzer target for the Command pane's output path: any byte stream,
 // cut into reads at any points, goes through the escape screen
-// (src/tools/EscapeSanitizer.*) into the terminal emulator set up as the
-// pane sets it up. The emulator must survive, and what the screen lets
+// (src/tools/EscapeSanitizer.*) into the terminal emulator set up and
+// resized as the pane does it (src/tools/TerminalResize.*). The emulator
+// must survive with its cursor on the screen, and what the screen lets
 // through must not depend on where the reads were cut and must hold only
 // bounded sequences. Built and run by scripts/fuzz-config.sh.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include <vterm.h>
 
 #include "tools/EscapeSanitizer.h"
+#include "tools/TerminalResize.h"
 
 namespace {
 
@@ -97,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
         });
         if (at % (piece * 16) == 0) {
             // A resize now and then, as the pane does when it is resized.
-            vterm_set_size(vt, 1 + (rows + int(at)) % 40, 2 + (cols + int(at)) % 119);
+            ResizeTerminal(vt, 1 + (rows + int(at)) % 40, 2 + (cols + int(at)) % 119);
         }
     }
     if (split != whole)
@@ -112,8 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
             vterm_screen_get_cell(screen, VTermPos{y, x}, &cell);
     VTermPos cursor;
     vterm_state_get_cursorpos(vterm_obtain_state(vt), &cursor);
-    if (cursor.row < 0 || cursor.row >= r || cursor.col < 0 || cursor.col > c)
+    if (cursor.row < 0 || cursor.row >= r || cursor.col < 0 || cursor.col > c) {
+        fprintf(stderr, "cursor %d,%d outside %dx%d\n", cursor.row, cursor.col, r, c);
         abort();
+    }
     vterm_free(vt);
     return 0;
 }

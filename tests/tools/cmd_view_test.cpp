@@ -149,6 +149,26 @@ TEST(CmdViewScreen, ResizeKeepsTextAndCursorInside)
     EXPECT_EQ(v->LineText(before - 2), QStringLiteral("row 39"));
 }
 
+TEST(CmdViewScreen, ShrinkingKeepsAHighCursorOnTheScreen)
+{
+    // Text at the bottom, the cursor at the top (a program went home): the
+    // emulator used to move the cursor above the screen on a shrink, and
+    // the next output was written outside it.
+    auto v = BareTerminal(QSize(640, 400));
+    for (int i = 0; i < v->Rows() + 5; ++i)
+        v->FeedOutput("line " + QByteArray::number(i) + "\r\n");
+    v->FeedOutput("bottom\033[Htop");
+    v->resize(640, 60);
+    ASSERT_GE(v->Rows(), 1);
+    const QPoint cursor = v->CursorPos();
+    EXPECT_GE(cursor.y(), 0);
+    EXPECT_LT(cursor.y(), v->Rows());
+    v->FeedOutput("\r\nafter");
+    EXPECT_TRUE(v->ScreenText().contains(QStringLiteral("after")));
+    v->resize(640, 400);
+    v->grab();
+}
+
 TEST(CmdViewScreen, ForeignDotSequencesAreSwallowedAndIgnored)
 {
     auto v = BareTerminal();

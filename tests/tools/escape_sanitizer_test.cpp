@@ -49,6 +49,7 @@ TEST(EscapeSanitizer, PassesWhatIsSoundAndDropsWhatIsNot)
         {"marker after digits dropped", "a\033[1?hb", "ab"},
         {"one intermediate", "\033[2 q\033(B", "\033[2 q\033(B"},
         {"three intermediates dropped", "a\033[1 !!pb\033(((Bc", "abc"},
+        {"string introducer after an intermediate dropped", "a\033%P$qt\007b", "a$qt\007b"},
         {"controls inside act at once", "\033[1\n;2H", "\n\033[1;2H"},
         {"ESC abandons an unfinished sequence", "\033[1;2\033[3C", "\033[3C"},
         {"CAN abandons a sequence", "\033[1;2\030x", "x"},
