@@ -137,8 +137,12 @@ void EscapeSanitizer::Feed(const char* bytes, size_t len, const Sink& sink)
         case State::Ground: {
             const void* esc = std::memchr(bytes + i, kEsc, len - i);
             const size_t stop = esc ? size_t(static_cast<const char*>(esc) - bytes) : len;
-            if (stop > i)
+            if (stop > i) {
+                if (!printed)
+                    for (size_t k = i; k < stop && !printed; ++k)
+                        printed = bytes[k] >= 0x20 && bytes[k] < 0x7F;
                 sink(bytes + i, stop - i);
+            }
             i = stop;
             if (i < len) {
                 Begin(State::Escape);
@@ -207,6 +211,10 @@ void EscapeSanitizer::Feed(const char* bytes, size_t len, const Sink& sink)
             } else if (IsFinal(c)) {
                 Keep(c);
                 if (state == State::Csi) {
+                    // Repeat (REP) before any character was printed loops
+                    // for ever in the emulator.
+                    if (c == 'b' && !printed)
+                        bad = true;
                     Finish(sink);
                 } else {
                     isOsc = false;

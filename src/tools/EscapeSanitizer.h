@@ -25,7 +25,9 @@
 //  - device control strings: only the status requests the emulator answers
 //    soundly (DECRQSS for SGR, cursor style, protection, margins); it
 //    faults on the other requests and ignores every other string;
-//  - SOS, PM and APC strings have no effect on the screen and are dropped.
+//  - SOS, PM and APC strings have no effect on the screen and are dropped;
+//  - "repeat the last character" before any character was printed (the
+//    emulator never ends it).
 //
 // Control bytes inside a sequence are passed on at once (a terminal acts on
 // them where they stand, and a sequence does nothing before it is complete,
@@ -78,5 +80,6 @@ private:
     int intermediates = 0;
     bool paramSeen = false;    // a parameter byte came (no marker may follow)
     bool isOsc = false;        // the string is an OSC (else a DCS)
+    bool printed = false;      // a printable character has passed
     size_t dropped = 0;
 };

@@ -149,7 +149,7 @@ TEST(CmdViewScreen, ResizeKeepsTextAndCursorInside)
     EXPECT_EQ(v->LineText(before - 2), QStringLiteral("row 39"));
 }
 
-TEST(CmdViewScreen, ShrinkingKeepsAHighCursorOnTheScreen)
+TEST(CmdViewScreen, ShrinkingKeepsCursorAndScrollingRegionOnTheScreen)
 {
     // Text at the bottom, the cursor at the top (a program went home): the
     // emulator used to move the cursor above the screen on a shrink, and
@@ -167,6 +167,16 @@ TEST(CmdViewScreen, ShrinkingKeepsAHighCursorOnTheScreen)
     EXPECT_TRUE(v->ScreenText().contains(QStringLiteral("after")));
     v->resize(640, 400);
     v->grab();
+
+    // A scrolling region set for the larger screen (a pager) used to reach
+    // past the new bottom: the next scroll moved memory outside the screen.
+    auto w = BareTerminal(QSize(640, 400));
+    w->FeedOutput("\033[10;" + QByteArray::number(w->Rows()) + "r\033[" + QByteArray::number(w->Rows()) + ";1H");
+    w->resize(640, 60);
+    for (int i = 0; i < 20; ++i)
+        w->FeedOutput("scroll " + QByteArray::number(i) + "\r\n");
+    EXPECT_TRUE(w->ScreenText().contains(QStringLiteral("scroll 19")));
+    w->grab();
 }
 
 TEST(CmdViewScreen, ForeignDotSequencesAreSwallowedAndIgnored)
@@ -201,6 +211,13 @@ TEST(CmdViewScreen, SequencesWithTooManyParametersLeaveTheTerminalWhole)
         "\033[" + params(100) + "m", "\033[" + params(40) + "H", "\033[" + params(40).replace(';', ':') + "m",
         "\033P" + params(40) + "q#0\033\\", "\033P$q r\033\\", "\033P$qt\007",   // status requests it cannot answer
     };
+    {
+        // Repeat the last character before any was printed: the emulator
+        // used to loop for ever.
+        auto v = BareTerminal();
+        v->FeedOutput("\033[b\033[2bok\033[2b");
+        EXPECT_EQ(v->LineText(0), QStringLiteral("okkk"));
+    }
     for (const QByteArray& seq : hostile) {
         for (int cut : {-1, 3, int(seq.size()) / 2}) {
             SCOPED_TRACE(seq.left(12).toStdString() + " cut " + std::to_string(cut));

@@ -36,6 +36,7 @@ TEST(EscapeSanitizer, PassesWhatIsSoundAndDropsWhatIsNot)
     struct Case { const char* what; std::string in, out; };
     const Case cases[] = {
         {"text and colours", "a\033[1;31mb\033[0m\r\n", "a\033[1;31mb\033[0m\r\n"},
+        {"repeat with nothing to repeat dropped", "\033[b\033[5b\xC3\xA9\033[2bx\033[3b", "\xC3\xA9x\033[3b"},
         {"16 parameters pass", "a" + csi16 + "b", "a" + csi16 + "b"},
         {"17 parameters dropped", "a\033[" + Params(17) + "mb", "ab"},
         {"100 parameters, cursor move", "a\033[" + Params(100) + "Hb", "ab"},
