@@ -1,5 +1,6 @@
 #include "tools/EscapeSanitizer.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -9,6 +10,7 @@ constexpr unsigned char kBel = 0x07;
 constexpr unsigned char kCan = 0x18;
 constexpr unsigned char kSub = 0x1A;
 constexpr unsigned char kDel = 0x7F;
+const char kReplacement[] = "\xEF\xBF\xBD";   // U+FFFD
 
 bool IsIntermediate(unsigned char c) { return c >= 0x20 && c <= 0x2F; }
 bool IsParamByte(unsigned char c) { return c >= 0x30 && c <= 0x3F; }
@@ -34,6 +36,9 @@ void EscapeSanitizer::Reset()
     state = State::Ground;
     seq.clear();
     bad = false;
+    utf8Need = 0;
+    utf8Len = 0;
+    utf8Start = kSplit;
 }
 
 void EscapeSanitizer::Begin(State s)
@@ -135,15 +140,110 @@ void EscapeSanitizer::Feed(const char* bytes, size_t len, const Sink& sink)
         const unsigned char c = static_cast<unsigned char>(bytes[i]);
         switch (state) {
         case State::Ground: {
-            const void* esc = std::memchr(bytes + i, kEsc, len - i);
-            const size_t stop = esc ? size_t(static_cast<const char*>(esc) - bytes) : len;
-            if (stop > i) {
-                if (!printed)
-                    for (size_t k = i; k < stop && !printed; ++k)
-                        printed = bytes[k] >= 0x20 && bytes[k] < 0x7F;
-                sink(bytes + i, stop - i);
+            // Text passes in runs; only what has to change is cut out.
+            size_t start = i;
+            auto flush = [&](size_t upto) {
+                if (upto > start)
+                    sink(bytes + start, upto - start);
+            };
+            for (; i < len; ++i) {
+                if (utf8Need == 0) {
+                    // ASCII text and controls: the common case, in one sweep.
+                    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
+                    size_t k = i;
+                    // Eight bytes at a time while none is ESC or above ASCII.
+                    constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+                    while (k + 8 <= len) {
+                        uint64_t w;
+                        std::memcpy(&w, p + k, 8);
+                        const uint64_t x = w ^ (kOnes * kEsc);
+                        if ((w & kHigh) || ((x - kOnes) & ~x & kHigh))
+                            break;
+                        k += 8;
+                    }
+                    while (k < len && p[k] < 0x80 && p[k] != kEsc)
+                        ++k;
+                    for (size_t j = i; j < k && !printed; ++j)
+                        printed = p[j] >= 0x20 && p[j] < 0x7F;
+                    i = k;
+                    if (i == len || p[i] == kEsc)
+                        break;
+                }
+                const unsigned char d = static_cast<unsigned char>(bytes[i]);
+                // Multi-byte characters are checked here and handed on
+                // whole: the emulator's own decoding carries an unfinished
+                // character over writes, controls and sequences, and takes
+                // some broken forms as C1 controls that move the cursor off
+                // the screen.
+                if (utf8Need > 0 && d >= 0x80 && d <= 0xBF && d >= utf8Low && d <= utf8High) {
+                    utf8[utf8Len++] = char(d);
+                    utf8Low = 0x80;
+                    utf8High = 0xBF;
+                    if (--utf8Need > 0)
+                        continue;
+                    // Complete. C1 controls (U+0080..U+009F) are dropped.
+                    const bool c1 = utf8Len == 2 && static_cast<unsigned char>(utf8[0]) == 0xC2
+                                    && static_cast<unsigned char>(utf8[1]) <= 0x9F;
+                    if (utf8Start == kSplit) {
+                        // Began in an earlier read: its bytes are kept here.
+                        if (!c1)
+                            sink(utf8, utf8Len);
+                        start = i + 1;
+                    } else if (c1) {
+                        flush(utf8Start);
+                        start = i + 1;
+                    }
+                    utf8Len = 0;
+                    continue;
+                }
+                if (utf8Need > 0) {
+                    // An unfinished character: the replacement character
+                    // stands for it, and this byte is looked at afresh.
+                    if (utf8Start != kSplit)
+                        flush(utf8Start);
+                    sink(kReplacement, sizeof kReplacement - 1);
+                    start = i;
+                    utf8Need = 0;
+                    utf8Len = 0;
+                    --i;
+                    continue;
+                }
+                // A lead byte, or a byte that cannot start a character.
+                int need = 0;
+                unsigned char low = 0x80, high = 0xBF;
+                if (d >= 0xC2 && d <= 0xDF) {
+                    need = 1;
+                } else if (d >= 0xE0 && d <= 0xEF) {
+                    need = 2;
+                    if (d == 0xE0) low = 0xA0;         // no overlong forms
+                    if (d == 0xED) high = 0x9F;        // no surrogates
+                } else if (d >= 0xF0 && d <= 0xF4) {
+                    need = 3;
+                    if (d == 0xF0) low = 0x90;
+                    if (d == 0xF4) high = 0x8F;        // nothing past U+10FFFF
+                }
+                if (need == 0) {
+                    flush(i);
+                    sink(kReplacement, sizeof kReplacement - 1);
+                    start = i + 1;
+                    continue;
+                }
+                utf8Need = need;
+                utf8Low = low;
+                utf8High = high;
+                utf8[0] = char(d);
+                utf8Len = 1;
+                utf8Start = i;
             }
-            i = stop;
+            if (utf8Need > 0) {
+                // The read ends inside a character: its bytes wait (copied)
+                // for the rest.
+                if (utf8Start != kSplit)
+                    flush(utf8Start);
+                utf8Start = kSplit;
+            } else {
+                flush(i);
+            }
             if (i < len) {
                 Begin(State::Escape);
                 ++i;

@@ -27,7 +27,15 @@
 //    faults on the other requests and ignores every other string;
 //  - SOS, PM and APC strings have no effect on the screen and are dropped;
 //  - "repeat the last character" before any character was printed (the
-//    emulator never ends it).
+//    emulator never ends it);
+//  - C1 controls written in UTF-8 (U+0080..U+009F), which the emulator
+//    takes as a step back and can move the cursor off the screen with.
+//
+// Text is handed on in whole UTF-8 characters: a character split over two
+// reads waits for its rest, and a broken one (a stray byte, a character cut
+// short by a control or a sequence, an overlong form) becomes U+FFFD. The
+// emulator's own decoding carries an unfinished character over writes and
+// controls and then makes C1 controls of the pieces.
 //
 // Control bytes inside a sequence are passed on at once (a terminal acts on
 // them where they stand, and a sequence does nothing before it is complete,
@@ -81,5 +89,14 @@ private:
     bool paramSeen = false;    // a parameter byte came (no marker may follow)
     bool isOsc = false;        // the string is an OSC (else a DCS)
     bool printed = false;      // a printable character has passed
+    // A multi-byte character in progress: its bytes so far, how many more
+    // it needs, the range of the next byte, and where it began in the
+    // current read (kSplit: in an earlier one).
+    static constexpr size_t kSplit = size_t(-1);
+    char utf8[4] = {};
+    int utf8Len = 0;
+    int utf8Need = 0;
+    unsigned char utf8Low = 0x80, utf8High = 0xBF;
+    size_t utf8Start = kSplit;
     size_t dropped = 0;
 };

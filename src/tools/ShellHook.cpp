@@ -100,7 +100,7 @@ void DotSequenceScanner::Feed(const char* bytes, size_t len, const DataFn& data,
                 state = Plain;
                 matched = 0;
             }
-        } else {   // Body: up to BEL, or ESC \ (the string terminator)
+        } else if (state == Body) {   // up to BEL, or ESC \ (the string terminator)
             const char* start = bytes + i;
             size_t n = 0;
             while (i + n < len && start[n] != '\007' && start[n] != '\033')
@@ -116,19 +116,24 @@ void DotSequenceScanner::Feed(const char* bytes, size_t len, const DataFn& data,
             i += n;
             if (i >= len)
                 break;
-            if (bytes[i] == '\033') {
-                // ESC ends the body; a following "\" belongs to the terminator.
-                ++i;
-                if (i < len && bytes[i] == '\\')
-                    ++i;
-            } else {
-                ++i;
-            }
+            const bool esc = bytes[i] == '\033';
+            ++i;
             if (!overflow)
                 body(collected);
             collected.clear();
             overflow = false;
-            state = Plain;
+            // ESC ends the body; a following "\" belongs to the terminator,
+            // even when it comes with the next read.
+            state = esc ? BodyEsc : Plain;
+        } else {   // BodyEsc: the ESC that ended a body
+            if (bytes[i] == '\\') {
+                ++i;
+                state = Plain;
+            } else {
+                // Not a terminator: the ESC begins whatever follows.
+                state = Prefix;
+                matched = 1;
+            }
         }
     }
 }

@@ -53,7 +53,7 @@ public:
     void Feed(const char* bytes, size_t len, const DataFn& data, const BodyFn& body);
 
 private:
-    enum State { Plain, Prefix, Body };
+    enum State { Plain, Prefix, Body, BodyEsc };
     State state = Plain;
     int matched = 0;        // bytes of the prefix matched so far
     QByteArray collected;   // body bytes so far

@@ -184,15 +184,18 @@ TEST(CmdViewScreen, ForeignDotSequencesAreSwallowedAndIgnored)
     auto v = BareTerminal();
     QSignalSpy spy(v.get(), &CCmdView::dotCommand);
     DotCommand c{QStringLiteral("/tmp"), QStringLiteral(".open"), {QStringLiteral("/etc/passwd")}};
-    const QByteArray seq = "\033]7766;" + EncodeDotCommand("not-the-token", c) + "\007";
-    // Split at every byte boundary of the sequence across two writes.
-    for (int cut = 0; cut <= seq.size(); cut += 7) {
-        v->FeedOutput("a" + seq.left(cut));
-        v->FeedOutput(seq.mid(cut) + "b\r\n");
+    // Either terminator, split at every byte across two writes (a "\\" left
+    // behind when a read ended between ESC and "\\" used to be printed).
+    for (const QByteArray end : {QByteArray("\007"), QByteArray("\033\\")}) {
+        const QByteArray seq = "\033]7766;" + EncodeDotCommand("not-the-token", c) + end;
+        for (int cut = 0; cut <= seq.size(); ++cut) {
+            v->FeedOutput("\033[Ha" + seq.left(cut));
+            v->FeedOutput(seq.mid(cut) + "b\r\n");
+            ASSERT_EQ(v->LineText(0), QStringLiteral("ab")) << cut;
+        }
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(spy.count(), 0);
-    EXPECT_EQ(v->LineText(0), QStringLiteral("ab"));
 }
 
 TEST(CmdViewScreen, SequencesWithTooManyParametersLeaveTheTerminalWhole)
@@ -217,6 +220,12 @@ TEST(CmdViewScreen, SequencesWithTooManyParametersLeaveTheTerminalWhole)
         auto v = BareTerminal();
         v->FeedOutput("\033[b\033[2bok\033[2b");
         EXPECT_EQ(v->LineText(0), QStringLiteral("okkk"));
+        // A C1 control in UTF-8 at the first column used to move the
+        // cursor off the screen.
+        v->FeedOutput("\r\n\xC2\x96\xC2\x88x");
+        EXPECT_EQ(v->CursorPos().y(), 1);
+        EXPECT_GE(v->CursorPos().x(), 1);
+        EXPECT_TRUE(v->LineText(1).endsWith(QLatin1Char('x')));
     }
     for (const QByteArray& seq : hostile) {
         for (int cut : {-1, 3, int(seq.size()) / 2}) {

@@ -37,6 +37,9 @@ TEST(EscapeSanitizer, PassesWhatIsSoundAndDropsWhatIsNot)
     const Case cases[] = {
         {"text and colours", "a\033[1;31mb\033[0m\r\n", "a\033[1;31mb\033[0m\r\n"},
         {"repeat with nothing to repeat dropped", "\033[b\033[5b\xC3\xA9\033[2bx\033[3b", "\xC3\xA9x\033[3b"},
+        {"UTF-8 passes whole", "h\xC3\xA9 \xE4\xB8\x96 \xF0\x9F\x98\x80", "h\xC3\xA9 \xE4\xB8\x96 \xF0\x9F\x98\x80"},
+        {"C1 controls in UTF-8 dropped", "\xC2\x96" "a\xC2\x9B" "1m\xC2\xA0", "a1m\xC2\xA0"},
+        {"broken UTF-8 becomes U+FFFD", "\xC2\n\033[m\x96" "x\xFF\xE0\x80\x80\xED\xA0\x80\xC3", "\xEF\xBF\xBD\n\033[m\xEF\xBF\xBD" "x\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"16 parameters pass", "a" + csi16 + "b", "a" + csi16 + "b"},
         {"17 parameters dropped", "a\033[" + Params(17) + "mb", "ab"},
         {"100 parameters, cursor move", "a\033[" + Params(100) + "Hb", "ab"},
