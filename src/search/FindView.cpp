@@ -1,6 +1,9 @@
 #include "search/FindView.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFileInfo>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -27,6 +30,125 @@ QString UiText(int id, const char* builtIn)
 {
     const QString text = LoadUiString(id);
     return text.isEmpty() ? QString::fromUtf8(builtIn) : text;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Accessibility: the list draws its rows itself, so screen readers see them
+// through these interfaces. Every row on screen is one child (a list item
+// named by the row's text); a row keeps its interface while it exists, so a
+// reader meets each row once, however often the list is scrolled.
+
+class ResultRowAccessible : public QAccessibleInterface {
+public:
+    ResultRowAccessible(ResultList* list, int row) : list(list), row(row) {}
+
+    bool isValid() const override { return list && row < list->Count(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return list ? list->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return list ? QAccessible::queryAccessibleInterface(list) : nullptr; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid() || t != QAccessible::Name)
+            return QString();
+        return list->RowText(row);
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        if (!isValid())
+            return QRect();
+        const QRect local = list->RowRect(row);
+        return QRect(list->viewport()->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State st;
+        st.selectable = true;
+        st.focusable = true;
+        if (!isValid())
+            return st;
+        st.selected = row == list->CurrentRow();
+        st.focused = st.selected && list->hasFocus();
+        st.invisible = !list->RowVisible(row);
+        st.offscreen = st.invisible;
+        return st;
+    }
+
+private:
+    QPointer<ResultList> list;
+    int row;
+};
+
+class ResultListAccessible : public QAccessibleWidget {
+public:
+    explicit ResultListAccessible(ResultList* list) : QAccessibleWidget(list, QAccessible::List) {}
+    ~ResultListAccessible() override
+    {
+        for (QAccessible::Id id : std::as_const(rows))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    ResultList* List() const { return static_cast<ResultList*>(widget()); }
+
+    int childCount() const override { return List()->VisibleRowCount(); }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        const int row = List()->FirstVisibleRow() + index;
+        auto it = rows.constFind(row);
+        if (it != rows.constEnd())
+            return QAccessible::accessibleInterface(*it);
+        auto* iface = new ResultRowAccessible(List(), row);
+        rows.insert(row, QAccessible::registerAccessibleInterface(iface));
+        return iface;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (int i = 0; i < childCount(); ++i)
+            if (this->child(i) == child)
+                return i;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const QPoint local = List()->viewport()->mapFromGlobal(QPoint(x, y));
+        if (!List()->viewport()->rect().contains(local))
+            return nullptr;
+        const int row = List()->RowAtPoint(local.y());
+        return row < 0 ? nullptr : child(row - List()->FirstVisibleRow());
+    }
+    // Drops the interfaces of rows that no longer exist (after Clear).
+    void Forget(int fromRow)
+    {
+        for (auto it = rows.begin(); it != rows.end();) {
+            if (it.key() >= fromRow) {
+                QAccessible::deleteAccessibleInterface(*it);
+                it = rows.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+private:
+    mutable QHash<int, QAccessible::Id> rows;
+};
+
+namespace {
+
+QAccessibleInterface* ResultListFactory(const QString&, QObject* object)
+{
+    if (auto* list = qobject_cast<ResultList*>(object))
+        return new ResultListAccessible(list);
+    return nullptr;
 }
 
 } // namespace
@@ -83,6 +205,53 @@ ResultList::ResultList(QWidget* parent) : QAbstractScrollArea(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewport()->setAutoFillBackground(false);
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(ResultListFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
+    // The rows on screen change with scrolling: readers re-read the children.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { NotifyRowsChanged(); });
+}
+
+int ResultList::FirstVisibleRow() const { return verticalScrollBar()->value(); }
+
+int ResultList::VisibleRowCount() const
+{
+    const int rowsOnScreen = (viewport()->height() + RowHeight() - 1) / RowHeight();
+    return std::max(0, std::min(int(lines.size()) - FirstVisibleRow(), rowsOnScreen));
+}
+
+bool ResultList::RowVisible(int row) const { return row >= FirstVisibleRow() && row < FirstVisibleRow() + VisibleRowCount(); }
+
+QRect ResultList::RowRect(int row) const
+{
+    return QRect(0, (row - FirstVisibleRow()) * RowHeight(), viewport()->width(), RowHeight());
+}
+
+QString ResultList::RowText(int row) const
+{
+    return row >= 0 && row < int(lines.size()) ? DisplayText(lines[size_t(row)].text) : QString();
+}
+
+int ResultList::RowAtPoint(int y) const { return RowAt(y); }
+
+std::function<void(QAccessibleEvent*)> ResultList::accessibilityEventHook;
+
+void ResultList::Announce(QAccessibleEvent* event)
+{
+    if (accessibilityEventHook)
+        accessibilityEventHook(event);
+    else
+        QAccessible::updateAccessibility(event);
+}
+
+void ResultList::NotifyRowsChanged()
+{
+    if (!QAccessible::isActive() && !accessibilityEventHook)
+        return;
+    QAccessibleEvent event(this, QAccessible::VisibleDataChanged);
+    Announce(&event);
 }
 
 int ResultList::RowHeight() const { return std::max(1, fontMetrics().height()); }
@@ -95,6 +264,9 @@ void ResultList::Clear()
 {
     lines.clear();
     lines.shrink_to_fit();
+    if (QAccessible::isActive())
+        if (auto* iface = dynamic_cast<ResultListAccessible*>(QAccessible::queryAccessibleInterface(this)))
+            iface->Forget(0);
     widest = 0;
     widestColumns = 0;
     current = -1;
@@ -169,6 +341,7 @@ int ResultList::Append(std::vector<ResultLine>&& added)
     }
     UpdateScrollBars();
     viewport()->update();
+    NotifyRowsChanged();
     return int(lines.size()) - 1;
 }
 
@@ -245,6 +418,20 @@ void ResultList::SetCurrentRow(int row)
     if (row >= 0) {
         EnsureVisible(row);
         setAccessibleDescription(lines[size_t(row)].text);
+        {
+            // Readers announce the row that became current (a user's
+            // action, so cheap enough to tell without asking whether a
+            // reader listens).
+            const int child = row - FirstVisibleRow();
+            QAccessibleEvent selection(this, QAccessible::Selection);
+            selection.setChild(child);
+            Announce(&selection);
+            if (hasFocus()) {
+                QAccessibleEvent focus(this, QAccessible::Focus);
+                focus.setChild(child);
+                Announce(&focus);
+            }
+        }
     }
     viewport()->update();
 }

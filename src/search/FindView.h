@@ -13,6 +13,7 @@
 // was replaced by a newer one are dropped.
 #include <QAbstractScrollArea>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -21,6 +22,7 @@
 class FrameHost;
 class DocumentWindow;
 class QToolButton;
+class QAccessibleEvent;
 
 namespace search {
 
@@ -53,6 +55,17 @@ public:
     int CurrentRow() const { return current; }
     void SetCurrentRow(int row);
     int Widest() const { return widest; }
+
+    // Rows on screen, for accessibility: the first one, how many, where.
+    int FirstVisibleRow() const;
+    int VisibleRowCount() const;
+    bool RowVisible(int row) const;
+    QRect RowRect(int row) const;   // viewport coordinates
+    QString RowText(int row) const;   // as drawn
+    int RowAtPoint(int y) const;      // -1 below the last row
+    // Receives the accessibility events instead of the platform's reader
+    // bridge when set (tests; the bridge only listens when a reader runs).
+    static std::function<void(QAccessibleEvent*)> accessibilityEventHook;
     // Horizontal scroll extent in pixels (widest line, at least the client width).
     int HorizontalExtent() const;
     // Which colour pair of the settings paints the list: Find1Fore/Find1Back
@@ -77,6 +90,9 @@ private:
     int RowAt(int y) const;
     void UpdateScrollBars();
     void EnsureVisible(int row);
+    // Tells accessibility clients the rows on screen changed.
+    void NotifyRowsChanged();
+    void Announce(QAccessibleEvent* event);
     static QString DisplayText(const QString& text);
     // The widest of `current` and the width of `text`.
     int Widen(int current, const QString& text);

@@ -1,5 +1,6 @@
 // The result pane: line format, parsing, scroll extent, buttons and
 // navigation.
+#include <QAccessible>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QScrollBar>
@@ -155,4 +156,64 @@ TEST_F(FindViewTest, UnsavedDocumentIsReachedThroughItsWindow)
     host.documents.erase(host.documents.begin());
     pane.Navigate(0);
     EXPECT_EQ(host.status, QStringLiteral("Cannot locate file <new>."));
+}
+
+// Screen readers see each row on screen as a list item named by its text,
+// and hear which row became current.
+TEST_F(FindViewTest, RowsOnScreenAreAccessibleListItems)
+{
+    static QList<std::pair<QAccessible::Event, int>> events;
+    events.clear();
+    ResultList::accessibilityEventHook = [](QAccessibleEvent* e) {
+        // What the reader bridge would be handed: the event resolves to the row.
+        ASSERT_TRUE(e->accessibleInterface());
+        events.append({e->type(), e->child()});
+    };
+
+    CFindView pane(host, 1);
+    pane.resize(400, 200);
+    pane.show();
+    ResultList* list = pane.List();
+    for (int i = 0; i < 100; ++i)
+        pane.AddResultLine("/p/f.c", i + 1, QStringLiteral("text\t%1\n").arg(i));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(iface);
+    EXPECT_EQ(iface->role(), QAccessible::List);
+    const int onScreen = iface->childCount();
+    EXPECT_GT(onScreen, 0);
+    EXPECT_LT(onScreen, 100);   // only the rows on screen
+    QAccessibleInterface* first = iface->child(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->role(), QAccessible::ListItem);
+    EXPECT_EQ(first->text(QAccessible::Name), QStringLiteral("/p/f.c(1): text    0"));
+    EXPECT_EQ(iface->child(0), first);   // the same row, the same interface
+    EXPECT_EQ(iface->indexOfChild(first), 0);
+    EXPECT_EQ(first->parent(), iface);
+    const QRect r = first->rect();
+    EXPECT_EQ(iface->childAt(r.center().x(), r.center().y()), first);
+
+    // The current row is selected, scrolled into view, and announced.
+    list->setFocus();
+    events.clear();
+    list->SetCurrentRow(50);
+    const int index = 50 - list->FirstVisibleRow();
+    QAccessibleInterface* current = iface->child(index);
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->text(QAccessible::Name), QStringLiteral("/p/f.c(51): text    50"));
+    EXPECT_TRUE(current->state().selected);
+    EXPECT_FALSE(first->state().selected);
+    EXPECT_TRUE(first->state().offscreen);   // scrolled away
+    EXPECT_TRUE(events.contains(std::make_pair(QAccessible::Selection, index)));
+    if (list->hasFocus())
+        EXPECT_TRUE(events.contains(std::make_pair(QAccessible::Focus, index)));
+    // Scrolling changes the rows on screen: readers are told to look again.
+    events.clear();
+    list->verticalScrollBar()->setValue(0);
+    EXPECT_TRUE(events.contains(std::make_pair(QAccessible::VisibleDataChanged, -1)));
+
+    // After Clear the old rows are gone.
+    pane.Clear();
+    EXPECT_EQ(iface->childCount(), 0);
+
+    ResultList::accessibilityEventHook = nullptr;
 }

@@ -2,6 +2,7 @@
 // dialogs and their histories, the find commands' messages.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -262,4 +263,37 @@ TEST_F(ModuleTest, HistoriesKeep26NewestFirst)
     EXPECT_EQ(again.Entries().first(), QStringLiteral("5"));
     EXPECT_EQ(again.Entries().value(1), QStringLiteral("29"));
     EXPECT_FALSE(again.Entries().contains(QStringLiteral("3")));
+}
+
+// Every input field of the three dialogs is the buddy of its label, and a
+// screen reader names it by that label.
+TEST_F(ModuleTest, DialogFieldsAreNamedByTheirLabels)
+{
+    Document("x");
+    auto check = [](QDialog* d) {
+        QList<QWidget*> buddies;
+        for (QLabel* label : d->findChildren<QLabel*>()) {
+            if (!label->buddy())
+                continue;
+            buddies.append(label->buddy());
+            QString name = label->text().remove('&');
+            if (name.endsWith(':'))
+                name.chop(1);
+            EXPECT_EQ(label->buddy()->accessibleName(), name) << d->objectName().toStdString();
+        }
+        for (QComboBox* combo : d->findChildren<QComboBox*>())
+            EXPECT_TRUE(buddies.contains(combo)) << combo->objectName().toStdString();
+        for (QSpinBox* spin : d->findChildren<QSpinBox*>())
+            EXPECT_TRUE(buddies.contains(spin)) << spin->objectName().toStdString();
+    };
+    for (bool replace : {false, true}) {
+        module.OpenFindDialog(replace);
+        check(module.FindDialog());
+        module.FindDialog()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    module.OpenFindInFilesDialog();
+    check(module.FindInFileDialog());
+    module.FindInFileDialog()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
