@@ -54,8 +54,31 @@ int main(int argc, char** argv)
     }
     std::printf("file: %.1f MB\n", QFile(path).size() / 1e6);
 
-    app.processEvents();
-    const size_t heapBefore = HeapInUse();
+    // Memory: a tree filled while hidden, then shown, so the heap growth
+    // splits into what the pane keeps (tags, layout) and the view's rows.
+    double dataBytes = 0, viewBytes = 0, storeBytes = 0;
+    size_t probeTags = 0;
+    {
+        app.processEvents();
+        const size_t before = HeapInUse();
+        CTagsTreeCtrl probe(nullptr);
+        probe.resize(300, 800);
+        bool probeDone = false;
+        QObject::connect(&probe, &CTagsTreeCtrl::tagsReady, [&] { probeDone = true; });
+        probe.Build(path, "cpp", false);
+        while (!probeDone)
+            app.processEvents(QEventLoop::AllEvents, 5);
+        app.processEvents();
+        const size_t filled = HeapInUse();
+        probe.show();
+        app.processEvents();
+        const size_t shown = HeapInUse();
+        probeTags = probe.Tags().Size();
+        dataBytes = double(filled) - double(before);
+        viewBytes = double(shown) - double(filled);
+        storeBytes = double(probe.MemoryBytes());
+    }
+
     CTagsTreeCtrl tree(nullptr);
     tree.resize(300, 800);
     tree.show();
@@ -89,14 +112,14 @@ int main(int argc, char** argv)
         std::printf("ctags failed\n");
         return 1;
     }
-    app.processEvents();  // the view lays out its rows
     const size_t tagCount = tree.Tags().Size();
-    const double paneBytes = double(HeapInUse()) - double(heapBefore);
     std::printf("tags: %zu\n", tagCount);
-    std::printf("memory: %.1f bytes per tag added by the pane (goal 60); of which tags and layout %.1f, "
-                "the view's rows and the rest %.1f\n",
-                paneBytes / tagCount, double(tree.MemoryBytes()) / tagCount,
-                (paneBytes - double(tree.MemoryBytes())) / tagCount);
+    if (probeTags) {
+        std::printf("memory: %.1f bytes per tag added by the pane (goal 60): %.1f filled while hidden "
+                    "(tags and layout %.1f), %.1f more once the view lays out its rows\n",
+                    (dataBytes + viewBytes) / probeTags, dataBytes / probeTags, storeBytes / probeTags,
+                    viewBytes / probeTags);
+    }
     std::printf("run until the tree is shown: %lld ms; longest event-loop stall: %lld ms\n",
                 static_cast<long long>(totalMs), static_cast<long long>(longestStall));
 
