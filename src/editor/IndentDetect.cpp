@@ -1,8 +1,8 @@
 #include "editor/IndentDetect.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include "config/AppSettings.h"
+#include "config/StringTable.h"
 #include "editor/EditorConfig.h"
 #include "editor/TextView.h"
 
@@ -97,8 +97,8 @@ QString Describe(const IndentStyle& style)
     if (!style.found)
         return QString();
     if (style.tabs)
-        return QCoreApplication::translate("Editor", "Indentation: tabs");
-    return QCoreApplication::translate("Editor", "Indentation: %1 spaces").arg(style.width);
+        return TranslatedUiString(1688, "Indentation: tabs");
+    return FormatUi(TranslatedUiString(1687, "Indentation: %d spaces"), {QString::number(style.width)});
 }
 
 } // namespace indentdetect

@@ -5,6 +5,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include "config/AppSettings.h"
+#include "config/StringTable.h"
 #include "symbols/SymbolIcons.h"
 #include "symbols/TagsTreeCtrl.h"
 
@@ -104,8 +105,8 @@ void CFunctionDocker::UpdateNotice()
         notice->hide();
         return;
     }
-    notice->setText(tr("Only the first %1 symbols are shown.")
-                        .arg(QLocale().toString(qulonglong(current->Tags().Size()))));
+    notice->setText(FormatUi(TranslatedUiString(1680, "Only the first %s symbols are shown."),
+                             {QLocale().toString(qulonglong(current->Tags().Size()))}));
     notice->show();
 }
 

@@ -1,19 +1,21 @@
 #include "symbols/SymbolNames.h"
 
-#include <QCoreApplication>
 #include <QStringList>
+#include "config/StringTable.h"
 #include "symbols/TagKinds.h"
 
 QString AnonymousName(int kind)
 {
+    // Numbered like the other texts of the string table, so translation
+    // files replace them.
     switch (kind) {
-    case KindStructure: return QCoreApplication::translate("Symbols", "(anonymous struct)");
-    case KindUnion: return QCoreApplication::translate("Symbols", "(anonymous union)");
+    case KindStructure: return TranslatedUiString(1681, "(anonymous struct)");
+    case KindUnion: return TranslatedUiString(1682, "(anonymous union)");
     case KindEnum:
-    case KindEnumname: return QCoreApplication::translate("Symbols", "(anonymous enum)");
-    case KindClass: return QCoreApplication::translate("Symbols", "(anonymous class)");
-    case KindNamespace: return QCoreApplication::translate("Symbols", "(anonymous namespace)");
-    default: return QCoreApplication::translate("Symbols", "(anonymous)");
+    case KindEnumname: return TranslatedUiString(1683, "(anonymous enum)");
+    case KindClass: return TranslatedUiString(1684, "(anonymous class)");
+    case KindNamespace: return TranslatedUiString(1685, "(anonymous namespace)");
+    default: return TranslatedUiString(1686, "(anonymous)");
     }
 }
 
