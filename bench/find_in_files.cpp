@@ -4,7 +4,8 @@
 // the completion line reaches the pane (the search runs on its worker and
 // hands its lines to a real result pane, as in the program), the times of
 // `grep -rnF`, `rg -j1 -nF` and `rg -nF` (all cores), whether the same
-// (file, line) pairs were found, and the longest interface stall.
+// (file, line) pairs were found, and the longest interface stall. Regular
+// expression rows compare with `grep -rnE` and `rg -j1 -n` the same way.
 //
 // Trees (made once under $SV_BENCH_DIR, default /tmp/scrivlet-bench):
 //   include   a copy of /usr/include (regular files up to 1 MiB, no links)
@@ -167,7 +168,7 @@ struct Ours {
     QSet<QString> pairs;
 };
 
-Ours RunOurs(FakeHost& host, const QString& root, const QString& find, bool matchCase, bool whole)
+Ours RunOurs(FakeHost& host, const QString& root, const QString& find, bool matchCase, bool whole, bool regex)
 {
     static CFindView* pane = nullptr;
     static FileSearchRunner* runner = nullptr;
@@ -183,6 +184,7 @@ Ours RunOurs(FakeHost& host, const QString& root, const QString& find, bool matc
     r.includeSubfolders = true;
     r.matchCase = matchCase;
     r.wholeWord = whole;
+    r.regularExpression = regex;
     Ours o;
     QEventLoop loop;
     QObject::connect(runner, &FileSearchRunner::finished, &loop, &QEventLoop::quit);
@@ -220,11 +222,14 @@ Ours RunOurs(FakeHost& host, const QString& root, const QString& find, bool matc
     return o;
 }
 
-void Row(FakeHost& host, const QString& name, const QString& root, const QString& find, bool matchCase, bool whole)
+void Row(FakeHost& host, const QString& name, const QString& root, const QString& find, bool matchCase, bool whole,
+         bool regex = false)
 {
-    QStringList grepArgs = {QStringLiteral("-rnFa"), QStringLiteral("--exclude=.*"), QStringLiteral("--exclude-dir=.*")};
-    QStringList rgArgs = {QStringLiteral("-nFa"), QStringLiteral("--no-heading"), QStringLiteral("--no-ignore"),
-                          QStringLiteral("--max-filesize"), QStringLiteral("1M"), QStringLiteral("--no-messages")};
+    QStringList grepArgs = {regex ? QStringLiteral("-rnEa") : QStringLiteral("-rnFa"), QStringLiteral("--exclude=.*"),
+                            QStringLiteral("--exclude-dir=.*")};
+    QStringList rgArgs = {regex ? QStringLiteral("-na") : QStringLiteral("-nFa"), QStringLiteral("--no-heading"),
+                          QStringLiteral("--no-ignore"), QStringLiteral("--max-filesize"), QStringLiteral("1M"),
+                          QStringLiteral("--no-messages")};
     if (!matchCase) {
         grepArgs << QStringLiteral("-i");
         rgArgs << QStringLiteral("-i");
@@ -240,7 +245,7 @@ void Row(FakeHost& host, const QString& name, const QString& root, const QString
 
     // Warm the page cache so every tool reads from memory.
     RunTool(QStringLiteral("grep"), grepArgs);
-    const Ours ours = RunOurs(host, root, find, matchCase, whole);
+    const Ours ours = RunOurs(host, root, find, matchCase, whole, regex);
     // The walk alone, without the pane.
     double engineSeconds = 0;
     {
@@ -250,6 +255,7 @@ void Row(FakeHost& host, const QString& name, const QString& root, const QString
         r.includeSubfolders = true;
         r.matchCase = matchCase;
         r.wholeWord = whole;
+        r.regularExpression = regex;
         int count = 0;
         FileSearchCallbacks cb;
         cb.line = [&](FileSearchLine&&) { ++count; };
@@ -261,13 +267,14 @@ void Row(FakeHost& host, const QString& name, const QString& root, const QString
     const Timed grep = RunTool(QStringLiteral("grep"), grepArgs);
     const Timed rgOne = RunTool(QStringLiteral("rg"), rg1);
     const Timed rgAll = RunTool(QStringLiteral("rg"), rgArgs);
-    const QString opts = QStringLiteral("%1%2").arg(matchCase ? QStringLiteral("case") : QStringLiteral("nocase"),
-                                                    whole ? QStringLiteral(",whole") : QString());
+    const QString opts = QStringLiteral("%1%2%3").arg(matchCase ? QStringLiteral("case") : QStringLiteral("nocase"),
+                                                      whole ? QStringLiteral(",whole") : QString(),
+                                                      regex ? QStringLiteral(",regex") : QString());
     auto fmt = [](double s) { return s < 0 ? QStringLiteral("   n/a") : QString::asprintf("%6.3f", s); };
-    std::printf("%-10s %-13s %-14s scrivlet %s s (walk alone %s s) | grep -rnF %s s | rg -j1 %s s | rg %s s | lines %7d | same as grep: %-3s | "
+    std::printf("%-10s %-13s %-14s scrivlet %s s (walk alone %s s) | grep -rn%s %s s | rg -j1 %s s | rg %s s | lines %7d | same as grep: %-3s | "
                 "ordered: %-3s | longest stall %.1f ms\n",
                 qPrintable(name), qPrintable(opts), qPrintable("'" + find + "'"), qPrintable(fmt(ours.seconds)),
-                qPrintable(fmt(engineSeconds)), qPrintable(fmt(grep.seconds)), qPrintable(fmt(rgOne.seconds)), qPrintable(fmt(rgAll.seconds)),
+                qPrintable(fmt(engineSeconds)), regex ? "E" : "F", qPrintable(fmt(grep.seconds)), qPrintable(fmt(rgOne.seconds)), qPrintable(fmt(rgAll.seconds)),
                 ours.lines, ours.pairs == grep.pairs ? "yes" : "NO", ours.ordered ? "yes" : "NO",
                 ours.longestStallMs);
     if (ours.pairs != grep.pairs) {
@@ -308,6 +315,11 @@ int main(int argc, char** argv)
                 Row(host, w, root, find, false, false);
                 Row(host, w, root, find, true, true);
             }
+            // Regular expressions: alternation with a repeat, classes and
+            // word edges, a counted repeat.
+            for (const QString& find : {QStringLiteral("(NULL|module)+"), QStringLiteral("\\bstatic\\s+inline\\b"),
+                                        QStringLiteral("[0-9]x{2}[a-f]")})
+                Row(host, w, root, find, true, false, true);
         } else if (w == QLatin1String("generated")) {
             const QString root = MakeGeneratedTree();
             Row(host, w, root, QStringLiteral("needle"), true, false);
