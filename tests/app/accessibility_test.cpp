@@ -137,9 +137,20 @@ void Walk(QAccessibleInterface* iface, QStringList& faults, QSet<QObject*>& seen
     if (auto* area = qobject_cast<QAbstractScrollArea*>(object)) {
         const bool text = area->inherits("QsciScintillaBase") || area->inherits("QPlainTextEdit") ||
                           area->inherits("QTextEdit");
-        if (!text && !qobject_cast<QAbstractItemView*>(object) && !iface->tableInterface() &&
-            iface->role() != QAccessible::Terminal && QByteArray(object->metaObject()->className()).contains("List"))
+        const QAccessible::Role role = iface->role();
+        const bool offersRows = iface->tableInterface() || role == QAccessible::List || role == QAccessible::Tree ||
+                                role == QAccessible::Table;
+        if (!text && !qobject_cast<QAbstractItemView*>(object) && !offersRows &&
+            QByteArray(object->metaObject()->className()).contains("List"))
             faults << Describe(iface) + QStringLiteral(": a list whose rows a screen reader cannot reach");
+        // A list drawn by its own code: its rows are its children, each named.
+        if (!qobject_cast<QAbstractItemView*>(object) && !iface->tableInterface() && role == QAccessible::List) {
+            for (int i = 0; i < iface->childCount(); ++i) {
+                QAccessibleInterface* row = iface->child(i);
+                if (row && row->role() == QAccessible::ListItem && row->text(QAccessible::Name).isEmpty())
+                    faults << Describe(iface) + QStringLiteral(": row %1 without a name").arg(i);
+            }
+        }
     }
     if (auto* view = qobject_cast<QAbstractItemView*>(object)) {
         if (iface->role() == QAccessible::List || iface->role() == QAccessible::Table ||
