@@ -86,9 +86,59 @@ private:
     int row;
 };
 
-class ResultListAccessible : public QAccessibleWidget {
+// The list also answers as a one-column table over all its rows, so a
+// reader can count them and move to any row, not only those on screen.
+class ResultListAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
     explicit ResultListAccessible(ResultList* list) : QAccessibleWidget(list, QAccessible::List) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TableInterface)
+            return static_cast<QAccessibleTableInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    // QAccessibleTableInterface
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    QAccessibleInterface* cellAt(int row, int column) const override
+    {
+        return column == 0 && row >= 0 && row < List()->Count() ? Row(row) : nullptr;
+    }
+    int selectedCellCount() const override { return List()->CurrentRow() >= 0 ? 1 : 0; }
+    QList<QAccessibleInterface*> selectedCells() const override
+    {
+        if (List()->CurrentRow() < 0)
+            return {};
+        return {Row(List()->CurrentRow())};
+    }
+    QString columnDescription(int) const override { return QString(); }
+    QString rowDescription(int) const override { return QString(); }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return selectedCellCount(); }
+    int columnCount() const override { return 1; }
+    int rowCount() const override { return List()->Count(); }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override
+    {
+        if (List()->CurrentRow() < 0)
+            return {};
+        return {List()->CurrentRow()};
+    }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int row) const override { return row >= 0 && row == List()->CurrentRow(); }
+    bool selectRow(int row) override
+    {
+        if (row < 0 || row >= List()->Count())
+            return false;
+        List()->SetCurrentRow(row);
+        return true;
+    }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent*) override {}
     ~ResultListAccessible() override
     {
         for (QAccessible::Id id : std::as_const(rows))
@@ -102,7 +152,11 @@ public:
     {
         if (index < 0 || index >= childCount())
             return nullptr;
-        const int row = List()->FirstVisibleRow() + index;
+        return Row(List()->FirstVisibleRow() + index);
+    }
+    // The interface of `row`, made once and kept while the row exists.
+    QAccessibleInterface* Row(int row) const
+    {
         auto it = rows.constFind(row);
         if (it != rows.constEnd())
             return QAccessible::accessibleInterface(*it);

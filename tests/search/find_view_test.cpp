@@ -192,6 +192,15 @@ TEST_F(FindViewTest, RowsOnScreenAreAccessibleListItems)
     const QRect r = first->rect();
     EXPECT_EQ(iface->childAt(r.center().x(), r.center().y()), first);
 
+    // As a table it reaches every row, also those off screen.
+    QAccessibleTableInterface* table = iface->tableInterface();
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->rowCount(), 100);
+    EXPECT_EQ(table->cellAt(0, 0), first);
+    ASSERT_TRUE(table->cellAt(99, 0));
+    EXPECT_EQ(table->cellAt(99, 0)->text(QAccessible::Name), QStringLiteral("/p/f.c(100): text    99"));
+    EXPECT_FALSE(table->cellAt(100, 0));
+
     // The current row is selected, scrolled into view, and announced.
     list->setFocus();
     events.clear();
@@ -201,6 +210,7 @@ TEST_F(FindViewTest, RowsOnScreenAreAccessibleListItems)
     ASSERT_TRUE(current);
     EXPECT_EQ(current->text(QAccessible::Name), QStringLiteral("/p/f.c(51): text    50"));
     EXPECT_TRUE(current->state().selected);
+    EXPECT_EQ(table->selectedRows(), QList<int>{50});
     EXPECT_FALSE(first->state().selected);
     EXPECT_TRUE(first->state().offscreen);   // scrolled away
     EXPECT_TRUE(events.contains(std::make_pair(QAccessible::Selection, index)));
