@@ -50,7 +50,7 @@ while IFS= read -r hit; do
   [[ "$src" == src/options/* ]] && continue
   id="$(sed -nE 's/.*TranslateMenu\([^,]+,\s*([0-9]+)\).*/\1/p' <<<"$hit")"
   [[ -n "$id" ]] || continue
-  names="$(grep -oE '\badd\(cmd::[A-Za-z0-9_]+' "$src" | sed 's/.*cmd:://' | sort -u)"
+  names="$(grep -oE '\badd\(cmd::[A-Za-z0-9_]+' "$src" | sed 's/.*cmd:://' | sort -u || true)"
   for f in "${files[@]}"; do
     if [[ "$(count "$f" "//menugroup/menu[@id='$id']")" == 0 ]]; then
       echo "$f: menu $id (from $src) missing"; status=1; continue

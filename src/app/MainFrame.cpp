@@ -8,7 +8,9 @@
 #include "app/FrameHostImpl.h"
 #include "app/FrameIcons.h"
 #include "config/StringTable.h"
+#include "app/SettingsEffects.h"
 #include "app/UpdateCheck.h"
+#include "options/Translation.h"
 #include "config/LanguageConfig.h"
 #include "config/StyleSpec.h"
 #include "editor/TextView.h"
@@ -162,6 +164,11 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     barMenu = BuildBarMenu(this, local);
     for (QAction* a : barMenu->actions())
         a->setCheckable(true);
+    // The interface language is installed before any window is built: the
+    // menus are translated as they are made.
+    mui::Current().TranslateMenuBar(menuBar());
+    TranslateMenu(tabMenu, 7);
+    TranslateMenu(barMenu, 8);
 
     BuildToolbar();
     BuildStatusBar();
@@ -194,6 +201,8 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
             UpdateStatus();
     });
     idleTimer->start();
+    // Applied options take effect in this window and its documents at once.
+    settingsfx::Attach(*this);
     // Until a stored placement is restored: most of the screen, centred.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect avail = screen->availableGeometry();
@@ -212,6 +221,8 @@ void CMainFrame::ApplyTabStripOptions()
     docLayout->removeWidget(tabBar);
     docLayout->insertWidget(atBottom ? 1 : 0, tabBar);
     tabBar->setVisible(!MaskBit(mask::TabStripHidden));
+    tabBar->setMovable(!MaskBit(mask::NoTabDrag));
+    HideMdiControls();
 }
 
 CMainFrame::~CMainFrame()
@@ -474,13 +485,12 @@ void CMainFrame::HideMdiControls()
     // The client puts a maximised document's system menu and its minimise,
     // restore and close buttons into the menu bar; they show only with
     // EditorMask bit 28 (the tab strip closes documents otherwise).
-    if (MaskBit(mask::MdiButtonsInMenuBar))
-        return;
+    const bool show = MaskBit(mask::MdiButtonsInMenuBar);
     for (Qt::Corner corner : {Qt::TopLeftCorner, Qt::TopRightCorner})
         if (QWidget* w = menuBar()->cornerWidget(corner))
             if (w->inherits("QMdi::ControlContainer") || w->inherits("QMdi::ControllerWidget") ||
                 w->inherits("QMdi::ControlLabel") || QByteArray(w->metaObject()->className()).startsWith("QMdi"))
-                w->hide();
+                w->setVisible(show);
 }
 
 void CMainFrame::OnSubWindowActivated(QMdiSubWindow* sub)
@@ -1038,6 +1048,8 @@ void CMainFrame::SetTrayIcon(bool on)
             raise();
             activateWindow();
         });
+        QAction* check = trayMenu->addAction(QStringLiteral("Check &Update"));
+        connect(check, &QAction::triggered, this, [] { CheckForUpdate(true, false); });
         trayMenu->addSeparator();
         QAction* exit = trayMenu->addAction(QStringLiteral("E&xit"));
         connect(exit, &QAction::triggered, this, [this] { OnCommand(cmd::FileExit); });

@@ -4,6 +4,7 @@
 #include "app/RecentFiles.h"
 #include "app/Recovery.h"
 #include "app/Session.h"
+#include "app/UpdateModule.h"
 #include "filepane/FilePaneModule.h"
 #include "options/KeysModule.h"
 #include "options/OptionsModule.h"
@@ -27,4 +28,5 @@ void CreateModules(FrameHost& host, QObject* owner)
     new ToolsModule(host, owner);
     new OptionsModule(host, owner);
     new KeysModule(host, owner);
+    new UpdateModule(host, owner);
 }

@@ -16,7 +16,13 @@ constexpr int kMaxPath = 259;
 
 RecentFiles::RecentFiles(FrameHost& host, QObject* parent) : QObject(parent), host(host)
 {
-    maxSize = ClampSize(Settings().ReadInt(QStringLiteral("EDITOR"), QStringLiteral("MRUSize"), 16));
+    maxSize = Settings().Get(setting::MruSize);
+    // The General page's size takes effect at once: the list shrinks to
+    // the newest entries or may grow from now on.
+    connect(&Settings(), &AppSettings::settingsChanged, this, [this](const SettingChanges& changes) {
+        if (changes.Has(setting::MruSize) && Settings().Get(setting::MruSize) != maxSize)
+            SetSize(Settings().Get(setting::MruSize));
+    });
     host.Commands().RegisterRange(
         cmd::RecentFirst, cmd::RecentLast, [this](int id, bool) { Open(id); },
         [this](int id) { return CommandState{id - cmd::RecentFirst < entries.size(), false}; });
@@ -67,7 +73,10 @@ void RecentFiles::Open(int command)
 void RecentFiles::SetSize(int size)
 {
     maxSize = ClampSize(size);
-    Settings().WriteInt(QStringLiteral("EDITOR"), QStringLiteral("MRUSize"), maxSize);
+    while (entries.size() > maxSize)
+        entries.removeFirst();
+    if (Settings().Get(setting::MruSize) != maxSize)
+        Settings().Set(setting::MruSize, maxSize);
     Write();
     Read();
 }

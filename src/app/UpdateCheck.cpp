@@ -61,7 +61,6 @@ bool CheckForUpdate(bool force, bool silent)
     if (!update::IsCheckDue(day, lastUpdate, interval, force))
         return false;
     // Stored before the start, so a failed start still counts as the check.
-    Settings().lastUpdate = day;
-    Settings().WriteInt(QStringLiteral("UPDATE"), QStringLiteral("LastUpdate"), day);
+    Settings().Set(setting::LastUpdate, day);
     return LaunchUpdater(silent);
 }

@@ -14,12 +14,6 @@ AppSettings* g_settings = nullptr;
 namespace {
 
 const QString kEditor = QStringLiteral("EDITOR");
-const QString kSearch = QStringLiteral("SEARCH");
-const QString kFileView = QStringLiteral("FILEVIEW");
-const QString kUpdate = QStringLiteral("UPDATE");
-
-// Longest find or replace text kept in memory.
-constexpr int kMaxSearchText = 255;
 
 // The character set of the locale the environment names (LC_ALL, LC_CTYPE,
 // LANG, the first one set) is UTF-8. No locale, "C" and "POSIX" are ASCII.
@@ -109,65 +103,177 @@ void AppSettings::Load()
         ini = new IniFile(settingsPath);
     }
 
-    editorMask = uint32_t(ReadInt(kEditor, QStringLiteral("EditorMask"), 0));
+    editorMask = uint32_t(Get(setting::EditorMask));
+    savedMask = editorMask;
 
-    findText = ReadString(kSearch, QStringLiteral("FindText")).left(kMaxSearchText);
-    replaceText = ReadString(kSearch, QStringLiteral("ReplaceText")).left(kMaxSearchText);
-    searchFlags = uint32_t(ReadInt(kSearch, QStringLiteral("SearchMask"), int(findflag::Forward)));
+    findText = Get(setting::FindText);
+    replaceText = Get(setting::ReplaceText);
+    searchFlags = uint32_t(Get(setting::SearchMask));
 
-    templateBack = uint32_t(ReadInt(kEditor, QStringLiteral("TemplateBack"), 16777215));
-    symbolBack = uint32_t(ReadInt(kEditor, QStringLiteral("SymbolBack"), 16777215));
-    find1Back = uint32_t(ReadInt(kEditor, QStringLiteral("Find1Back"), 16777215));
-    find2Back = uint32_t(ReadInt(kEditor, QStringLiteral("Find2Back"), 16777215));
-    templateFore = uint32_t(ReadInt(kEditor, QStringLiteral("TemplateFore"), 0));
-    symbolFore = uint32_t(ReadInt(kEditor, QStringLiteral("SymbolFore"), 0));
-    find1Fore = uint32_t(ReadInt(kEditor, QStringLiteral("Find1Fore"), 0));
-    find2Fore = uint32_t(ReadInt(kEditor, QStringLiteral("Find2Fore"), 0));
+    for (const setting::IntSetting* colour :
+         {&setting::TemplateBack, &setting::SymbolBack, &setting::Find1Back, &setting::Find2Back,
+          &setting::TemplateFore, &setting::SymbolFore, &setting::Find1Fore, &setting::Find2Fore,
+          &setting::HighLightColor, &setting::LineEdgeColor})
+        Cache(*colour, Get(*colour));
 
-    highlightColor = uint32_t(ReadInt(kEditor, QStringLiteral("HighLightColor"), 16777215));
-    lineEdgeColor = uint32_t(ReadInt(kEditor, QStringLiteral("LineEdgeColor"), 16767738));
+    // Widths keep only their low byte, a low byte of 0 means the default;
+    // the translucency is at most 100; the edge column 1 to 300.
+    for (const setting::IntSetting* value :
+         {&setting::TabSize, &setting::IndentSize, &setting::LineTransparent, &setting::LineEdgePos})
+        Cache(*value, Get(*value));
 
-    // Widths keep only their low byte; a low byte of 0 means the default.
-    tabSize = uint8_t(ReadInt(kEditor, QStringLiteral("TabSize"), 4));
-    if (tabSize == 0)
-        tabSize = 4;
-    indentSize = uint8_t(ReadInt(kEditor, QStringLiteral("IndentSize"), 4));
-    if (indentSize == 0)
-        indentSize = 4;
-
-    lineTransparent = uint8_t(ReadInt(kEditor, QStringLiteral("LineTransparent"), 0));
-    if (lineTransparent > 100)
-        lineTransparent = 100;
-
-    lineEdgePos = ReadInt(kEditor, QStringLiteral("LineEdgePos"), 90);
-    if (lineEdgePos < 1 || lineEdgePos > 300)
-        lineEdgePos = 90;
-
-    defaultScheme = ReadString(kEditor, QStringLiteral("DefaultScheme"));
-    const int namedCodePage = ReadInt(kEditor, QStringLiteral("CodePage"), 0);
+    defaultScheme = Get(setting::DefaultScheme);
+    const int namedCodePage = Get(setting::CodePage);
     utf8System = !(namedCodePage > 0 && cp::IsSupported(namedCodePage)) && LocaleCharsetIsUtf8();
-    defaultEncoding = ReadInt(kEditor, QStringLiteral("DefaultEncoding"), utf8System ? 4 : 0);
-    // Only the five document encodings are valid here (negative ones too are not).
-    if (defaultEncoding < 0 || defaultEncoding > 4)
-        defaultEncoding = 0;
+    // Only the five document encodings are valid (negative ones too are not).
+    // A missing key on a UTF-8 system means UTF-8 without mark.
+    defaultEncoding = ReadInt(QString::fromLatin1(setting::DefaultEncoding.section),
+                              QString::fromLatin1(setting::DefaultEncoding.key), utf8System ? 4 : 0);
+    defaultEncoding = setting::DefaultEncoding.Normalize(defaultEncoding);
 
     ReloadFilePaneList();
 
-    lastUpdate = ReadInt(kUpdate, QStringLiteral("LastUpdate"), 0);
+    lastUpdate = Get(setting::LastUpdate);
     // 1 to 30 days; anything else (0, above 30, negative) means the default.
-    int interval = ReadInt(kUpdate, QStringLiteral("UpdateInterval"), 3);
-    updateInterval = uint8_t((interval < 1 || interval > 30) ? 3 : interval);
+    updateInterval = uint8_t(Get(setting::UpdateInterval));
 
     ApplyPaneColours(false);
 
     // The 8-bit code page: from the locale unless the settings name one.
-    int cpOverride = ReadInt(kEditor, QStringLiteral("CodePage"), 0);
-    if (cpOverride > 0 && cp::IsSupported(cpOverride))
-        cp::SetProcessCodePage(cpOverride);
+    if (namedCodePage > 0 && cp::IsSupported(namedCodePage))
+        cp::SetProcessCodePage(namedCodePage);
     codePage = cp::ProcessCodePage();
 
     // The translation file itself is loaded by the translation layer.
-    muiName = ReadString(kEditor, QStringLiteral("MUI"));
+    muiName = Get(setting::Mui);
+}
+
+// ---------------------------------------------------------------------------
+// Declared keys
+
+int AppSettings::Get(const setting::IntSetting& s) const
+{
+    return s.Normalize(ReadInt(QString::fromLatin1(s.section), QString::fromLatin1(s.key), s.def));
+}
+
+QString AppSettings::Get(const setting::TextSetting& s) const
+{
+    const QString value = ReadString(QString::fromLatin1(s.section), QString::fromLatin1(s.key), QString::fromUtf8(s.def));
+    return s.maxChars > 0 ? value.left(s.maxChars) : value;
+}
+
+bool AppSettings::Set(const setting::IntSetting& s, int value)
+{
+    const int normalized = s.Normalize(value);
+    Cache(s, normalized);
+    return WriteInt(QString::fromLatin1(s.section), QString::fromLatin1(s.key), normalized);
+}
+
+bool AppSettings::Set(const setting::TextSetting& s, const QString& value)
+{
+    Cache(s, value);
+    return WriteString(QString::fromLatin1(s.section), QString::fromLatin1(s.key), value);
+}
+
+// The fields kept in memory follow every Set of their key.
+void AppSettings::Cache(const setting::IntSetting& s, int v)
+{
+    using namespace setting;
+    const struct { const IntSetting* key; uint32_t AppSettings::*field; } colours[] = {
+        {&TemplateFore, &AppSettings::templateFore}, {&TemplateBack, &AppSettings::templateBack},
+        {&SymbolFore, &AppSettings::symbolFore},     {&SymbolBack, &AppSettings::symbolBack},
+        {&Find1Fore, &AppSettings::find1Fore},       {&Find1Back, &AppSettings::find1Back},
+        {&Find2Fore, &AppSettings::find2Fore},       {&Find2Back, &AppSettings::find2Back},
+        {&HighLightColor, &AppSettings::highlightColor}, {&LineEdgeColor, &AppSettings::lineEdgeColor},
+    };
+    for (const auto& c : colours)
+        if (c.key == &s)
+            this->*(c.field) = uint32_t(v);
+    if (&s == &TabSize)
+        tabSize = uint8_t(v);
+    else if (&s == &IndentSize)
+        indentSize = uint8_t(v);
+    else if (&s == &LineTransparent)
+        lineTransparent = uint8_t(v);
+    else if (&s == &LineEdgePos)
+        lineEdgePos = v;
+    else if (&s == &DefaultEncoding)
+        defaultEncoding = v;
+    else if (&s == &UpdateInterval)
+        updateInterval = uint8_t(v);
+    else if (&s == &LastUpdate)
+        lastUpdate = v;
+}
+
+void AppSettings::Cache(const setting::TextSetting& s, const QString& value)
+{
+    if (&s == &setting::DefaultScheme)
+        defaultScheme = value;
+    else if (&s == &setting::Mui)
+        muiName = value;
+}
+
+// ---------------------------------------------------------------------------
+// Change announcements
+
+bool SettingChanges::HasKey(const char* section, const char* key) const
+{
+    const QString s = QString::fromLatin1(section).toUpper();
+    return sections.contains(s) || keys.contains(s + '/' + QString::fromLatin1(key).toLower());
+}
+
+bool SettingChanges::HasSection(const char* section) const
+{
+    const QString s = QString::fromLatin1(section).toUpper();
+    if (sections.contains(s))
+        return true;
+    const QString prefix = s + '/';
+    for (const QString& k : keys)
+        if (k.startsWith(prefix))
+            return true;
+    return false;
+}
+
+void SettingChanges::Merge(const SettingChanges& other)
+{
+    keys.unite(other.keys);
+    sections.unite(other.sections);
+    maskBits |= other.maskBits;
+}
+
+void AppSettings::Note(const QString& section, const QString& key)
+{
+    SettingChanges c;
+    if (key.isNull())
+        c.sections.insert(section.toUpper());
+    else
+        c.keys.insert(section.toUpper() + '/' + key.toLower());
+    Announce(c);
+}
+
+void AppSettings::Announce(const SettingChanges& changes)
+{
+    if (changes.IsEmpty())
+        return;
+    if (batchDepth > 0) {
+        pending.Merge(changes);
+        return;
+    }
+    emit settingsChanged(changes);
+}
+
+void AppSettings::BeginBatch()
+{
+    ++batchDepth;
+}
+
+void AppSettings::EndBatch()
+{
+    if (batchDepth == 0 || --batchDepth > 0)
+        return;
+    const SettingChanges changes = pending;
+    pending = SettingChanges();
+    Announce(changes);
 }
 
 QString AppSettings::ReadString(const QString& section, const QString& key, const QString& def) const
@@ -182,12 +288,16 @@ int AppSettings::ReadInt(const QString& section, const QString& key, int def) co
 
 bool AppSettings::WriteString(const QString& section, const QString& key, const QString& value)
 {
-    return ini && ini->WriteString(section, key, value);
+    const bool ok = ini && ini->WriteString(section, key, value);
+    Note(section, key);
+    return ok;
 }
 
 bool AppSettings::WriteInt(const QString& section, const QString& key, int value)
 {
-    return ini && ini->WriteInt(section, key, value);
+    const bool ok = ini && ini->WriteInt(section, key, value);
+    Note(section, key);
+    return ok;
 }
 
 bool AppSettings::ReadSection(const QString& section, QStringList& lines) const
@@ -201,12 +311,16 @@ bool AppSettings::ReadSection(const QString& section, QStringList& lines) const
 
 bool AppSettings::WriteSection(const QString& section, const QStringList& lines)
 {
-    return ini && ini->WriteSection(section, lines);
+    const bool ok = ini && ini->WriteSection(section, lines);
+    Note(section, QString());
+    return ok;
 }
 
 bool AppSettings::DeleteKey(const QString& section, const QString& key)
 {
-    return ini && ini->DeleteKey(section, key);
+    const bool ok = ini && ini->DeleteKey(section, key);
+    Note(section, key);
+    return ok;
 }
 
 QString AppSettings::Directory(DirectoryKind kind) const
@@ -226,20 +340,25 @@ QString AppSettings::FilePaneListKey() const
 
 void AppSettings::ReloadFilePaneList()
 {
-    filePaneExtensions = ReadString(kFileView, FilePaneListKey());
+    filePaneExtensions = Get(Mask(mask::FilePaneBlackList) ? setting::BlackList : setting::WhiteList);
 }
 
 void AppSettings::SaveOptions()
 {
+    SettingChanges changes;
+    changes.maskBits = editorMask ^ savedMask;
+    savedMask = editorMask;
+    const SettingsBatch batch(*this);
     WriteInt(kEditor, QStringLiteral("EditorMask"), int(editorMask));
+    Announce(changes);
 }
 
 void AppSettings::SaveSearch()
 {
-    WriteInt(kEditor, QStringLiteral("EditorMask"), int(editorMask));
-    WriteString(kSearch, QStringLiteral("FindText"), findText);
-    WriteString(kSearch, QStringLiteral("ReplaceText"), replaceText);
-    WriteInt(kSearch, QStringLiteral("SearchMask"), int(searchFlags));
+    SaveOptions();
+    Set(setting::FindText, findText);
+    Set(setting::ReplaceText, replaceText);
+    Set(setting::SearchMask, int(searchFlags));
 }
 
 QColor AppSettings::ColorFromRef(uint32_t ref)

@@ -5,9 +5,12 @@
 #include <QBrush>
 #include <QColor>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+
+#include "config/SettingKeys.h"
 
 class IniFile;
 
@@ -87,6 +90,24 @@ struct FindOptions {
     void Set(uint32_t bit, bool on) { if (on) flags |= bit; else flags &= ~bit; }
 };
 
+// What one announcement of settingsChanged covers: the keys written (as
+// "SECTION/key", whole sections as "SECTION/") and the EditorMask bits that
+// differ from the value saved before.
+struct SettingChanges {
+    QSet<QString> keys;
+    QSet<QString> sections;
+    uint32_t maskBits = 0;
+
+    bool Has(const setting::IntSetting& s) const { return HasKey(s.section, s.key); }
+    bool Has(const setting::TextSetting& s) const { return HasKey(s.section, s.key); }
+    bool HasKey(const char* section, const char* key) const;
+    // Any key of the section, or the section as a whole, was written.
+    bool HasSection(const char* section) const;
+    bool HasMask(uint32_t bits) const { return (maskBits & bits) != 0; }
+    bool IsEmpty() const { return keys.isEmpty() && sections.isEmpty() && maskBits == 0; }
+    void Merge(const SettingChanges& other);
+};
+
 class AppSettings : public QObject {
     Q_OBJECT
 public:
@@ -103,6 +124,16 @@ public:
     AppSettings(const AppSettings&) = delete;
     AppSettings& operator=(const AppSettings&) = delete;
 
+    // A declared key (config/SettingKeys.h): the stored value normalised as
+    // declared, or the default.
+    int Get(const setting::IntSetting& s) const;
+    QString Get(const setting::TextSetting& s) const;
+    // Writes a declared key and updates the value kept in memory. The value
+    // written is the normalised one, so the file never holds what the next
+    // start would correct. Announced through settingsChanged.
+    bool Set(const setting::IntSetting& s, int value);
+    bool Set(const setting::TextSetting& s, const QString& value);
+
     QString ReadString(const QString& section, const QString& key, const QString& def = QString()) const;
     int ReadInt(const QString& section, const QString& key, int def) const;
     bool WriteString(const QString& section, const QString& key, const QString& value);
@@ -115,6 +146,8 @@ public:
     QString Directory(DirectoryKind kind) const;
     QString SettingsFilePath() const { return settingsPath; }
 
+    // Writes "EditorMask"; the bits that changed since the last save are
+    // announced through settingsChanged.
     void SaveOptions();
     void SaveSearch();
     // Recreates the pane background brushes; with repaint, asks the frame to repaint.
@@ -171,12 +204,27 @@ public:
     // Solid brushes of TemplateBack, Find1Back and Find2Back (ApplyPaneColours).
     QBrush templateBrush, find1Brush, find2Brush;
 
+    // Writes inside a batch are announced once, when the outermost batch
+    // ends (the options dialog's Apply is one batch).
+    void BeginBatch();
+    void EndBatch();
+
 signals:
     // ApplyPaneColours(true) made new pane colours: panes repaint.
     void paneColoursChanged();
+    // Settings were written: by an options Apply (once for all its pages),
+    // a toggle, a dialog. Listeners take up what concerns them at once.
+    void settingsChanged(const SettingChanges& changes);
 
 private:
     void Load();
+    void Cache(const setting::IntSetting& s, int value);
+    void Cache(const setting::TextSetting& s, const QString& value);
+    void Note(const QString& section, const QString& key);
+    void Announce(const SettingChanges& changes);
+    int batchDepth = 0;
+    SettingChanges pending;
+    uint32_t savedMask = 0;
     void SeedFromDefaults();
     IniFile* ini = nullptr;
     bool inMemory = false;
@@ -198,6 +246,18 @@ public:
 
 private:
     AppSettings* previous;
+};
+
+// Groups the writes of a scope into one settingsChanged.
+class SettingsBatch {
+public:
+    explicit SettingsBatch(AppSettings& settings) : settings(settings) { settings.BeginBatch(); }
+    ~SettingsBatch() { settings.EndBatch(); }
+    SettingsBatch(const SettingsBatch&) = delete;
+    SettingsBatch& operator=(const SettingsBatch&) = delete;
+
+private:
+    AppSettings& settings;
 };
 
 // The installed instance or null (for code that must know whether the real

@@ -21,6 +21,8 @@
 #include "editor/TextEncoding.h"
 #include "platform/SciWrap.h"
 
+class PropSetFile;
+
 class CTypingAids;
 
 class CTextView : public QsciScintillaBase, public CDocView {
@@ -227,6 +229,7 @@ public:
     // ===== TextViewLanguage.cpp: language and styles =======================
     QString documentPath = QStringLiteral("<new>");
     int languageIndex = 0;      // current language (index into g_languageConfig)
+    std::string languageLookup; // the name per-file keys were matched against
     int lexerNumber = 0;        // SCI_GETLEXER after the lexer was set
     int styleCharacterSet = 1;  // "character.set" read by the last ApplyLanguage
 
@@ -260,10 +263,18 @@ public:
     // per-file keys are matched against, or null to use the language's first
     // pattern.
     void ApplyLanguage(int index, const char* fileName = nullptr);
+    // Parts of ApplyLanguage that follow the options (ApplyEditorSettings).
+    void ApplyTabSettings(const PropSetFile& props, const std::string& lookupName, uint32_t editorMask);
+    void ApplyCaretLineAndEdge(uint32_t editorMask);
     // Expand all, clear styling, ApplyLanguage(index), margin width, recolour.
     void ReapplyLanguage(int index);
     // Styles again with the current language (font scheme changed).
     void RestyleView();
+    // Takes up changed options without re-lexing: view flags, tab and
+    // indentation settings, current-line highlight, long-line edge (the
+    // document's .editorconfig still overrides them); a change of syntax
+    // highlighting applies the language again.
+    void ApplyEditorSettings();
     // Fills the 256 styles for a lexer name from the properties.
     void SetStyles(const std::string& lexerName);
     // Language menu choice for a text view: nothing when index is current,

@@ -230,6 +230,11 @@ void CTextView::SetStyles(const std::string& lexerName)
     for (int n = 0; n < 256; ++n)
         if (n != Sci::STYLE_DEFAULT)
             ApplyStyle(this, n, ParseStyle(props.LookupExpanded(Format("style.%s.%d", lexerName, n))), styleCharacterSet);
+    // The caret stays visible on a dark scheme: white on a dark default
+    // background, black otherwise.
+    const long back = Send(Sci::SCI_STYLEGETBACK, Sci::STYLE_DEFAULT);
+    const int luma = (int(back & 0xFF) * 299 + int((back >> 8) & 0xFF) * 587 + int((back >> 16) & 0xFF) * 114) / 1000;
+    Send(Sci::SCI_SETCARETFORE, luma < 128 ? 0xFFFFFF : 0x000000);
 }
 
 void CTextView::ApplyLanguage(int index, const char* fileName)
@@ -272,28 +277,8 @@ void CTextView::ApplyLanguage(int index, const char* fileName)
     }
 
     // 4. Tabs and indentation.
-    const int tabMode = static_cast<int>((editorMask & mask::IndentCharsMask) >> mask::IndentCharsShift);
-    if (tabMode != 0) {
-        Send(Sci::SCI_SETUSETABS, tabMode != 1);
-        Send(Sci::SCI_SETTABWIDTH, TabSizeSetting());
-        Send(Sci::SCI_SETINDENT, IndentSizeSetting());
-    } else {
-        int useTabs = props.LookupInt("use.tabs", 1);
-        const std::string perFile = props.LookupByFileExpanded("use.tabs.", lookupName);
-        if (!perFile.empty())
-            useTabs = PropSetFile::LeadingInt(perFile);
-        Send(Sci::SCI_SETUSETABS, useTabs != 0);
-        const std::string tabSize = props.LookupByFileExpanded("tab.size.", lookupName);
-        if (!tabSize.empty())
-            Send(Sci::SCI_SETTABWIDTH, PropSetFile::LeadingInt(tabSize));
-        else if (TabSizeSetting() != 0)
-            Send(Sci::SCI_SETTABWIDTH, TabSizeSetting());
-        int indent = IndentSizeSetting();
-        const std::string indentSize = props.LookupByFileExpanded("indent.size.", lookupName);
-        if (!indentSize.empty())
-            indent = PropSetFile::LeadingInt(indentSize);
-        Send(Sci::SCI_SETINDENT, indent);
-    }
+    languageLookup = lookupName;
+    ApplyTabSettings(props, lookupName, editorMask);
 
     // 5.
     Send(Sci::SCI_CALLTIPUSESTYLE, 32);
@@ -317,30 +302,7 @@ void CTextView::ApplyLanguage(int index, const char* fileName)
     styleCharacterSet = props.LookupInt("character.set", Sci::SC_CHARSET_DEFAULT);
     Send(Sci::SCI_SETCARETFORE, 0x000000);
     Send(Sci::SCI_SETMOUSEDWELLTIME, props.LookupInt("dwell.period", 10000000));
-    if (editorMask & mask::HighlightCurrentLine) {
-        Send(Sci::SCI_SETCARETLINEVISIBLE, 1);
-        Send(Sci::SCI_SETCARETLINEBACK, Settings().highlightColor);
-        int alpha = 256;
-        if (editorMask & mask::CurrentLineTranslucent) {
-            alpha = Settings().lineTransparent;
-            if (alpha > 100)
-                alpha = 100;
-        }
-        Send(Sci::SCI_SETCARETLINEBACKALPHA, alpha);
-        Send(Sci::SCI_SETCARETLINEVISIBLEALWAYS, 1);
-    } else {
-        Send(Sci::SCI_SETCARETLINEVISIBLE, 0);
-    }
-    if (editorMask & mask::LongLineEdge) {
-        int pos = Settings().lineEdgePos;
-        if (pos <= 0 || pos > 300)
-            pos = 90;
-        Send(Sci::SCI_SETEDGECOLUMN, pos);
-        Send(Sci::SCI_SETEDGEMODE, (editorMask & mask::EdgeAsLine) ? 1 : 2);
-        Send(Sci::SCI_SETEDGECOLOUR, Settings().lineEdgeColor);
-    } else {
-        Send(Sci::SCI_SETEDGEMODE, 0);
-    }
+    ApplyCaretLineAndEdge(editorMask);
     SendOptionalColour(this, Sci::SCI_SETFOLDMARGINCOLOUR, props.Lookup("fold.margin.colour"));
     SendOptionalColour(this, Sci::SCI_SETFOLDMARGINHICOLOUR, props.Lookup("fold.margin.highlight.colour"));
     Send(Sci::SCI_SETBUFFEREDDRAW, props.LookupInt("buffered.draw", 1));
@@ -423,6 +385,82 @@ void CTextView::ApplyLanguage(int index, const char* fileName)
         Send(Sci::SCI_STYLECLEARALL);
     }
     emit languageChanged();
+}
+
+// The tab and indentation settings: the options' widths and characters, or
+// the language's properties when the options leave them to the language.
+void CTextView::ApplyTabSettings(const PropSetFile& props, const std::string& lookupName, uint32_t editorMask)
+{
+    const int tabMode = static_cast<int>((editorMask & mask::IndentCharsMask) >> mask::IndentCharsShift);
+    if (tabMode != 0) {
+        Send(Sci::SCI_SETUSETABS, tabMode != 1);
+        Send(Sci::SCI_SETTABWIDTH, TabSizeSetting());
+        Send(Sci::SCI_SETINDENT, IndentSizeSetting());
+    } else {
+        int useTabs = props.LookupInt("use.tabs", 1);
+        const std::string perFile = props.LookupByFileExpanded("use.tabs.", lookupName);
+        if (!perFile.empty())
+            useTabs = PropSetFile::LeadingInt(perFile);
+        Send(Sci::SCI_SETUSETABS, useTabs != 0);
+        const std::string tabSize = props.LookupByFileExpanded("tab.size.", lookupName);
+        if (!tabSize.empty())
+            Send(Sci::SCI_SETTABWIDTH, PropSetFile::LeadingInt(tabSize));
+        else if (TabSizeSetting() != 0)
+            Send(Sci::SCI_SETTABWIDTH, TabSizeSetting());
+        int indent = IndentSizeSetting();
+        const std::string indentSize = props.LookupByFileExpanded("indent.size.", lookupName);
+        if (!indentSize.empty())
+            indent = PropSetFile::LeadingInt(indentSize);
+        Send(Sci::SCI_SETINDENT, indent);
+    }
+
+}
+
+// The current-line highlight and the long-line edge, from the options.
+void CTextView::ApplyCaretLineAndEdge(uint32_t editorMask)
+{
+    if (editorMask & mask::HighlightCurrentLine) {
+        Send(Sci::SCI_SETCARETLINEVISIBLE, 1);
+        Send(Sci::SCI_SETCARETLINEBACK, Settings().highlightColor);
+        int alpha = 256;
+        if (editorMask & mask::CurrentLineTranslucent) {
+            alpha = Settings().lineTransparent;
+            if (alpha > 100)
+                alpha = 100;
+        }
+        Send(Sci::SCI_SETCARETLINEBACKALPHA, alpha);
+        Send(Sci::SCI_SETCARETLINEVISIBLEALWAYS, 1);
+    } else {
+        Send(Sci::SCI_SETCARETLINEVISIBLE, 0);
+    }
+    if (editorMask & mask::LongLineEdge) {
+        int pos = Settings().lineEdgePos;
+        if (pos <= 0 || pos > 300)
+            pos = 90;
+        Send(Sci::SCI_SETEDGECOLUMN, pos);
+        Send(Sci::SCI_SETEDGEMODE, (editorMask & mask::EdgeAsLine) ? 1 : 2);
+        Send(Sci::SCI_SETEDGECOLOUR, Settings().lineEdgeColor);
+    } else {
+        Send(Sci::SCI_SETEDGEMODE, 0);
+    }
+}
+
+void CTextView::ApplyEditorSettings()
+{
+    const bool hadSyntax = SyntaxHighlight();
+    ApplyViewFlags();
+    if (SyntaxHighlight() != hadSyntax) {
+        // Highlighting on or off: the lexer is chosen again.
+        ReapplyLanguage(languageIndex);
+        return;
+    }
+    const uint32_t editorMask = EditorMask();
+    ApplyTabSettings(Props(), languageLookup, editorMask);
+    ApplyCaretLineAndEdge(editorMask);
+    // The document's tree overrides the options' indentation and edge.
+    editorconfig::Apply(*this, editorConfig, QString(), false);
+    UpdateLineNumberMargin(this);
+    viewport()->update();
 }
 
 void CTextView::ReapplyLanguage(int index)

@@ -2,7 +2,9 @@
 
 #include "host/FrameHost.h"
 #include "config/CommandIds.h"
+#include "filepane/FavPage.h"
 #include "filepane/FileDocker.h"
+#include "config/AppSettings.h"
 
 FilePaneModule::FilePaneModule(FrameHost& host, QObject* parent) : QObject(parent), host(host)
 {
@@ -24,6 +26,14 @@ FilePaneModule::FilePaneModule(FrameHost& host, QObject* parent) : QObject(paren
             DocumentWindow* doc = this->host.ActiveDocument();
             return CommandState{doc && !doc->IsUntitled(), false};
         });
+
+    // The Favorite page edits this pane's favourites; a new filter list
+    // (File Window page) reaches the pane's filter box at once.
+    host.AddOptionPage(optionorder::Favorite, [](QWidget* parent) { return new CFavPage(parent); });
+    connect(&Settings(), &AppSettings::settingsChanged, this, [this](const SettingChanges& changes) {
+        if (docker && changes.HasSection(setting::FilterSection))
+            docker->RefreshFilters();
+    });
 
     host.SetFilePaneFolderProvider([this]() { return docker ? docker->CurrentFolder() : QString(); });
 

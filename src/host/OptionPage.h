@@ -4,6 +4,15 @@
 // and Apply; a page writes its settings there and nowhere else.
 #include <QWidget>
 
+// Where each page stands in the dialog's list; a module adds its page with
+// its value (FrameHost::AddOptionPage).
+namespace optionorder {
+enum : int {
+    General = 10, Document = 20, Edit = 30, Font = 40, Color = 50, Key = 60, Favorite = 70, Macro = 80,
+    Tool = 90, Language = 100, Update = 110, FileWindow = 120,
+};
+}
+
 class OptionPage : public QWidget {
     Q_OBJECT
 public:

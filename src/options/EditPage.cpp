@@ -13,10 +13,8 @@
 #include "config/AppSettings.h"
 #include "options/ColorButton.h"
 #include "options/OptionPages.h"
-#include "options/OptionsDialog.h"
 
 namespace {
-const QString kEditor = QStringLiteral("EDITOR");
 const uint32_t kViewBits[6] = {mask::SyntaxHighlight, mask::WordWrap, mask::LineNumbers,
                                mask::ShowWhiteSpace, mask::ShowLineEnds, mask::IndentGuides};
 }
@@ -43,8 +41,8 @@ CEditPage::CEditPage(QWidget* parent) : COptionsPageImpl(optpage::Edit, "Edit", 
         indentLayout->addWidget(indent[i]);
     }
     auto* sizes = new QFormLayout;
-    tabWidth = Spin(1715, 1, 256);
-    indentWidth = Spin(1717, 1, 256);
+    tabWidth = Spin(1715, setting::TabSize);
+    indentWidth = Spin(1717, setting::IndentSize);
     sizes->addRow(Label(1714, "Tab width:", tabWidth), tabWidth);
     sizes->addRow(Label(1716, "&Indent width:", indentWidth), indentWidth);
     indentLayout->addLayout(sizes);
@@ -54,7 +52,7 @@ CEditPage::CEditPage(QWidget* parent) : COptionsPageImpl(optpage::Edit, "Edit", 
     edgeGroup->setObjectName(QStringLiteral("1720"));
     auto* edgeLayout = new QGridLayout(edgeGroup);
     edge = Check(1721, "Column Edge");
-    position = Spin(1723, 1, 900);
+    position = Spin(1723, setting::LineEdgePos);
     positionLabel = Label(1722, "&Position:", position);
     asLine = Radio(1724, "Display as line");
     asBackground = Radio(1725, "Dispaly as background");
@@ -83,7 +81,7 @@ CEditPage::CEditPage(QWidget* parent) : COptionsPageImpl(optpage::Edit, "Edit", 
     slider = new QSlider(Qt::Horizontal, this);
     slider->setObjectName(QStringLiteral("1735"));
     slider->setAccessibleName(QStringLiteral("Transparency"));
-    slider->setRange(0, 255);
+    slider->setRange(setting::LineTransparent.low, setting::LineTransparent.high);
     sliderValue = new QLineEdit(this);
     sliderValue->setObjectName(QStringLiteral("1736"));
     sliderValue->setAccessibleName(QStringLiteral("Transparency value"));
@@ -131,18 +129,25 @@ void CEditPage::Load()
     const int chars = int((s.editorMask & mask::IndentCharsMask) >> mask::IndentCharsShift);
     indent[chars >= 0 && chars < 3 ? chars : 0]->setChecked(true);
     transparent->setChecked(s.Mask(mask::CurrentLineTranslucent));
-    tabWidth->setValue(s.ReadInt(kEditor, QStringLiteral("TabSize"), 4));
-    indentWidth->setValue(s.ReadInt(kEditor, QStringLiteral("IndentSize"), 4));
-    position->setValue(s.ReadInt(kEditor, QStringLiteral("LineEdgePos"), 90));
+    tabWidth->setValue(s.tabSize);
+    indentWidth->setValue(s.indentSize);
+    position->setValue(s.lineEdgePos);
     edgeColor->SetColor(s.lineEdgeColor);
     lineColor->SetColor(s.highlightColor);
-    slider->setValue(s.ReadInt(kEditor, QStringLiteral("LineTransparent"), 24) & 0xFF);
+    slider->setValue(s.lineTransparent);
     sliderValue->setText(QString::number(slider->value()));
     UpdateEnabling();
 }
 
-bool CEditPage::Apply(QString*)
+bool CEditPage::Apply(QString* reason)
 {
+    // Every number is checked before anything is written, so a refused
+    // page changes nothing.
+    int tab = 0, ind = 0, edgePos = 0;
+    if (!NumberIn(tabWidth, &tab, reason) || !NumberIn(indentWidth, &ind, reason) ||
+        !NumberIn(position, &edgePos, reason))
+        return false;
+
     AppSettings& s = Settings();
     for (int i = 0; i < 6; ++i)
         s.SetMask(kViewBits[i], view[i]->isChecked());
@@ -157,24 +162,11 @@ bool CEditPage::Apply(QString*)
     s.SetMask(mask::CurrentLineTranslucent, transparent->isChecked());
     s.SaveOptions();
 
-    s.lineEdgeColor = edgeColor->EffectiveColor();
-    s.highlightColor = lineColor->EffectiveColor();
-    s.WriteInt(kEditor, QStringLiteral("LineEdgeColor"), int(s.lineEdgeColor));
-    s.WriteInt(kEditor, QStringLiteral("HighLightColor"), int(s.highlightColor));
-    // The file gets the values as entered (sizes as one byte: 256 becomes
-    // 0); the ones in memory are clamped the way the next start clamps
-    // them, so the running editor never uses a tab width of 0.
-    const int tab = NumberOr(tabWidth, 4) & 0xFF;
-    const int ind = NumberOr(indentWidth, 4) & 0xFF;
-    const int edgePos = NumberOr(position, 90);
-    s.WriteInt(kEditor, QStringLiteral("TabSize"), tab);
-    s.WriteInt(kEditor, QStringLiteral("IndentSize"), ind);
-    s.WriteInt(kEditor, QStringLiteral("LineTransparent"), slider->value() & 0xFF);
-    s.WriteInt(kEditor, QStringLiteral("LineEdgePos"), edgePos);
-    s.tabSize = uint8_t(tab ? tab : 4);
-    s.indentSize = uint8_t(ind ? ind : 4);
-    s.lineTransparent = uint8_t(qMin(slider->value(), 100));
-    s.lineEdgePos = edgePos < 1 || edgePos > 300 ? 90 : edgePos;
-    COptionsDialog::editorSettingsApplied = true;
+    s.Set(setting::LineEdgeColor, int(edgeColor->EffectiveColor()));
+    s.Set(setting::HighLightColor, int(lineColor->EffectiveColor()));
+    s.Set(setting::TabSize, tab);
+    s.Set(setting::IndentSize, ind);
+    s.Set(setting::LineTransparent, slider->value());
+    s.Set(setting::LineEdgePos, edgePos);
     return true;
 }

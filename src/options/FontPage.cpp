@@ -9,7 +9,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "host/FrameHost.h"
 #include "config/AppSettings.h"
 #include "config/CommandIds.h"
 #include "config/StyleSpec.h"
@@ -17,7 +16,7 @@
 #include "options/OptionPages.h"
 
 namespace {
-const QString kFont = QStringLiteral("FONT");
+const QString kFont = QString::fromLatin1(setting::FontSection);
 
 QString Hex(uint32_t ref)
 {
@@ -62,8 +61,8 @@ FontPreset ParsePresetStyle(const QString& style)
     return p;
 }
 
-CFontPage::CFontPage(FrameHost& host, QWidget* parent)
-    : COptionsPageImpl(optpage::Font, "Font", cmd::OptionsFontColor, parent), host(host)
+CFontPage::CFontPage(QWidget* parent)
+    : COptionsPageImpl(optpage::Font, "Font", cmd::OptionsFontColor, parent)
 {
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
@@ -125,14 +124,14 @@ void CFontPage::Load()
     presets.clear();
     const QSignalBlocker block(item);
     item->clear();
-    for (int n = 1; n <= 10; ++n) {
+    for (int n = 1; n <= setting::kFontPresets; ++n) {
         const QString text = Settings().ReadString(kFont, QString::number(n));
         if (text.isEmpty())
             break;
         presets.append(ParsePresetStyle(text));
         item->addItem(QStringLiteral("Font %1").arg(n));
     }
-    const int cur = Settings().ReadInt(kFont, QStringLiteral("CurSel"), 1) - 1;
+    const int cur = Settings().Get(setting::FontCurSel) - 1;
     const int index = cur >= 0 && cur < presets.size() ? cur : 0;
     item->setCurrentIndex(presets.isEmpty() ? -1 : index);
     ShowPreset(item->currentIndex());
@@ -188,12 +187,10 @@ void CFontPage::StoreControls()
 
 bool CFontPage::Apply(QString*)
 {
+    // The frame and the open documents take up the rewritten presets when
+    // the settings announce the change.
+    const SettingsBatch batch(Settings());
     for (int n = 0; n < presets.size(); ++n)
         Settings().WriteString(kFont, QString::number(n + 1), ComposePresetStyle(presets[n]));
-    // The frame takes up the presets when one is chosen: choosing the
-    // current one again rebuilds its font and restyles the documents.
-    const int cur = Settings().ReadInt(kFont, QStringLiteral("CurSel"), 1);
-    if (cur >= 1 && cur <= 10 && !presets.isEmpty())
-        host.RunCommand(cmd::FontPresetFirst + cur - 1);
     return true;
 }

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,7 +28,6 @@
 #include "options/Translation.h"
 
 namespace {
-const QString kEditor = QStringLiteral("EDITOR");
 
 QString Plain(const char* text)
 {
@@ -112,11 +112,33 @@ CColorButton* COptionsPageImpl::ColorButton(int id, const char* accessible)
     return button;
 }
 
-int COptionsPageImpl::NumberOr(const QSpinBox* spin, int def)
+QSpinBox* COptionsPageImpl::Spin(int id, const setting::IntSetting& key)
+{
+    return Spin(id, key.low, key.high);
+}
+
+bool COptionsPageImpl::NumberIn(const QSpinBox* spin, int* value, QString* reason) const
 {
     bool ok = false;
-    const int value = spin->cleanText().trimmed().toInt(&ok);
-    return ok ? value : def;
+    const int n = spin->cleanText().trimmed().toInt(&ok);
+    if (ok && n >= spin->minimum() && n <= spin->maximum()) {
+        *value = n;
+        return true;
+    }
+    if (reason) {
+        // The field is named by its label as the user reads it (translated).
+        QString name = spin->accessibleName();
+        for (const QLabel* label : findChildren<QLabel*>())
+            if (label->buddy() == spin)
+                name = label->text();
+        name.remove('&');
+        name = name.trimmed();
+        if (name.endsWith(':'))
+            name.chop(1);
+        *reason = FormatUi(TranslatedUiString(uistr::NumberOutOfRange, "\"%s\" takes a number from %d to %d."),
+                           {name, QString::number(spin->minimum()), QString::number(spin->maximum())});
+    }
+    return false;
 }
 
 // ===========================================================================
@@ -141,7 +163,7 @@ CGeneralPage::CGeneralPage(QWidget* parent) : COptionsPageImpl(optpage::General,
     contextMenu = Check(1008, "Add Scrivlet to &right mouse button");
     layout->addWidget(browser);
     layout->addWidget(contextMenu);
-    mru = Spin(1010, 2, 16);
+    mru = Spin(1010, setting::MruSize);
     auto* row = new QHBoxLayout;
     row->addWidget(Label(1009, "Display the most recent files", mru));
     row->addWidget(mru);
@@ -166,18 +188,22 @@ void CGeneralPage::Load()
     contextMenuAtOpen = desktop::IsRegistered(desktop::Integration::ContextMenu);
     browser->setChecked(browserAtOpen);
     contextMenu->setChecked(contextMenuAtOpen);
-    mruAtOpen = Settings().ReadInt(kEditor, QStringLiteral("MRUSize"), 12);
+    mruAtOpen = Settings().Get(setting::MruSize);
     mru->setValue(mruAtOpen);
 }
 
-bool CGeneralPage::Apply(QString*)
+bool CGeneralPage::Apply(QString* reason)
 {
+    int recent = 0;
+    if (!NumberIn(mru, &recent, reason))
+        return false;
     AppSettings& s = Settings();
     for (int i = 0; i < 6; ++i)
         s.SetMask(kGeneralBits[i], box[i]->isChecked());
     s.SaveOptions();
-    // The recent list reads its size at start-up.
-    s.WriteInt(kEditor, QStringLiteral("MRUSize"), NumberOr(mru, 12));
+    // The recent list and the notification-area icon follow the change.
+    s.Set(setting::MruSize, recent);
+    mruAtOpen = recent;
     // The desktop entries change only when their box changed since the
     // page opened; a failed change leaves the box's state for next time.
     if (contextMenu->isChecked() != contextMenuAtOpen &&
@@ -265,12 +291,9 @@ bool CMDIPage::Apply(QString*)
     s.editorMask = (s.editorMask & ~uint32_t(mask::DoubleClickAreaMask)) | (uint32_t(area) << mask::DoubleClickAreaShift);
     s.SaveOptions();
     const QString scheme = language->text().trimmed();
-    if (!scheme.isEmpty()) {
-        s.defaultScheme = scheme;
-        s.WriteString(kEditor, QStringLiteral("DefaultScheme"), scheme);
-    }
-    s.defaultEncoding = encoding->currentData().toInt();
-    s.WriteInt(kEditor, QStringLiteral("DefaultEncoding"), s.defaultEncoding);
+    if (!scheme.isEmpty())
+        s.Set(setting::DefaultScheme, scheme);
+    s.Set(setting::DefaultEncoding, encoding->currentData().toInt());
     return true;
 }
 
@@ -278,12 +301,12 @@ bool CMDIPage::Apply(QString*)
 // Color
 
 namespace {
-struct PaneColour { const char* key; uint32_t AppSettings::*field; uint32_t def; };
+struct PaneColour { const setting::IntSetting* key; uint32_t AppSettings::*field; };
 const PaneColour kPaneColours[8] = {
-    {"TemplateFore", &AppSettings::templateFore, 0}, {"TemplateBack", &AppSettings::templateBack, 0xFFFFFF},
-    {"SymbolFore", &AppSettings::symbolFore, 0},     {"SymbolBack", &AppSettings::symbolBack, 0xFFFFFF},
-    {"Find1Fore", &AppSettings::find1Fore, 0},       {"Find1Back", &AppSettings::find1Back, 0xFFFFFF},
-    {"Find2Fore", &AppSettings::find2Fore, 0},       {"Find2Back", &AppSettings::find2Back, 0xFFFFFF},
+    {&setting::TemplateFore, &AppSettings::templateFore}, {&setting::TemplateBack, &AppSettings::templateBack},
+    {&setting::SymbolFore, &AppSettings::symbolFore},     {&setting::SymbolBack, &AppSettings::symbolBack},
+    {&setting::Find1Fore, &AppSettings::find1Fore},       {&setting::Find1Back, &AppSettings::find1Back},
+    {&setting::Find2Fore, &AppSettings::find2Fore},       {&setting::Find2Back, &AppSettings::find2Back},
 };
 }
 
@@ -299,7 +322,7 @@ CColorPage::CColorPage(QWidget* parent) : COptionsPageImpl(optpage::Color, "Colo
             const int n = g * 2 + k;
             const QString name = QString::fromLatin1(groups[g]) + (k ? QStringLiteral(" background") : QStringLiteral(" foreground"));
             button[n] = ColorButton(1202 + g * 10 + k * 2, name.toUtf8().constData());
-            button[n]->SetDefaultColor(kPaneColours[n].def);
+            button[n]->SetDefaultColor(uint32_t(kPaneColours[n].key->def));
             button[n]->setParent(box);
             form->addRow(Label(1201 + g * 10 + k * 2, k ? "Background:" : "Foreground:", button[n]), button[n]);
         }
@@ -319,10 +342,8 @@ bool CColorPage::Apply(QString*)
 {
     AppSettings& s = Settings();
     for (int n = 0; n < 8; ++n)
-        s.*(kPaneColours[n].field) = button[n]->EffectiveColor();
+        s.Set(*kPaneColours[n].key, int(button[n]->EffectiveColor()));
     s.ApplyPaneColours(true);
-    for (int n = 0; n < 8; ++n)
-        s.WriteInt(kEditor, QString::fromLatin1(kPaneColours[n].key), int(s.*(kPaneColours[n].field)));
     return true;
 }
 
@@ -330,8 +351,7 @@ bool CColorPage::Apply(QString*)
 // Macro
 
 namespace {
-const char* const kUserKeys[3] = {"USER", "COMPANY", "EMAIL"};
-const char* const kUserDefaults[3] = {"YourName", "YourCompany", "YourEmail"};
+const setting::TextSetting* const kUserKeys[3] = {&setting::UserName, &setting::UserCompany, &setting::UserEmail};
 }
 
 CMacroPage::CMacroPage(QWidget* parent) : COptionsPageImpl(optpage::Macro, "Macro", 0, parent)
@@ -374,8 +394,7 @@ void CMacroPage::Load()
 {
     Translate();
     for (int i = 0; i < 3; ++i)
-        field[i]->setText(Settings().ReadString(QStringLiteral("USER"), QString::fromLatin1(kUserKeys[i]),
-                                                QString::fromLatin1(kUserDefaults[i])));
+        field[i]->setText(Settings().Get(*kUserKeys[i]));
 }
 
 bool CMacroPage::Apply(QString*)
@@ -383,12 +402,44 @@ bool CMacroPage::Apply(QString*)
     // An emptied field leaves the stored value as it was.
     for (int i = 0; i < 3; ++i)
         if (!field[i]->text().isEmpty())
-            Settings().WriteString(QStringLiteral("USER"), QString::fromLatin1(kUserKeys[i]), field[i]->text());
+            Settings().Set(*kUserKeys[i], field[i]->text());
     return true;
 }
 
 // ===========================================================================
 // Language
+
+namespace {
+// A language named in its own words, from the Windows language number the
+// translation files carry; empty when the number is unknown.
+QString NativeLanguageName(int langId)
+{
+    switch (langId) {
+    case 2052: return QStringLiteral("简体中文");
+    case 1028: case 3076: return QStringLiteral("繁體中文");
+    default: break;
+    }
+    const struct { int id; QLocale::Language language; QLocale::Territory territory; } known[] = {
+        {1031, QLocale::German, QLocale::Germany},       {1033, QLocale::English, QLocale::UnitedStates},
+        {2057, QLocale::English, QLocale::UnitedKingdom}, {1036, QLocale::French, QLocale::France},
+        {1040, QLocale::Italian, QLocale::Italy},         {1034, QLocale::Spanish, QLocale::Spain},
+        {3082, QLocale::Spanish, QLocale::Spain},         {1046, QLocale::Portuguese, QLocale::Brazil},
+        {2070, QLocale::Portuguese, QLocale::Portugal},   {1049, QLocale::Russian, QLocale::Russia},
+        {1041, QLocale::Japanese, QLocale::Japan},        {1042, QLocale::Korean, QLocale::SouthKorea},
+        {1043, QLocale::Dutch, QLocale::Netherlands},     {1045, QLocale::Polish, QLocale::Poland},
+        {1053, QLocale::Swedish, QLocale::Sweden},        {1055, QLocale::Turkish, QLocale::Turkey},
+        {1029, QLocale::Czech, QLocale::CzechRepublic},   {1038, QLocale::Hungarian, QLocale::Hungary},
+    };
+    for (const auto& k : known)
+        if (k.id == langId) {
+            QString name = QLocale(k.language, k.territory).nativeLanguageName();
+            if (!name.isEmpty())
+                name[0] = name[0].toUpper();
+            return name;
+        }
+    return QString();
+}
+} // namespace
 
 CMUIPage::CMUIPage(QWidget* parent) : COptionsPageImpl(optpage::Language, "Language", 0, parent)
 {
@@ -397,7 +448,15 @@ CMUIPage::CMUIPage(QWidget* parent) : COptionsPageImpl(optpage::Language, "Langu
     list->setObjectName(QStringLiteral("1401"));
     list->setAccessibleName(QStringLiteral("Languages"));
     layout->addWidget(list);
+    detail = new QLabel(this);
+    detail->setObjectName(QStringLiteral("1402"));
+    detail->setAccessibleName(QStringLiteral("Language file"));
+    layout->addWidget(detail);
     connect(list, &QListWidget::currentRowChanged, this, &OptionPage::changed);
+    connect(list, &QListWidget::currentRowChanged, this, [this](int row) {
+        QListWidgetItem* item = list->item(row);
+        detail->setText(item && row > 0 ? item->data(Qt::UserRole).toString() : QString());
+    });
 }
 
 void CMUIPage::Load()
@@ -405,14 +464,28 @@ void CMUIPage::Load()
     Translate();
     const QSignalBlocker block(list);
     list->clear();
-    list->addItem(QStringLiteral("Default"));
-    list->addItems(mui::TranslationFiles(Settings().Directory(AppSettings::LanguageDir)));
-    const QString chosen = Settings().ReadString(kEditor, QStringLiteral("MUI"));
+    auto* builtIn = new QListWidgetItem(QStringLiteral("Default"), list);
+    builtIn->setData(Qt::UserRole, QStringLiteral("Default"));
+    // Each file is listed under the name of its language in that language;
+    // the file name is the detail shown below the list.
+    const QString folder = Settings().Directory(AppSettings::LanguageDir);
+    for (const QString& file : mui::TranslationFiles(folder)) {
+        mui::Translation probe;
+        QString name = probe.LoadFile(folder + '/' + file) ? NativeLanguageName(probe.LanguageId()) : QString();
+        if (name.isEmpty())
+            name = file;
+        auto* item = new QListWidgetItem(name, list);
+        item->setData(Qt::UserRole, file);
+        item->setToolTip(file);
+    }
+    const QString chosen = Settings().Get(setting::Mui);
     int row = 0;
     for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->text().compare(chosen, Qt::CaseInsensitive) == 0)
+        if (list->item(i)->data(Qt::UserRole).toString().compare(chosen, Qt::CaseInsensitive) == 0)
             row = i;
     list->setCurrentRow(row);
+    QListWidgetItem* current = list->item(row);
+    detail->setText(current && row > 0 ? current->data(Qt::UserRole).toString() : QString());
 }
 
 bool CMUIPage::Apply(QString*)
@@ -420,7 +493,8 @@ bool CMUIPage::Apply(QString*)
     const int row = list->currentRow();
     if (row < 0)
         return true;
-    Settings().WriteString(kEditor, QStringLiteral("MUI"), row == 0 ? QStringLiteral("Default") : list->item(row)->text());
+    Settings().WriteString(QString::fromLatin1(setting::Mui.section), QString::fromLatin1(setting::Mui.key),
+                           row == 0 ? QStringLiteral("Default") : list->item(row)->data(Qt::UserRole).toString());
     ui::Message(window(), QMessageBox::Information, LoadUiString(str::NeedRestart));
     return true;
 }
@@ -428,22 +502,14 @@ bool CMUIPage::Apply(QString*)
 // ===========================================================================
 // Update
 
-int ParseUpdateInterval(const QString& text)
-{
-    bool ok = false;
-    const uint value = text.trimmed().toUInt(&ok);
-    return !ok || value == 0 || value > 30 ? 3 : int(value);
-}
-
-CUpdatePage::CUpdatePage(FrameHost& host, QWidget* parent)
-    : COptionsPageImpl(optpage::Update, "Update", 0, parent), host(host)
+CUpdatePage::CUpdatePage(std::function<void()> runCheck, QWidget* parent)
+    : COptionsPageImpl(optpage::Update, "Update", 0, parent)
 {
     auto* layout = new QVBoxLayout(this);
     autoUpdate = Check(1501, "Auto Update");
     layout->addWidget(autoUpdate);
     auto* row = new QHBoxLayout;
-    days = Edit(1503);
-    days->setMaximumWidth(60);
+    days = Spin(1503, setting::UpdateInterval);
     row->addWidget(Label(1502, "Every", days));
     row->addWidget(days);
     row->addWidget(Label(1504, "days", nullptr));
@@ -453,7 +519,11 @@ CUpdatePage::CUpdatePage(FrameHost& host, QWidget* parent)
     now->setObjectName(QStringLiteral("1505"));
     now->setAccessibleName(QStringLiteral("Check Now"));
     checkNow = now;
-    connect(now, &QPushButton::clicked, this, [this] { this->host.RunCommand(cmd::HelpCheckUpdate); });
+    now->setEnabled(bool(runCheck));
+    connect(now, &QPushButton::clicked, this, [runCheck] {
+        if (runCheck)
+            runCheck();
+    });
     auto* nowRow = new QHBoxLayout;
     nowRow->addWidget(now);
     nowRow->addStretch(1);
@@ -465,17 +535,18 @@ void CUpdatePage::Load()
 {
     Translate();
     autoUpdate->setChecked(Settings().Mask(mask::AutoUpdate));
-    days->setText(QString::number(Settings().updateInterval));
+    days->setValue(Settings().updateInterval);
 }
 
-bool CUpdatePage::Apply(QString*)
+bool CUpdatePage::Apply(QString* reason)
 {
+    int interval = 0;
+    if (!NumberIn(days, &interval, reason))
+        return false;
     AppSettings& s = Settings();
     s.SetMask(mask::AutoUpdate, autoUpdate->isChecked());
     s.SaveOptions();
-    s.updateInterval = uint8_t(ParseUpdateInterval(days->text()));
-    s.WriteInt(QStringLiteral("UPDATE"), QStringLiteral("UpdateInterval"), s.updateInterval);
-    days->setText(QString::number(s.updateInterval));
+    s.Set(setting::UpdateInterval, interval);
     return true;
 }
 
@@ -519,12 +590,11 @@ void CFileViewPage::Load()
 {
     Translate();
     const AppSettings& s = Settings();
-    const QString section = QStringLiteral("FILEVIEW");
     (s.Mask(mask::FilePaneBlackList) ? black : white)->setChecked(true);
-    whiteList->setText(s.ReadString(section, QStringLiteral("WhiteList")));
-    blackList->setText(s.ReadString(section, QStringLiteral("BlackList")));
+    whiteList->setText(s.Get(setting::WhiteList));
+    blackList->setText(s.Get(setting::BlackList));
     QStringList lines;
-    s.ReadSection(QStringLiteral("FILTER"), lines);
+    s.ReadSection(QString::fromLatin1(setting::FilterSection), lines);
     filters->setPlainText(lines.join('\n'));
     filters->document()->setModified(false);
 }
@@ -532,11 +602,10 @@ void CFileViewPage::Load()
 bool CFileViewPage::Apply(QString*)
 {
     AppSettings& s = Settings();
-    const QString section = QStringLiteral("FILEVIEW");
     s.SetMask(mask::FilePaneBlackList, black->isChecked());
     s.SaveOptions();
-    s.WriteString(section, QStringLiteral("WhiteList"), whiteList->text());
-    s.WriteString(section, QStringLiteral("BlackList"), blackList->text());
+    s.Set(setting::WhiteList, whiteList->text());
+    s.Set(setting::BlackList, blackList->text());
     s.ReloadFilePaneList();
     QStringList lines;
     for (const QString& line : filters->toPlainText().split('\n')) {
@@ -546,6 +615,6 @@ bool CFileViewPage::Apply(QString*)
         if (!l.trimmed().isEmpty())
             lines.append(l);
     }
-    s.WriteSection(QStringLiteral("FILTER"), lines);
+    s.WriteSection(QString::fromLatin1(setting::FilterSection), lines);
     return true;
 }

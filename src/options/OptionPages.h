@@ -8,8 +8,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "config/SettingKeys.h"
 #include "host/OptionPage.h"
-#include "tools/ToolStore.h"
 #include <functional>
 
 class CColorButton;
@@ -33,7 +33,14 @@ class FrameHost;
 namespace optpage {
 enum : int {
     General = 301, Document = 302, Edit = 303, Font = 304, Color = 305,
-    Favorite = 13, Macro = 308, Tool = 309, Language = 310, Update = 311, FileWindow = 312,
+    Macro = 308, Language = 310, Update = 311, FileWindow = 312,
+};
+}
+
+// Texts of the pages that are not in the string table's built-in list.
+namespace uistr {
+enum : int {
+    NumberOutOfRange = 1070,
 };
 }
 
@@ -56,8 +63,11 @@ protected:
     QSpinBox* Spin(int id, int low, int high);
     QLineEdit* Edit(int id);
     CColorButton* ColorButton(int id, const char* accessible);
-    // The value of a number field, `def` when it does not hold a number.
-    static int NumberOr(const QSpinBox* spin, int def);
+    // A number field for a declared key: its range is the key's range.
+    QSpinBox* Spin(int id, const setting::IntSetting& key);
+    // The number in a field when it holds one within its range; otherwise
+    // false, with a message that names the field (its label) and the range.
+    bool NumberIn(const QSpinBox* spin, int* value, QString* reason) const;
 
 private:
     int dialogId;
@@ -137,7 +147,7 @@ FontPreset ParsePresetStyle(const QString& style);
 class CFontPage : public COptionsPageImpl {
     Q_OBJECT
 public:
-    CFontPage(FrameHost& host, QWidget* parent);
+    explicit CFontPage(QWidget* parent);
     void Load() override;
     bool Apply(QString* reason) override;
     void ShowPreset(int index);
@@ -155,7 +165,6 @@ public:
 
 private:
     void StoreControls();
-    FrameHost& host;
     bool filling = false;
 };
 
@@ -166,56 +175,6 @@ public:
     void Load() override;
     bool Apply(QString* reason) override;
     CColorButton* button[8] = {};
-};
-
-// The favourite folders of the File pane, in key order.
-class CFavPage : public COptionsPageImpl {
-    Q_OBJECT
-public:
-    explicit CFavPage(QWidget* parent);
-    void Load() override;
-    bool Apply(QString* reason) override;
-    void UpdateButtons();
-    QListWidget* list = nullptr;
-    QLineEdit* path = nullptr;
-    QAbstractButton* browse = nullptr;
-    QAbstractButton* add = nullptr;
-    QAbstractButton* remove = nullptr;
-    QAbstractButton* up = nullptr;
-    QAbstractButton* down = nullptr;
-};
-
-// The external tools: a working list of full records, written back as a
-// whole at Apply (the Tool menu is rebuilt by the writer).
-class CToolPage : public COptionsPageImpl {
-    Q_OBJECT
-public:
-    using Reader = std::function<QVector<ToolRecord>()>;
-    using Writer = std::function<bool(const QVector<ToolRecord>&)>;
-    CToolPage(Reader read, Writer write, QWidget* parent);
-    void Load() override;
-    bool Apply(QString* reason) override;
-    void UpdateControls();
-    QVector<ToolRecord> tools;
-    QListWidget* list = nullptr;
-    QLineEdit* name = nullptr;
-    QLineEdit* command = nullptr;
-    QLineEdit* dir = nullptr;
-    QLineEdit* filters = nullptr;
-    QCheckBox* flag[7] = {};
-    QAbstractButton* add = nullptr;
-    QAbstractButton* remove = nullptr;
-    QAbstractButton* up = nullptr;
-    QAbstractButton* down = nullptr;
-
-private:
-    void StoreCurrent();
-    void ShowTool(int row);
-    Reader read;
-    Writer write;
-    int shown = -1;
-    bool filling = false;
-    QLabel* filtersLabel = nullptr;
 };
 
 class CMacroPage : public COptionsPageImpl {
@@ -235,23 +194,20 @@ public:
     void Load() override;
     bool Apply(QString* reason) override;
     QListWidget* list = nullptr;
+    QLabel* detail = nullptr;   // the chosen language's file
 };
 
-// The Update page's day count: 3 when the text is not a number, 0 or above 30.
-int ParseUpdateInterval(const QString& text);
-
+// The update schedule. "Check Now" runs the check the page is given (the
+// forced check, which records the day).
 class CUpdatePage : public COptionsPageImpl {
     Q_OBJECT
 public:
-    CUpdatePage(FrameHost& host, QWidget* parent);
+    CUpdatePage(std::function<void()> checkNow, QWidget* parent);
     void Load() override;
     bool Apply(QString* reason) override;
     QCheckBox* autoUpdate = nullptr;
-    QLineEdit* days = nullptr;
+    QSpinBox* days = nullptr;
     QAbstractButton* checkNow = nullptr;
-
-private:
-    FrameHost& host;
 };
 
 class CFileViewPage : public COptionsPageImpl {

@@ -16,10 +16,9 @@
 #include "host/AppDialogs.h"
 #include "host/FrameHost.h"
 #include "host/OptionPage.h"
+#include "config/AppSettings.h"
 #include "config/StringTable.h"
 #include "options/Translation.h"
-
-bool COptionsDialog::editorSettingsApplied = false;
 
 namespace {
 
@@ -56,7 +55,6 @@ COptionsDialog::COptionsDialog(FrameHost& host, int command, QWidget* parent) : 
 {
     setObjectName(QStringLiteral("optionsDialog"));
     setWindowTitle(QStringLiteral("Options"));
-    editorSettingsApplied = false;
 
     list = new QListWidget(this);
     list->setObjectName(QStringLiteral("103"));
@@ -159,6 +157,7 @@ void COptionsDialog::ShowPage(int index)
 
 bool COptionsDialog::ApplyPages()
 {
+    const SettingsBatch batch(Settings());
     for (int i = 0; i < pages.size(); ++i) {
         if (!pages[i].shown)
             continue;

@@ -33,16 +33,14 @@ public:
     int CurrentIndex() const { return current; }
     void ShowPage(int index);
     bool WasShown(int index) const { return pages.value(index).shown; }
-    // Applies every shown page in list order; false when a page refused
-    // (the dialog then shows that page).
+    // Applies every shown page in list order, as one batch of settings
+    // changes (announced once, when all pages have applied); false when a
+    // page refused (the dialog then shows that page and says why; pages
+    // before it have applied).
     bool ApplyPages();
     QString HeaderText() const;
     QPushButton* ApplyButton() const { return applyButton; }
     QListWidget* PageList() const { return list; }
-
-    // Set by the Edit page's Apply while the dialog is open; the module
-    // restyles the open documents after OK when it is set.
-    static bool editorSettingsApplied;
 
     void accept() override;
 

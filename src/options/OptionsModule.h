@@ -1,9 +1,10 @@
 #pragma once
-// The Options dialog and the interface language. Registers the Options
-// command and the commands that open the dialog at a page, adds this
-// module's option pages, and at start-up installs the translation file the
-// settings name (translating the main menu bar once).
+// The Options dialog. Registers the Options command and the commands that
+// open the dialog at a page, and adds this module's option pages. (The
+// interface language is installed by the program's entry before any window
+// is built.)
 #include <QObject>
+#include "host/OptionPage.h"
 
 class FrameHost;
 
@@ -12,16 +13,17 @@ class OptionsModule : public QObject {
 public:
     OptionsModule(FrameHost& host, QObject* parent);
 
-    // Page order values; other modules' pages slot in between
-    // (Key 60, Favorite 70, Tool 90).
+    // Page order values (host/OptionPage.h); kept under these names for the
+    // modules that use them.
     enum PageOrder {
-        OrderGeneral = 10, OrderDocument = 20, OrderEdit = 30, OrderFont = 40, OrderColor = 50,
-        OrderKey = 60, OrderFavorite = 70, OrderMacro = 80, OrderTool = 90, OrderLanguage = 100,
-        OrderUpdate = 110, OrderFileWindow = 120,
+        OrderGeneral = optionorder::General, OrderDocument = optionorder::Document, OrderEdit = optionorder::Edit,
+        OrderFont = optionorder::Font, OrderColor = optionorder::Color, OrderKey = optionorder::Key,
+        OrderFavorite = optionorder::Favorite, OrderMacro = optionorder::Macro, OrderTool = optionorder::Tool,
+        OrderLanguage = optionorder::Language, OrderUpdate = optionorder::Update,
+        OrderFileWindow = optionorder::FileWindow,
     };
 
-    // Opens the dialog at the page of `command` and, after OK with an Edit
-    // page apply, restyles the open documents.
+    // Opens the dialog at the page of `command`.
     void OpenOptions(int command);
 
 private:

@@ -31,6 +31,7 @@ CFunctionDocker::CFunctionDocker(QWidget* parent)
     column->addWidget(notice);
     setAutoFillBackground(true);
     ApplyColours();
+    connect(&Settings(), &AppSettings::paneColoursChanged, this, &CFunctionDocker::ApplyColours);
 }
 
 CFunctionDocker::~CFunctionDocker()

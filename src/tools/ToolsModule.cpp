@@ -1,4 +1,5 @@
 #include "tools/ToolsModule.h"
+#include "tools/ToolPage.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -68,6 +69,12 @@ void ToolsModule::Init(const ShellConfig& shell)
     view = new CCmdView(shell);
     connect(view, &CCmdView::dotCommand, this, &ToolsModule::OnDotCommand);
     host.SetPaneWidget(cmd::PaneCommand, view);
+    // The Tool page of the options dialog edits this module's table.
+    host.AddOptionPage(optionorder::Tool, [self = QPointer<ToolsModule>(this)](QWidget* parent) -> OptionPage* {
+        return new CToolPage([self] { return self ? self->ReadToolRecords() : QVector<ToolRecord>(); },
+                             [self](const QVector<ToolRecord>& list) { return self && self->WriteToolRecords(list); },
+                             parent);
+    });
 
     CommandRegistry& reg = host.Commands();
     reg.RegisterRange(

@@ -230,6 +230,17 @@ TEST(AppSettings, FirstRunSeedsFromShippedDefaults)
         QStringList filters;
         EXPECT_TRUE(fresh.ReadSection("FILTER", filters));
         EXPECT_TRUE(QFile::exists(dir.filePath("scrivlet.ini")));
+        // Font schemes to choose from, on a font every system has: the
+        // pale green the editor is known for, a light and a dark one.
+        EXPECT_EQ(fresh.Get(setting::FontCurSel), 1);
+        QStringList schemes;
+        for (int n = 1; n <= setting::kFontPresets; ++n)
+            if (!fresh.ReadString("FONT", QString::number(n)).isEmpty())
+                schemes << fresh.ReadString("FONT", QString::number(n));
+        ASSERT_GE(schemes.size(), 3);
+        for (const QString& scheme : schemes)
+            EXPECT_TRUE(scheme.startsWith("font:Monospace,")) << scheme.toStdString();
+        EXPECT_TRUE(schemes.filter("back:#1E1E1E").size() == 1) << "a dark scheme";
     }
     WriteIni(dir, "");
     {
@@ -238,6 +249,79 @@ TEST(AppSettings, FirstRunSeedsFromShippedDefaults)
         EXPECT_EQ(QFile(dir.filePath("scrivlet.ini")).size(), 0);
     }
     paths::OverrideProgramDir(QString());
+}
+
+} // namespace
+
+namespace {
+
+// Declared keys: hand-edited values the declaration corrects, and writes
+// that store what the next start reads unchanged.
+TEST(AppSettings, DeclaredKeysNormaliseOnReadAndWrite)
+{
+    const struct { const setting::IntSetting* key; int stored; int read; } cases[] = {
+        {&setting::MruSize, 1, 2},          {&setting::MruSize, 900, 16},      {&setting::MruSize, 9, 9},
+        {&setting::FontCurSel, 0, 1},       {&setting::FontCurSel, 11, 1},     {&setting::HighLightColor, -1, 0xFFFFFF},
+        {&setting::HighLightColor, 0x1000000, 0xFFFFFF}, {&setting::LastUpdate, -4, 0},
+        {&setting::FilePaneViewMode, 9, 3}, {&setting::TabSize, 264, 8},       {&setting::LineTransparent, 356, 100},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        WriteIni(dir, QByteArray("[") + c.key->section + "]\n" + c.key->key + "=" + QByteArray::number(c.stored) + "\n");
+        AppSettings s(dir.path());
+        EXPECT_EQ(s.Get(*c.key), c.read) << c.key->key << "=" << c.stored;
+        // What a write stores is what the next start uses.
+        s.Set(*c.key, c.stored);
+        EXPECT_EQ(AppSettings(dir.path()).ReadInt(c.key->section, c.key->key, -99), c.read) << c.key->key;
+    }
+    QTemporaryDir dir;
+    AppSettings s(dir.path());
+    s.Set(setting::TabSize, 256);
+    EXPECT_EQ(s.tabSize, 4) << "the field in memory follows the write";
+    s.Set(setting::LineEdgePos, 120);
+    EXPECT_EQ(s.lineEdgePos, 120);
+    EXPECT_EQ(s.Get(setting::UserName), "YourName");
+}
+
+TEST(AppSettings, ChangesAreAnnouncedOncePerBatchWithTheMaskBitsThatMoved)
+{
+    QTemporaryDir dir;
+    AppSettings s(dir.path());
+    QList<SettingChanges> heard;
+    QObject::connect(&s, &AppSettings::settingsChanged, [&](const SettingChanges& c) { heard.append(c); });
+
+    s.Set(setting::TabSize, 8);
+    ASSERT_EQ(heard.size(), 1) << "outside a batch every write is announced";
+    EXPECT_TRUE(heard[0].Has(setting::TabSize));
+    EXPECT_FALSE(heard[0].Has(setting::IndentSize));
+
+    heard.clear();
+    {
+        const SettingsBatch batch(s);
+        s.SetMask(mask::WordWrap, true);
+        s.SetMask(mask::MinimiseToTray, true);
+        s.SaveOptions();
+        s.SetMask(mask::MinimiseToTray, false);   // back as it was saved
+        s.SaveOptions();
+        s.Set(setting::IndentSize, 2);
+        s.WriteSection("FILTER", {"Text|*.txt"});
+        s.WriteString("font", "3", "font:Mono");
+        EXPECT_TRUE(heard.isEmpty());
+    }
+    ASSERT_EQ(heard.size(), 1);
+    const SettingChanges& c = heard[0];
+    EXPECT_TRUE(c.HasMask(mask::WordWrap));
+    EXPECT_TRUE(c.HasMask(mask::MinimiseToTray)) << "it changed within the batch";
+    EXPECT_FALSE(c.HasMask(mask::LineNumbers));
+    EXPECT_TRUE(c.Has(setting::IndentSize));
+    EXPECT_TRUE(c.HasSection("FILTER"));
+    EXPECT_TRUE(c.HasKey("FONT", "3")) << "sections and keys match whatever their case";
+    EXPECT_FALSE(c.HasSection("FAVORITE"));
+
+    heard.clear();
+    s.SaveOptions();
+    ASSERT_EQ(heard.size(), 1);
+    EXPECT_EQ(heard[0].maskBits, 0u) << "saving an unchanged word moves no bit";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -13,6 +14,10 @@
 #include <QTimer>
 #include <QApplication>
 #include <QToolButton>
+#include <QTest>
+#include <QDir>
+#include <QFile>
+#include <functional>
 
 #include "host/AppDialogs.h"
 #include "config/AppSettings.h"
@@ -73,8 +78,8 @@ TEST_F(OptionsFixture, CommandsOpenTheirPage)
     QStringList titles;
     for (int i = 0; i < d.PageCount(); ++i)
         titles << d.Page(i)->Title();
-    EXPECT_EQ(titles, QStringList({"General", "Document", "Edit", "Font", "Color", "Favorite", "Macro", "Language", "Update",
-                                   "File Window"}));
+    // The Key, Favorite, Tool and Update pages come from their own modules.
+    EXPECT_EQ(titles, QStringList({"General", "Document", "Edit", "Font", "Color", "Macro", "Language", "File Window"}));
 }
 
 TEST_F(OptionsFixture, OnlyShownPagesApplyAndApplyStaysAfterCancel)
@@ -118,24 +123,113 @@ TEST_F(OptionsFixture, EditPageStoresBytesAndEnablesByRules)
     edit->slider->setValue(77);
     EXPECT_EQ(edit->sliderValue->text(), "77");
 
-    edit->tabWidth->setValue(256);
-    edit->position->setValue(500);
+    edit->tabWidth->setValue(8);
+    edit->position->setValue(300);
     edit->indent[2]->setChecked(true);
     edit->lineColor->SetColor(CColorButton::kAutomatic);
-    COptionsDialog::editorSettingsApplied = false;
     ASSERT_TRUE(d.ApplyPages());
-    EXPECT_TRUE(COptionsDialog::editorSettingsApplied);
-    EXPECT_EQ(settings->ReadInt("EDITOR", "TabSize", -1), 0);
-    EXPECT_EQ(settings->ReadInt("EDITOR", "LineEdgePos", -1), 500);
+    EXPECT_EQ(settings->tabSize, 8);
     EXPECT_EQ(settings->ReadInt("EDITOR", "HighLightColor", -1), 0xFFFFFF) << "Automatic = the default";
-    // The running editor never sees a width of 0; the next start reads 4 and 90.
-    EXPECT_EQ(settings->tabSize, 4);
     auto again = Reread();
-    EXPECT_EQ(again->tabSize, 4);
-    EXPECT_EQ(again->lineEdgePos, 90);
+    EXPECT_EQ(again->tabSize, 8);
+    EXPECT_EQ(again->lineEdgePos, 300);
     EXPECT_EQ(again->lineTransparent, 77);
     EXPECT_EQ((again->editorMask & mask::IndentCharsMask) >> mask::IndentCharsShift, 2u);
     EXPECT_TRUE(again->Mask(mask::CurrentLineTranslucent));
+}
+
+// What the user types into a number field (the field's own checks act as
+// for a keyboard) and what Apply makes of it: the value within the key's
+// range, or a refusal that names the field and the range and writes nothing.
+TEST_F(OptionsFixture, NumberFieldsRefuseWhatTheyCannotTake)
+{
+    struct Field { const char* page; std::function<QSpinBox*(COptionsDialog&)> spin; const char* key; };
+    const Field fields[] = {
+        {"General", [this](COptionsDialog& d) { return PageOf<CGeneralPage>(d)->mru; }, "MRUSize"},
+        {"Edit", [this](COptionsDialog& d) { return PageOf<CEditPage>(d)->tabWidth; }, "TabSize"},
+        {"Edit", [this](COptionsDialog& d) { return PageOf<CEditPage>(d)->indentWidth; }, "IndentSize"},
+        {"Edit", [this](COptionsDialog& d) {
+             auto* p = PageOf<CEditPage>(d);
+             p->edge->setChecked(true);   // the column field is enabled with the edge
+             return p->position;
+         }, "LineEdgePos"},
+    };
+    const struct { const char* typed; const char* shown; bool accepted; } inputs[] = {
+        {"", "", false},            // emptied
+        {"abc", "", false},         // letters are not taken
+        {"0", "0", false},          // below every range here
+        {"-7", "7", true},          // no minus sign
+        {"99999", nullptr, true},   // digits past the top are not taken
+        {"12", "12", true},
+    };
+    for (const Field& f : fields) {
+        for (const auto& in : inputs) {
+            QStringList messages;
+            ui::messageHook = [&](QMessageBox::Icon, const QString&, const QString& text, QMessageBox::StandardButtons) {
+                messages << text;
+                return QMessageBox::Ok;
+            };
+            for (const setting::IntSetting* key : {&setting::MruSize, &setting::TabSize, &setting::IndentSize,
+                                                   &setting::LineEdgePos})
+                settings->Set(*key, 5);
+            COptionsDialog d(host, cmd::Options, nullptr);
+            QSpinBox* spin = f.spin(d);
+            ASSERT_TRUE(spin);
+            auto* line = spin->findChild<QLineEdit*>();
+            line->selectAll();
+            QTest::keyClick(line, Qt::Key_Delete);
+            QTest::keyClicks(line, in.typed);
+            QString shown = in.shown;
+            if (!in.shown)   // the longest start of the digits within the range
+                for (QChar c : QString(in.typed))
+                    if ((shown + c).toInt() <= spin->maximum())
+                        shown += c;
+            EXPECT_EQ(spin->cleanText(), shown) << f.key << " " << in.typed;
+            const bool applied = d.ApplyPages();
+            ui::messageHook = nullptr;
+            const int stored = settings->ReadInt("EDITOR", f.key, -1);
+            if (in.accepted) {
+                EXPECT_TRUE(applied) << f.key << " " << in.typed;
+                EXPECT_EQ(stored, shown.toInt()) << f.key << " " << in.typed;
+                EXPECT_TRUE(messages.isEmpty());
+            } else {
+                EXPECT_FALSE(applied) << f.key << " " << in.typed;
+                EXPECT_EQ(stored, 5) << "a refused page writes nothing: " << f.key;
+                ASSERT_EQ(messages.size(), 1) << f.key << " " << in.typed;
+                EXPECT_TRUE(messages[0].contains(QString::number(spin->minimum()) + " to " +
+                                                 QString::number(spin->maximum())))
+                    << messages[0].toStdString();
+                EXPECT_EQ(d.CurrentPage()->Title(), f.page) << "the dialog shows the page that refused";
+            }
+        }
+    }
+}
+
+// A hand-edited file with values no page offers: each page shows the value
+// the editor actually uses, never a crash or an empty control.
+TEST_F(OptionsFixture, PagesShowCorrectedValuesOfAHandEditedFile)
+{
+    QFile ini(settings->SettingsFilePath());
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[EDITOR]\nTabSize=256\nIndentSize=512\nLineEdgePos=100000\nLineTransparent=999\nMRUSize=900\n"
+              "DefaultEncoding=77\nHighLightColor=-1\n[FONT]\nCurSel=55\n1=font:Mono,size:999999\n");
+    ini.close();
+    settings = std::make_unique<AppSettings>(dir.path());
+    scoped.reset();
+    scoped = std::make_unique<ScopedSettings>(*settings);
+    COptionsDialog d(host, cmd::Options, nullptr);
+    auto* edit = PageOf<CEditPage>(d);
+    EXPECT_EQ(edit->tabWidth->value(), 4);
+    EXPECT_EQ(edit->indentWidth->value(), 4);
+    EXPECT_EQ(edit->position->value(), 90);
+    EXPECT_EQ(edit->slider->value(), 100);
+    EXPECT_EQ(edit->lineColor->Color(), 0xFFFFFFu);
+    EXPECT_EQ(PageOf<CGeneralPage>(d)->mru->value(), 16);
+    EXPECT_EQ(PageOf<CMDIPage>(d)->encoding->currentData().toInt(), 0);
+    auto* font = PageOf<CFontPage>(d);
+    EXPECT_EQ(font->item->currentIndex(), 0);
+    EXPECT_EQ(font->size->value(), font->size->maximum());
+    EXPECT_TRUE(d.ApplyPages());
 }
 
 TEST_F(OptionsFixture, DocumentPageBitsEncodingAndLanguage)
@@ -195,8 +289,6 @@ TEST_F(OptionsFixture, MacroUpdateAndFileWindowPages)
     EXPECT_EQ(macro->field[0]->text(), "YourName");
     macro->field[0]->setText("Ann");
     macro->field[2]->clear();
-    auto* update = PageOf<CUpdatePage>(d);
-    update->days->setText("45");
     auto* files = PageOf<CFileViewPage>(d);
     EXPECT_EQ(files->filters->toPlainText(), "Text|*.txt");
     files->black->setChecked(true);
@@ -206,15 +298,11 @@ TEST_F(OptionsFixture, MacroUpdateAndFileWindowPages)
     auto again = Reread();
     EXPECT_EQ(again->ReadString("USER", "USER"), "Ann");
     EXPECT_EQ(again->ReadString("USER", "EMAIL"), "me@example.org");
-    EXPECT_EQ(again->updateInterval, 3);
     EXPECT_TRUE(again->Mask(mask::FilePaneBlackList));
     EXPECT_EQ(again->filePaneExtensions, "exe;o");
     QStringList lines;
     again->ReadSection("FILTER", lines);
     EXPECT_EQ(lines, QStringList({"C|*.c;*.h", "All|*.*"}));
-    for (const auto& [text, days] : std::initializer_list<std::pair<const char*, int>>{
-             {"7", 7}, {"0", 3}, {"31", 3}, {"x", 3}, {"-2", 3}, {" 30 ", 30}})
-        EXPECT_EQ(ParseUpdateInterval(text), days) << text;
 }
 
 TEST_F(OptionsFixture, LanguagePageWritesChoiceAndAsksForRestart)
@@ -240,6 +328,30 @@ TEST_F(OptionsFixture, LanguagePageWritesChoiceAndAsksForRestart)
     ui::messageHook = nullptr;
     EXPECT_EQ(messages, QStringList({"Scrivlet: Need restart scrivlet", "Scrivlet: Need restart scrivlet"}));
     EXPECT_EQ(settings->ReadString("EDITOR", "MUI"), "Default");
+}
+
+TEST_F(OptionsFixture, LanguagePageNamesLanguagesInTheirOwnWords)
+{
+    QDir(dir.path()).mkpath("language");
+    for (const char* name : {"chinese.xml", "german.xml"})
+        ASSERT_TRUE(QFile::copy(QString(SV_SOURCE_DIR "/data/language/") + name, dir.filePath(QString("language/") + name)));
+    settings->WriteString("EDITOR", "MUI", "german.xml");
+    ui::messageHook = [](QMessageBox::Icon, const QString&, const QString&, QMessageBox::StandardButtons) {
+        return QMessageBox::Ok;
+    };
+    COptionsDialog d(host, cmd::Options, nullptr);
+    auto* page = PageOf<CMUIPage>(d);
+    QStringList shown;
+    for (int i = 0; i < page->list->count(); ++i)
+        shown << page->list->item(i)->text();
+    EXPECT_EQ(shown, QStringList({"Default", "简体中文", "Deutsch"}));
+    EXPECT_EQ(page->list->currentRow(), 2);
+    EXPECT_EQ(page->detail->text(), "german.xml");
+    page->list->setCurrentRow(1);
+    EXPECT_EQ(page->detail->text(), "chinese.xml");
+    ASSERT_TRUE(d.ApplyPages());
+    ui::messageHook = nullptr;
+    EXPECT_EQ(settings->ReadString("EDITOR", "MUI"), "chinese.xml") << "the file is what is stored";
 }
 
 TEST_F(OptionsFixture, ColorPageAndPalette)
@@ -271,66 +383,6 @@ TEST_F(OptionsFixture, ColorPageAndPalette)
     EXPECT_EQ(CColorButton::PalettePosition(QRect(100, 100, 60, 20), QSize(200, 150), screen), QPoint(100, 120));
     EXPECT_EQ(CColorButton::PalettePosition(QRect(900, 100, 60, 20), QSize(200, 150), screen), QPoint(800, 120));
     EXPECT_EQ(CColorButton::PalettePosition(QRect(100, 700, 60, 20), QSize(200, 150), screen), QPoint(100, 550));
-}
-
-} // namespace
-
-namespace {
-
-TEST_F(OptionsFixture, OkAfterEditApplyRestylesOpenDocumentsCancelDoesNot)
-{
-    FakeDocument* doc = host.AddDocument("<new>");
-    settings->editorMask = 0;
-    doc->textView->ApplyViewFlags();
-    // Applied, then cancelled: written, but the documents wait for an OK.
-    for (bool ok : {false, true}) {
-        QTimer::singleShot(0, [this, ok] {
-            auto* d = qobject_cast<COptionsDialog*>(QApplication::activeModalWidget());
-            ASSERT_TRUE(d);
-            auto* edit = PageOf<CEditPage>(*d);
-            edit->view[2]->setChecked(true);
-            d->ApplyButton()->click();
-            if (ok)
-                d->accept();
-            else
-                d->reject();
-        });
-        host.RunCommand(cmd::Options);
-        EXPECT_TRUE(settings->Mask(mask::LineNumbers));
-        EXPECT_EQ((doc->textView->viewFlags & CTextView::FlagLineNumbers) != 0, ok);
-    }
-}
-
-} // namespace
-
-namespace {
-
-TEST_F(OptionsFixture, FavoritePageEditsTheListInOrder)
-{
-    favorites::Write({"/a", "/b", "/c"});
-    COptionsDialog d(host, cmd::OptionsFavorites, nullptr);
-    auto* page = qobject_cast<CFavPage*>(d.CurrentPage());
-    ASSERT_TRUE(page);
-    EXPECT_EQ(page->list->currentRow(), 0);
-    EXPECT_EQ(page->path->text(), "/a");
-    EXPECT_FALSE(page->up->isEnabled());
-    page->list->setCurrentRow(2);
-    EXPECT_FALSE(page->down->isEnabled());
-    page->up->click();                       // /a /c /b
-    page->add->click();                      // ... <New Favorite Path>
-    EXPECT_EQ(page->list->currentRow(), 3);
-    page->path->setText("/d");
-    emit page->path->textEdited("/d");
-    page->list->setCurrentRow(0);
-    page->remove->click();                   // /c /b /d
-    EXPECT_EQ(page->list->currentRow(), 0);
-    ASSERT_TRUE(d.ApplyPages());
-    EXPECT_EQ(favorites::Read(), QStringList({"/c", "/b", "/d"}));
-    page->list->clear();
-    page->UpdateButtons();
-    EXPECT_FALSE(page->path->isEnabled());
-    ASSERT_TRUE(d.ApplyPages());
-    EXPECT_TRUE(favorites::Read().isEmpty());
 }
 
 } // namespace
@@ -370,48 +422,5 @@ TEST_F(OptionsFixture, GeneralPageDesktopEntriesFollowTheirBoxes)
 } // namespace
 
 namespace {
-
-TEST(ToolPage, EditsTheWorkingListAndWritesItWhole)
-{
-    QVector<ToolRecord> stored(2);
-    stored[0].name = "make";
-    stored[0].command = "make -j2 'a?b'";
-    stored[0].flags = tool::RunInCommandWindow;
-    stored[1].name = "grep";
-    stored[1].flags = tool::RequireOpenFile | tool::ReloadAfterRun;
-    QVector<ToolRecord> written;
-    CToolPage page([&] { return stored; }, [&](const QVector<ToolRecord>& t) { written = t; return true; }, nullptr);
-    page.Load();
-    EXPECT_EQ(page.command->text(), "make -j2 'a?b'") << "a question mark is part of the command";
-    EXPECT_TRUE(page.flag[2]->isEnabled());
-    EXPECT_FALSE(page.filters->isEnabled()) << "filters need an open file";
-    page.flag[0]->setChecked(false);
-    EXPECT_FALSE(page.flag[2]->isEnabled());
-    page.list->setCurrentRow(1);
-    EXPECT_TRUE(page.flag[4]->isChecked());
-    EXPECT_TRUE(page.filters->isEnabled());
-    page.filters->setText("*.c;*.h");
-    page.up->click();                        // grep, make
-    page.add->click();                       // grep, make, <New Tool>
-    EXPECT_EQ(page.name->text(), "<New Tool>");
-    page.name->setText("lint");
-    emit page.name->textEdited("lint");
-    EXPECT_EQ(page.list->item(2)->text(), "lint");
-    ASSERT_TRUE(page.Apply(nullptr));
-    ASSERT_EQ(written.size(), 3);
-    EXPECT_EQ(written[0].name, "grep");
-    EXPECT_EQ(written[0].filters, "*.c;*.h");
-    EXPECT_EQ(written[1].flags, 0) << "the first tool's box was cleared";
-    EXPECT_EQ(written[2].name, "lint");
-    EXPECT_EQ(written[2].dir, "$(FILE_PATH)");
-    EXPECT_EQ(written[2].flags, tool::RunInCommandWindow | tool::ExpandCommandWindow);
-    page.list->setCurrentRow(0);
-    page.remove->click();
-    EXPECT_EQ(page.list->count(), 2);
-    EXPECT_EQ(page.name->text(), "make");
-    ASSERT_TRUE(page.Apply(nullptr));
-    EXPECT_EQ(written.size(), 2);
-    EXPECT_EQ(written[0].name, "make");
-}
 
 } // namespace

@@ -26,6 +26,8 @@
 #include "options/OptionsDialog.h"
 #include "options/OptionsModule.h"
 #include "options/Translation.h"
+#include "filepane/FavPage.h"
+#include "tools/ToolPage.h"
 
 namespace {
 
@@ -101,9 +103,13 @@ struct BuiltIn {
             if (page->objectName().startsWith("page") && id > 0)
                 Collect(page, id, page->Title());
         }
-        // The Tool page is only added when the tools module runs.
+        // Pages other modules add: the tools, the File pane, the update schedule.
         CToolPage tools({}, {}, nullptr);
-        Collect(&tools, optpage::Tool, tools.Title());
+        Collect(&tools, CToolPage::kDialogId, tools.Title());
+        CFavPage favorites(nullptr);
+        Collect(&favorites, CFavPage::kDialogId, favorites.Title());
+        CUpdatePage update({}, nullptr);
+        Collect(&update, optpage::Update, update.Title());
     }
     void Collect(QWidget* root, int id, const QString& title)
     {

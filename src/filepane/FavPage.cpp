@@ -7,9 +7,11 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "filepane/FavPage.h"
+
 #include "config/CommandIds.h"
+#include "config/StringTable.h"
 #include "filepane/Favorites.h"
-#include "options/OptionPages.h"
 
 namespace {
 QToolButton* Tool(QWidget* parent, int id, QStyle::StandardPixmap icon, const char* name)
@@ -25,8 +27,10 @@ QToolButton* Tool(QWidget* parent, int id, QStyle::StandardPixmap icon, const ch
 }
 } // namespace
 
-CFavPage::CFavPage(QWidget* parent) : COptionsPageImpl(optpage::Favorite, "Favorite", cmd::OptionsFavorites, parent)
+CFavPage::CFavPage(QWidget* parent) : OptionPage(parent)
 {
+    setObjectName(QStringLiteral("page%1").arg(kDialogId));
+    setWindowTitle(QStringLiteral("Favorite"));
     auto* layout = new QGridLayout(this);
     auto* tools = new QHBoxLayout;
     tools->addStretch(1);
@@ -42,13 +46,19 @@ CFavPage::CFavPage(QWidget* parent) : COptionsPageImpl(optpage::Favorite, "Favor
     list->setAccessibleName(QStringLiteral("Favorites"));
     list->setStyleSheet(QStringLiteral("QListWidget { background: #F5F5F5; }"));
     layout->addWidget(list, 1, 0, 1, 3);
-    path = Edit(123);
+    path = new QLineEdit(this);
+    path->setObjectName(QStringLiteral("123"));
+    connect(path, &QLineEdit::textEdited, this, &OptionPage::changed);
     auto* browseButton = new QToolButton(this);
     browseButton->setObjectName(QStringLiteral("122"));
     browseButton->setText(QStringLiteral("..."));
     browseButton->setAccessibleName(QStringLiteral("Choose folder"));
     browse = browseButton;
-    layout->addWidget(Label(121, "&Path:", path), 2, 0);
+    auto* pathLabel = new QLabel(QStringLiteral("&Path:"), this);
+    pathLabel->setObjectName(QStringLiteral("121"));
+    pathLabel->setBuddy(path);
+    path->setAccessibleName(QStringLiteral("Path"));
+    layout->addWidget(pathLabel, 2, 0);
     layout->addWidget(path, 2, 1);
     layout->addWidget(browseButton, 2, 2);
 
@@ -93,6 +103,18 @@ CFavPage::CFavPage(QWidget* parent) : COptionsPageImpl(optpage::Favorite, "Favor
     };
     connect(up, &QAbstractButton::clicked, this, [move] { move(-1); });
     connect(down, &QAbstractButton::clicked, this, [move] { move(1); });
+    // The title is translated now: the dialog lists pages before showing them.
+    TranslateDialog(this, kDialogId);
+}
+
+QString CFavPage::Title() const
+{
+    return windowTitle();
+}
+
+int CFavPage::PageCommand() const
+{
+    return cmd::OptionsFavorites;
 }
 
 void CFavPage::UpdateButtons()
@@ -108,7 +130,7 @@ void CFavPage::UpdateButtons()
 
 void CFavPage::Load()
 {
-    Translate();
+    TranslateDialog(this, kDialogId);
     list->clear();
     list->addItems(favorites::Read());
     list->setCurrentRow(list->count() ? 0 : -1);

@@ -9,8 +9,10 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "tools/ToolPage.h"
+
 #include "config/CommandIds.h"
-#include "options/OptionPages.h"
+#include "config/StringTable.h"
 
 namespace {
 QToolButton* SmallButton(QWidget* parent, int id, const QString& text, const char* name)
@@ -29,8 +31,10 @@ const char* const kFlagTexts[7] = {
 } // namespace
 
 CToolPage::CToolPage(Reader read, Writer write, QWidget* parent)
-    : COptionsPageImpl(optpage::Tool, "Tool", cmd::OptionsTool, parent), read(std::move(read)), write(std::move(write))
+    : OptionPage(parent), read(std::move(read)), write(std::move(write))
 {
+    setObjectName(QStringLiteral("page%1").arg(kDialogId));
+    setWindowTitle(QStringLiteral("Tool"));
     auto* layout = new QGridLayout(this);
     auto* bar = new QHBoxLayout;
     bar->addStretch(1);
@@ -151,11 +155,50 @@ CToolPage::CToolPage(Reader read, Writer write, QWidget* parent)
             emit changed();
         }
     });
+    // The title is translated now: the dialog lists pages before showing them.
+    TranslateDialog(this, kDialogId);
+}
+
+QString CToolPage::Title() const
+{
+    return windowTitle();
+}
+
+int CToolPage::PageCommand() const
+{
+    return cmd::OptionsTool;
+}
+
+QLineEdit* CToolPage::Edit(int id)
+{
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(QString::number(id));
+    connect(edit, &QLineEdit::textEdited, this, &OptionPage::changed);
+    return edit;
+}
+
+QLabel* CToolPage::Label(int id, const char* text, QWidget* buddy)
+{
+    auto* label = new QLabel(QString::fromUtf8(text), this);
+    label->setObjectName(QString::number(id));
+    label->setBuddy(buddy);
+    if (buddy && buddy->accessibleName().isEmpty())
+        buddy->setAccessibleName(QString::fromUtf8(text).remove('&').remove(':'));
+    return label;
+}
+
+QCheckBox* CToolPage::Check(int id, const char* text)
+{
+    auto* box = new QCheckBox(QString::fromUtf8(text), this);
+    box->setObjectName(QString::number(id));
+    box->setAccessibleName(QString::fromUtf8(text).remove('&'));
+    connect(box, &QCheckBox::toggled, this, &OptionPage::changed);
+    return box;
 }
 
 void CToolPage::Load()
 {
-    Translate();
+    TranslateDialog(this, kDialogId);
     tools = read ? read() : QVector<ToolRecord>();
     shown = -1;
     const QSignalBlocker block(list);
