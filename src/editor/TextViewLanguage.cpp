@@ -457,8 +457,10 @@ void CTextView::ApplyEditorSettings()
     const uint32_t editorMask = EditorMask();
     ApplyTabSettings(Props(), languageLookup, editorMask);
     ApplyCaretLineAndEdge(editorMask);
-    // The document's tree overrides the options' indentation and edge.
+    // The document's tree overrides the options' indentation and edge, and
+    // the file's own indentation counts unless the options name one.
     editorconfig::Apply(*this, editorConfig, QString(), false);
+    indentdetect::Apply(*this, detectedIndent, editorConfig);
     UpdateLineNumberMargin(this);
     viewport()->update();
 }
