@@ -32,7 +32,15 @@ inline ::testing::AssertionResult InChild(const std::function<bool()>& check, in
             ::setrlimit(RLIMIT_AS, &limit);
         }
 #endif
-        ::_exit(check() ? 0 : 1);
+        // An exception must not escape into the forked copy of the test
+        // runner, which would go on running the remaining tests there.
+        bool ok = false;
+        try {
+            ok = check();
+        } catch (...) {
+            ok = false;
+        }
+        ::_exit(ok ? 0 : 1);
     }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -1,6 +1,6 @@
 #pragma once
 // EditorConfig support: the ".editorconfig" files of a document's folder and
-// its parents (read with libeditorconfig) override the language's
+// its parents (read by editor/EditorConfigFile.h) override the language's
 // indentation, tab width, line ends, encoding, edge column and save-time
 // clean-ups for that document.
 //

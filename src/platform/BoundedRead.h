@@ -22,7 +22,7 @@ BoundedReadResult ReadRegularFileHead(const QString& path, qint64 maxBytes);
 
 // True when `path` names a regular file (links followed). Checked without
 // opening it, so nothing blocks; for handing a path to a library that opens
-// the file itself (SQLite, libeditorconfig). `error` says why not.
+// the file itself (SQLite). `error` says why not.
 bool IsRegularFile(const QString& path, QString* error = nullptr);
 
 // True when the XML nests no deeper than maxDepth (comments, CDATA, PIs, quoted attributes understood).

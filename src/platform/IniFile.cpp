@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include "platform/BoundedRead.h"
 #include "platform/CodePage.h"
 #include "platform/SafeSave.h"
 
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace {
@@ -120,14 +122,20 @@ IniFile::DiskState IniFile::StatFile() const
 {
     DiskState d;
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
-        d.exists = true;
-        d.sec = st.st_mtim.tv_sec;
-        d.nsec = st.st_mtim.tv_nsec;
-        d.size = st.st_size;
-        d.ino = st.st_ino;
-        d.dev = st.st_dev;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        // Only a name that leads nowhere is a missing file; anything else
+        // (a link loop, a folder we may not search) may hide a file we must
+        // not write over.
+        d.refused = errno != ENOENT && errno != ENOTDIR;
+        return d;
     }
+    d.exists = S_ISREG(st.st_mode) && st.st_size <= kMaxFileBytes;
+    d.refused = !d.exists;
+    d.sec = st.st_mtim.tv_sec;
+    d.nsec = st.st_mtim.tv_nsec;
+    d.size = st.st_size;
+    d.ino = st.st_ino;
+    d.dev = st.st_dev;
     return d;
 }
 
@@ -138,9 +146,18 @@ void IniFile::Refresh() const
         return;
     QByteArray data;
     if (now.exists) {
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly))
-            data = f.readAll();
+        // The file may have been swapped for a FIFO or grown since the stat:
+        // the read checks again on the opened file.
+        BoundedReadResult read = ReadRegularFile(path, kMaxFileBytes);
+        if (read.ok) {
+            data = std::move(read.data);
+        } else {
+            now = StatFile();
+            if (now.exists) {   // still looks fine but could not be read (permissions)
+                now.exists = false;
+                now.refused = true;
+            }
+        }
     }
     Parse(data);
     disk = now;
@@ -392,6 +409,10 @@ bool IniFile::DeleteSection(const QString& section)
 
 bool IniFile::Save()
 {
+    if (disk.refused) {
+        loaded = true; // keep the in-memory change; the file stays as it is
+        return false;
+    }
     QString out;
     for (const QString& l : preamble)
         out += l + QLatin1Char('\n');

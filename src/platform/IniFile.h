@@ -17,6 +17,14 @@
 // inside a value are written as spaces so they cannot break the file.
 // The file is UTF-8; a file that is not valid UTF-8 is read in the process
 // code page.
+//
+// The file is read only when it is a regular file (links followed) of at
+// most kMaxFileBytes, opened without blocking (platform/BoundedRead.h): a
+// FIFO, a device, a folder or an oversized file planted under the name reads
+// as empty settings instead of stopping the start or filling memory. Such a
+// file is then also never written over: every write returns false and the
+// change stays in memory for this process, so what could not be read is not
+// replaced by a file holding only the defaults.
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -28,6 +36,8 @@ class IniFile {
 public:
     // Longest text a string read returns (a 260-character buffer with its NUL).
     static constexpr int kMaxString = 259;
+    // Largest file read; settings files are a few kilobytes.
+    static constexpr qint64 kMaxFileBytes = qint64(16) << 20;
 
     explicit IniFile(const QString& path);
     QString Path() const { return path; }
@@ -47,7 +57,8 @@ public:
     QStringList KeyNames(const QString& section) const;
 
     // Writes go to disk before returning; false when the file could not be
-    // written (the in-memory copy then keeps the change for this process).
+    // written or exists but was refused on reading (the in-memory copy then
+    // keeps the change for this process).
     bool WriteString(const QString& section, const QString& key, const QString& value);
     bool WriteInt(const QString& section, const QString& key, int value);
     // Replaces all lines of a section (creating it when missing).
@@ -68,12 +79,13 @@ private:
         std::vector<Entry> entries;
     };
     struct DiskState {
-        bool exists = false;
+        bool exists = false;    // a regular file is there
+        bool refused = false;   // something is there that is not read (nor written over)
         int64_t sec = 0, nsec = 0, size = 0;
         uint64_t ino = 0, dev = 0;
         bool operator==(const DiskState& o) const {
-            return exists == o.exists && sec == o.sec && nsec == o.nsec && size == o.size &&
-                   ino == o.ino && dev == o.dev;
+            return exists == o.exists && refused == o.refused && sec == o.sec && nsec == o.nsec &&
+                   size == o.size && ino == o.ino && dev == o.dev;
         }
     };
 

@@ -3,11 +3,14 @@
 #include "platform/IniFile.h"
 #include "platform/SafeSave.h"
 #include "as_nobody.h"
+#include "in_child.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstdio>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,6 +103,71 @@ TEST_F(IniFileTest, MissingEmptyAndGarbageFilesGiveDefaults)
     // Writing into it still works and keeps the key readable.
     ASSERT_TRUE(ini.WriteInt("EDITOR", "TabSize", 6));
     EXPECT_EQ(IniFile(path()).ReadInt("EDITOR", "TabSize", 4), 6);
+}
+
+// Something planted under the settings file's name (a FIFO that would block
+// the open, /dev/zero that never ends, a file far too big to be settings)
+// reads as empty settings without blocking, and a write refuses to replace
+// it with a file holding only the defaults. Once a regular file takes its
+// place, the same object reads and writes it as usual.
+TEST_F(IniFileTest, PlantedFilesReadEmptyAndAreNeverWrittenOver)
+{
+    const QByteArray header = "[EDITOR]\nTabSize=8\n";
+    const auto sized = [&](qint64 size) {
+        return [=](const QString& p) {
+            QFile f(p);
+            return f.open(QIODevice::WriteOnly) && f.write(header) == header.size() && f.resize(size);
+        };
+    };
+    const auto sameSize = [&](qint64 size) {
+        return [=](const QString& p) {
+            QFile f(p);
+            return f.size() == size && f.open(QIODevice::ReadOnly) && f.read(header.size()) == header;
+        };
+    };
+    const qint64 overCap = IniFile::kMaxFileBytes + 1, huge = qint64(8) << 30; // sparse files
+    struct Case {
+        const char* name;
+        std::function<bool(const QString&)> plant, intact;
+    } cases[] = {
+        {"fifo", [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; },
+         [](const QString& p) {
+             struct stat st;
+             return ::lstat(QFile::encodeName(p).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+         }},
+        {"link to /dev/zero", [](const QString& p) { return ::symlink("/dev/zero", QFile::encodeName(p).constData()) == 0; },
+         [](const QString& p) { return QFile::symLinkTarget(p) == "/dev/zero"; }},
+        {"just over the limit", sized(overCap), sameSize(overCap)},
+        {"8 GB", sized(huge), sameSize(huge)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir d;
+        const QString p = d.filePath("scrivlet.ini");
+        ASSERT_TRUE(c.plant(p));
+        EXPECT_TRUE(testutil::InChild([&] {
+            IniFile ini(p);
+            const auto fail = [](const char* why) { std::fprintf(stderr, "%s\n", why); return false; };
+            if (ini.ReadInt("EDITOR", "TabSize", 4) != 4 || ini.HasSection("EDITOR"))
+                return fail("planted file was read");
+            if (ini.WriteInt("EDITOR", "TabSize", 6))
+                return fail("write over the planted file reported success");
+            if (ini.ReadInt("EDITOR", "TabSize", 4) != 6)
+                return fail("refused write lost the in-memory change");
+            if (!c.intact(p))
+                return fail("planted file was replaced");
+            QFile::remove(p);
+            QFile f(p);
+            if (!f.open(QIODevice::WriteOnly) || f.write("[EDITOR]\nTabSize=2\n") <= 0)
+                return fail("cannot write the regular file");
+            f.close();
+            if (ini.ReadInt("EDITOR", "TabSize", 4) != 2)
+                return fail("regular file in its place was not read");
+            if (!ini.WriteInt("EDITOR", "TabSize", 6) || IniFile(p).ReadInt("EDITOR", "TabSize", 4) != 6)
+                return fail("regular file in its place was not written");
+            return true;
+        }));
+    }
 }
 
 TEST_F(IniFileTest, IntegerReadsLikeProfileApi)
