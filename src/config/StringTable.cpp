@@ -169,6 +169,8 @@ const Entry kStrings[] = {
     {1060, "Add Template"},
     {1066, "%s\n\nThe file has been modified outside of this application. Do you want to reload it?"},
     {1067, "Need restart scrivlet"},
+    {1070, "A program is running in the Command pane; the tool's command is not typed into it.\n\n%s\n\nRun the tool as a process of its own instead?"},
+    {1071, "A program is running in the Command pane: nothing was typed into it."},
 };
 
 const QHash<int, QString>& Table()

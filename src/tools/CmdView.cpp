@@ -337,11 +337,20 @@ void CCmdView::WriteToShell(const QByteArray& bytes)
         pty->Write(bytes);
 }
 
+bool CCmdView::ShellInForeground() const
+{
+    return pty && pty->ShellInForeground();
+}
+
 bool CCmdView::TypeCommandLine(const QString& text)
 {
-    if (!IsShellRunning())
+    if (!IsShellRunning() || !ShellInForeground())
         return false;
-    QByteArray line = text.toUtf8();
+    // Ctrl+E, Ctrl+U: to the end of the line, then discard it. Line editors
+    // (bash, zsh, fish) take it as "end of line, kill to its start"; a
+    // shell reading plain lines gets ^E into the line and the terminal's
+    // kill character discards the whole line.
+    QByteArray line = "\x05\x15" + text.toUtf8();
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
     line.append('\r');

@@ -71,9 +71,12 @@ public:
     explicit CCmdView(const ShellConfig& config, QWidget* parent = nullptr, bool startShell = true);
     ~CCmdView() override;
 
-    // Types `text` followed by Enter (a CR is added unless it ends with one).
-    // False when no shell runs.
+    // Types `text` followed by Enter (a CR is added unless it ends with one),
+    // after discarding whatever is half-typed at the prompt. False, and
+    // nothing typed, when no shell runs or a program it started has the
+    // terminal (an editor, a pager, a build): the text would go to it.
     bool TypeCommandLine(const QString& text);
+    bool ShellInForeground() const;
     // Bytes as if the shell had printed them (the read path uses it too).
     void FeedOutput(const QByteArray& bytes);
 

@@ -75,6 +75,13 @@ bool PtyProcess::Start(const QString& program, const QStringList& args, const QS
         return fail(QStringLiteral("no pseudo-terminal could be opened (%1)").arg(QString::fromLocal8Bit(std::strerror(e))));
     }
     SetWindowSize(fd, rows, cols);
+    // No XON/XOFF flow control: Ctrl+S is an ordinary key here (the editor's
+    // Save when the pane is not focused) and must never freeze the output.
+    termios mode;
+    if (tcgetattr(fd, &mode) == 0) {
+        mode.c_iflag &= ~tcflag_t(IXON | IXOFF);
+        tcsetattr(fd, TCSANOW, &mode);
+    }
 
     // Everything the child needs is prepared before fork: after it, only
     // async-signal-safe calls are allowed (the editor has other threads).
@@ -137,6 +144,18 @@ bool PtyProcess::Start(const QString& program, const QStringList& args, const QS
     connect(writeNotifier, &QSocketNotifier::activated, this, &PtyProcess::OnWritable);
     childPoll->start();
     return true;
+}
+
+bool PtyProcess::ShellInForeground() const
+{
+    // The shell leads its own session and process group; a program it runs
+    // in the foreground has a group of its own.
+    // Before the child has made the terminal its own there is no group (or
+    // not its group yet): nothing else can be running then.
+    if (master < 0 || pid <= 0)
+        return false;
+    const pid_t group = tcgetpgrp(master);
+    return group <= 0 || group == pid;
 }
 
 void PtyProcess::OnReadable()

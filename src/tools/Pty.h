@@ -40,6 +40,9 @@ public:
     void Write(const QByteArray& bytes);
     // Sets the terminal size; the foreground program gets SIGWINCH.
     void Resize(int rows, int cols);
+    // True while the shell itself (not a program it started) is in the
+    // foreground of the terminal, so typed text reaches the shell.
+    bool ShellInForeground() const;
     // Device path of the slave side ("/dev/pts/N"); empty when not running.
     QString SlavePath() const { return slavePath; }
     // The folder the shell is in now (read from /proc); empty when unknown.

@@ -2,6 +2,8 @@
 #include "tools/ToolPage.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPointer>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
@@ -258,16 +260,20 @@ void ToolsModule::RunExpanded(const ToolRecord& tool, const QString& command, co
             batch.write(cdLine.toUtf8() + '\n');
         batch.write(command.toUtf8());
         batch.close();
+        if (!CommandPaneFree(tool, command, dir, bound))
+            return;
         TypeCommandLine(QStringLiteral(". ") + ShellQuote(batch.fileName()));
         if (tool.flags & tool::ExpandCommandWindow)
-            ShowCommandPane();
+            ShowCommandPaneKeepingFocus();
         return;
     }
     if (tool.flags & tool::RunInCommandWindow) {
+        if (!CommandPaneFree(tool, command, dir, bound))
+            return;
         // "&&": the command does not run in the wrong folder when cd fails.
         TypeCommandLine(cdLine.isEmpty() ? command : cdLine + QStringLiteral(" && ") + command);
         if (tool.flags & tool::ExpandCommandWindow)
-            ShowCommandPane();
+            ShowCommandPaneKeepingFocus();
         return;
     }
     StartProcess(tool, command, dir, bound);
@@ -403,11 +409,39 @@ void ToolsModule::ShowCommandPane()
     host.ShowPane(cmd::PaneCommand, true);
 }
 
+void ToolsModule::ShowCommandPaneKeepingFocus()
+{
+    // The tool's output is shown, but keys stay where the user was typing
+    // (a document): a number typed next must not become a shell command.
+    QPointer<QWidget> before = QApplication::focusWidget();
+    ShowCommandPane();
+    if (before && view && before != view.data() && !view->isAncestorOf(before))
+        before->setFocus(Qt::OtherFocusReason);
+}
+
+bool ToolsModule::CommandPaneFree(const ToolRecord& tool, const QString& command, const QString& dir,
+                                  DocumentWindow* bound)
+{
+    if (!view || !view->IsShellRunning() || view->ShellInForeground())
+        return true;
+    // A program (an editor, a pager, a build) has the terminal: typing would
+    // hand the command to it. The user may run the tool on its own instead.
+    if (ui::Message(host.Window(), QMessageBox::Question,
+                    FormatUi(LoadUiString(str::CommandPaneBusyRunAlone), {command}),
+                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+        StartProcess(tool, command, dir, bound);
+    return false;
+}
+
 void ToolsModule::SwitchCommandDirectory()
 {
     DocumentWindow* doc = host.ActiveDocument();
     if (!doc || doc->IsUntitled())
         return;
+    if (view && view->IsShellRunning() && !view->ShellInForeground()) {
+        host.SetStatusText(LoadUiString(str::CommandPaneBusy));
+        return;
+    }
     TypeCommandLine(QStringLiteral("cd -- ") + ShellQuote(FolderOf(doc->FilePath())));
     ShowCommandPane();
 }

@@ -63,6 +63,10 @@ public:
 
     // Hands a line to the shell as if typed; false without a shell.
     bool TypeCommandLine(const QString& text);
+    // False when a program other than the shell has the Command pane's
+    // terminal; the user was asked and the tool may have run on its own.
+    bool CommandPaneFree(const ToolRecord& tool, const QString& command, const QString& dir, DocumentWindow* bound);
+    void ShowCommandPaneKeepingFocus();
     // Switch Command Window Directory for the active document.
     void SwitchCommandDirectory();
 

@@ -325,6 +325,34 @@ TEST(CmdViewShell, KeysReachTheShellAndCtrlCStopsAProgram)
     EXPECT_FALSE(pane.view->ScreenText().contains(QStringLiteral("after-sleep")));
 }
 
+TEST(CmdViewShell, TypedLinesReachOnlyTheShellPromptAndCtrlSNeverFreezes)
+{
+    // Used to be: a typed line appended to whatever was half-typed, typed
+    // into a running program, and Ctrl+S stopping the output until Ctrl+Q.
+    ShellPane pane;
+    ASSERT_TRUE(pane.Sync());
+    pane.view->setFocus();
+
+    QTest::keyClicks(pane.view.get(), "echo PARTIAL");
+    QTest::keyClick(pane.view.get(), Qt::Key_Left);
+    ASSERT_TRUE(pane.view->TypeCommandLine(QStringLiteral("echo typed-'alone'")));
+    EXPECT_TRUE(pane.ScreenHas(QStringLiteral("typed-alone")));
+    EXPECT_FALSE(pane.view->ScreenText().contains(QStringLiteral("PARTIA")));
+
+    ASSERT_TRUE(pane.view->TypeCommandLine(QStringLiteral("cat")));
+    ASSERT_TRUE(WaitUntil([&] { return !pane.view->ShellInForeground(); }));
+    EXPECT_FALSE(pane.view->TypeCommandLine(QStringLiteral("echo into-'cat'")));
+    QTest::keyClick(pane.view.get(), Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return pane.view->ShellInForeground(); }));
+    ASSERT_TRUE(pane.Sync());
+    EXPECT_FALSE(pane.view->ScreenText().contains(QStringLiteral("into-cat")));
+
+    QTest::keyClick(pane.view.get(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(pane.view->TypeCommandLine(QStringLiteral("stty -a | grep -o -- '-ixon'; echo flow-'checked'")));
+    ASSERT_TRUE(pane.ScreenHas(QStringLiteral("flow-checked"), 3000));
+    EXPECT_TRUE(pane.view->ScreenText().contains(QStringLiteral("-ixon")));
+}
+
 TEST(CmdViewShell, ExitStartsAFreshShell)
 {
     ShellPane pane;
@@ -389,7 +417,7 @@ TEST(CmdViewShell, CopyAndBracketedPaste)
     QTest::qWait(300);
     QGuiApplication::clipboard()->setText(QStringLiteral("pasted text"));
     pane.view->paste();
-    pane.view->TypeCommandLine(QString());
+    QTest::keyClick(pane.view.get(), Qt::Key_Return);
     EXPECT_TRUE(pane.ScreenHas(QStringLiteral("^[[200~pasted text^[[201~")));
     QTest::keyClick(pane.view.get(), Qt::Key_D, Qt::ControlModifier);
     ASSERT_TRUE(pane.Sync());

@@ -48,7 +48,10 @@ struct ShellPane {
     {
         static int n = 0;
         const QString marker = QStringLiteral("sync-%1-done").arg(++n);
-        view->TypeCommandLine(QStringLiteral("echo sync-%1-'done'").arg(n));
+        // Lines are typed only at the shell's prompt: a program just told
+        // to stop may still hold the terminal for a moment.
+        if (!WaitUntil([&] { return view->TypeCommandLine(QStringLiteral("echo sync-%1-'done'").arg(n)); }, ms))
+            return false;
         return ScreenHas(marker, ms);
     }
 };

@@ -329,3 +329,33 @@ TEST(ToolsModule, SwitchDirectoryAndOpenCommand)
     ASSERT_TRUE(WaitUntil([&] { return f.host.opened.size() == 3; }));
     EXPECT_EQ(f.host.opened, (QStringList{folder + "/a.txt", folder + "/b c.txt", "/abs/z.txt"}));
 }
+
+TEST(ToolsModule, ToolsAreNotTypedIntoARunningProgram)
+{
+    ToolsFixture f({Tool("Build", "echo built > out.txt", tool::RunInCommandWindow, "$(file_path)")});
+    FakeDocument* doc = f.Document("src/main.c");
+    const QString out = QFileInfo(doc->path).path() + "/out.txt";
+    CCmdView* pane = f.Pane();
+    ASSERT_TRUE(WaitUntil([&] { return pane->TypeCommandLine(QStringLiteral("cat")); }));
+    ASSERT_TRUE(WaitUntil([&] { return !pane->ShellInForeground(); }));
+
+    // Asked; No runs nothing and types nothing into the program.
+    f.answer = QMessageBox::No;
+    f.module->RunTool(cmd::ToolFirst);
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_TRUE(f.messages[0].contains(QStringLiteral("echo built")));
+    // Yes runs the tool as a process of its own, in its folder.
+    f.answer = QMessageBox::Yes;
+    f.module->RunTool(cmd::ToolFirst);
+    EXPECT_TRUE(WaitUntil([&] { return ReadAll(out) == "built\n"; }));
+    // F12 types no cd into the program either, and says why.
+    ASSERT_TRUE(f.host.Commands().Execute(cmd::SwitchCommandDirectory));
+    EXPECT_FALSE(f.host.status.isEmpty());
+
+    QTest::keyClick(pane, Qt::Key_D, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return pane->ShellInForeground(); }));
+    ASSERT_TRUE(WaitUntil([&] { return pane->TypeCommandLine(QStringLiteral("echo sync-'after'")); }));
+    ASSERT_TRUE(f.PaneShows(QStringLiteral("sync-after")));
+    EXPECT_FALSE(pane->ScreenText().contains(QStringLiteral("echo built")));
+    EXPECT_FALSE(pane->ScreenText().contains(QStringLiteral("cd --")));
+}
