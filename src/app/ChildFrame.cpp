@@ -377,69 +377,70 @@ void CChildFrame::ReplaceView(bool hex)
     emit mainFrame->Events().viewReplaced(this);
 }
 
-bool CChildFrame::OnCommand(int id)
+void CChildFrame::RegisterCommands(CommandRegistry& registry, std::function<CChildFrame*()> active)
 {
-    switch (id) {
-    case cmd::FileClose:
-        RequestClose();
-        return true;
-    case cmd::FileSave:
-        Save();
-        return true;
-    case cmd::FileSaveAs:
-        SaveAs();
-        return true;
-    case cmd::FileReload:
-        Reload();
-        return true;
-    case cmd::CopyFileName:
-        CopyToClipboard(IsUntitled() ? QString() : TabName());
-        return true;
-    case cmd::CopyFilePath:
-        CopyToClipboard(IsUntitled() ? QString() : Folder());
-        return true;
-    case cmd::CopyFullFilePath:
-        CopyToClipboard(filePath);
-        return true;
-    case cmd::ReadOnly:
-        if (!fileReadOnly) {
-            readOnly = !readOnly;
-            docio::SetReadOnly(view, readOnly);
-            SetTabState(readOnly ? 2 : (IsModified() ? 1 : 0));
+    // Each handler runs only while its rule holds, so `active()` is not
+    // null inside the handlers of commands that need a document.
+    auto doc = [active] { return active() != nullptr; };
+    auto with = [active](void (*run)(CChildFrame&)) {
+        return [active, run] {
+            if (CChildFrame* c = active())
+                run(*c);
+        };
+    };
+    auto modified = [active] { CChildFrame* c = active(); return c && c->IsModified(); };
+
+    registry.Add(cmd::FileClose, with([](CChildFrame& c) { c.RequestClose(); })).EnabledIf(doc);
+    registry.Add(cmd::FileSave, with([](CChildFrame& c) { c.Save(); })).EnabledIf(modified);
+    registry.Add(cmd::FileSaveAs, with([](CChildFrame& c) { c.SaveAs(); })).EnabledIf(doc);
+    registry.Add(cmd::FileReload, with([](CChildFrame& c) { c.Reload(); })).EnabledIf(modified);
+    registry.Add(cmd::CopyFileName, with([](CChildFrame& c) {
+        c.CopyToClipboard(c.IsUntitled() ? QString() : c.TabName());
+    })).EnabledIf(doc);
+    registry.Add(cmd::CopyFilePath, with([](CChildFrame& c) {
+        c.CopyToClipboard(c.IsUntitled() ? QString() : c.Folder());
+    })).EnabledIf(doc);
+    registry.Add(cmd::CopyFullFilePath, with([](CChildFrame& c) { c.CopyToClipboard(c.filePath); })).EnabledIf(doc);
+    registry.Add(cmd::ReadOnly, with([](CChildFrame& c) {
+        c.readOnly = !c.readOnly;
+        docio::SetReadOnly(c.view, c.readOnly);
+        c.SetTabState(c.readOnly ? 2 : (c.IsModified() ? 1 : 0));
+    })).EnabledIf([active] { CChildFrame* c = active(); return c && !c->fileReadOnly; })
+        .CheckedIf([active] { CChildFrame* c = active(); return c && c->readOnly; });
+    registry.Add(cmd::ClearReadOnlyAttribute, with([](CChildFrame& c) {
+        if (c.IsUntitled() || !fileinfo::ClearReadOnly(c.filePath))
+            return;
+        c.fileReadOnly = false;
+        c.readOnly = false;
+        docio::SetReadOnly(c.view, false);
+        c.SetTabState(c.IsModified() ? 1 : 0);
+    })).EnabledIf([active] { CChildFrame* c = active(); return c && c->fileReadOnly; });
+    registry.Add(cmd::OpenByDefaultApp, with([](CChildFrame& c) {
+        if (!c.IsUntitled())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(c.filePath));
+    })).EnabledIf(doc);
+    registry.Add(cmd::OpenContainingFolder, with([](CChildFrame& c) {
+        if (!c.IsUntitled())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(c.Folder()));
+    })).EnabledIf(doc);
+    registry.Add(cmd::LanguageHex, with([](CChildFrame& c) {
+        if (!c.isHex && c.ConfirmDiscard())
+            c.ReplaceView(true);
+    })).EnabledIf(doc).CheckedIf([active] { CChildFrame* c = active(); return c && c->IsHex(); });
+    registry.AddRange(cmd::LanguageFirst, cmd::LanguageLast, [active](int id, bool) {
+        CChildFrame* c = active();
+        if (!c)
+            return;
+        if (c->isHex) {
+            if (!c->ConfirmDiscard())
+                return;
+            c->ReplaceView(false);
         }
-        return true;
-    case cmd::ClearReadOnlyAttribute:
-        if (fileReadOnly && !IsUntitled() && fileinfo::ClearReadOnly(filePath)) {
-            fileReadOnly = false;
-            readOnly = false;
-            docio::SetReadOnly(view, false);
-            SetTabState(IsModified() ? 1 : 0);
-        }
-        return true;
-    case cmd::OpenByDefaultApp:
-        if (!IsUntitled())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(filePath));
-        return true;
-    case cmd::OpenContainingFolder:
-        if (!IsUntitled())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(Folder()));
-        return true;
-    case cmd::LanguageHex:
-        if (!isHex && ConfirmDiscard())
-            ReplaceView(true);
-        return true;
-    default:
-        break;
-    }
-    if (id >= cmd::LanguageFirst && id <= cmd::LanguageLast) {
-        if (isHex) {
-            if (!ConfirmDiscard())
-                return true;
-            ReplaceView(false);
-        }
-        docio::SelectLanguage(TextView(), id - cmd::LanguageFirst);
-        mainFrame->UpdateStatus();
-        return true;
-    }
-    return view ? view->OnCommand(id) : false;
+        docio::SelectLanguage(c->TextView(), id - cmd::LanguageFirst);
+        c->mainFrame->UpdateStatus();
+    }).Rule([active](int id) {
+        CChildFrame* c = active();
+        CTextView* text = c ? c->TextView() : nullptr;
+        return CommandState{c != nullptr, text && docio::LanguageIndex(text) == id - cmd::LanguageFirst};
+    });
 }

@@ -6,9 +6,11 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include "host/DocumentWindow.h"
 
 class CMainFrame;
+class CommandRegistry;
 class CDocView;
 class CTextView;
 class QMdiSubWindow;
@@ -42,9 +44,9 @@ public:
     int TabState() const { return tabState; }
     void SetTabState(int state);
 
-    // Command routing: handles the document-window commands, passes the rest
-    // to the view. Returns true when handled.
-    bool OnCommand(int id);
+    // Registers the document window's commands (close, save, read-only,
+    // language, ...) for the document `active` returns (null: none).
+    static void RegisterCommands(CommandRegistry& registry, std::function<CChildFrame*()> active);
 
     // Sets the path and refreshes title, tab text and tool tip.
     void SetPath(const QString& path);

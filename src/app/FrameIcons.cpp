@@ -1,6 +1,7 @@
 #include "app/FrameIcons.h"
 
 #include "config/CommandIds.h"
+#include "config/CommandTable.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -86,41 +87,43 @@ QIcon SaveAllIcon()
     return QIcon(pm);
 }
 
-struct IconDef { int id; const char* theme; QStyle::StandardPixmap fallback; };
+// Without an icon theme: the style's picture for some commands, a drawn
+// glyph (below) for the rest.
+struct IconDef { int id; QStyle::StandardPixmap fallback; };
 const IconDef kIcons[] = {
-    {cmd::FileNew, "document-new", QStyle::SP_FileIcon},
-    {cmd::FileOpen, "document-open", QStyle::SP_DialogOpenButton},
-    {cmd::FileSave, "document-save", QStyle::SP_DialogSaveButton},
-    {cmd::EditUndo, "edit-undo", QStyle::SP_ArrowBack},
-    {cmd::EditRedo, "edit-redo", QStyle::SP_ArrowForward},
-    {cmd::EditCut, "edit-cut", QStyle::SP_CustomBase},
-    {cmd::EditCopy, "edit-copy", QStyle::SP_CustomBase},
-    {cmd::EditPaste, "edit-paste", QStyle::SP_CustomBase},
-    {cmd::EditDelete, "edit-delete", QStyle::SP_DialogDiscardButton},
-    {cmd::SearchFind, "edit-find", QStyle::SP_FileDialogContentsView},
-    {cmd::SearchReplace, "edit-find-replace", QStyle::SP_CustomBase},
-    {cmd::SearchFindInFiles, "system-search", QStyle::SP_DirIcon},
-    {cmd::SetFont, "preferences-desktop-font", QStyle::SP_CustomBase},
-    {cmd::ViewZoomIn, "zoom-in", QStyle::SP_CustomBase},
-    {cmd::ViewZoomOut, "zoom-out", QStyle::SP_CustomBase},
-    {cmd::Options, "preferences-system", QStyle::SP_CustomBase},
-    {cmd::ViewFullScreen, "view-fullscreen", QStyle::SP_TitleBarMaxButton},
-    {cmd::HelpContents, "help-browser", QStyle::SP_DialogHelpButton},
+    {cmd::FileNew, QStyle::SP_FileIcon},
+    {cmd::FileOpen, QStyle::SP_DialogOpenButton},
+    {cmd::FileSave, QStyle::SP_DialogSaveButton},
+    {cmd::EditUndo, QStyle::SP_ArrowBack},
+    {cmd::EditRedo, QStyle::SP_ArrowForward},
+    {cmd::EditCut, QStyle::SP_CustomBase},
+    {cmd::EditCopy, QStyle::SP_CustomBase},
+    {cmd::EditPaste, QStyle::SP_CustomBase},
+    {cmd::EditDelete, QStyle::SP_DialogDiscardButton},
+    {cmd::SearchFind, QStyle::SP_FileDialogContentsView},
+    {cmd::SearchReplace, QStyle::SP_CustomBase},
+    {cmd::SearchFindInFiles, QStyle::SP_DirIcon},
+    {cmd::SetFont, QStyle::SP_CustomBase},
+    {cmd::ViewZoomIn, QStyle::SP_CustomBase},
+    {cmd::ViewZoomOut, QStyle::SP_CustomBase},
+    {cmd::Options, QStyle::SP_CustomBase},
+    {cmd::ViewFullScreen, QStyle::SP_TitleBarMaxButton},
+    {cmd::HelpContents, QStyle::SP_DialogHelpButton},
 };
 
 } // namespace
 
 QIcon CommandIcon(int id, const QStyle* style)
 {
-    for (const IconDef& d : kIcons) {
-        if (d.id != id)
-            continue;
-        QIcon icon = QIcon::fromTheme(QString::fromLatin1(d.theme));
+    // The command table names the theme icon.
+    if (const CommandInfo* info = FindCommandInfo(id); info && info->icon) {
+        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(info->icon));
         if (!icon.isNull())
             return icon;
-        if (d.fallback != QStyle::SP_CustomBase)
+    }
+    for (const IconDef& d : kIcons) {
+        if (d.id == id && d.fallback != QStyle::SP_CustomBase)
             return style->standardIcon(d.fallback);
-        break;
     }
     switch (id) {
     case cmd::FileSaveAll: return SaveAllIcon();

@@ -3,6 +3,7 @@
 #include "config/AppSettings.h"
 #include "app/ChildFrame.h"
 #include "config/CommandIds.h"
+#include "config/CommandTable.h"
 #include "app/CommandLine.h"
 #include "app/DocumentIo.h"
 #include "app/FrameHostImpl.h"
@@ -54,8 +55,6 @@
 
 namespace {
 
-CMainFrame* g_frame = nullptr;
-
 uint32_t EditorMask()
 {
     return Settings().editorMask;
@@ -73,17 +72,12 @@ bool MaskBit(uint32_t bit)
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 {
-    g_frame = this;
     events = new DocumentEvents(this);
     host = std::make_unique<FrameHostImpl>(*this);
     // The views' context menus offer "Show Menubar" / "Show Toolbar" while
     // those bars are hidden.
-    CTextView::SetBarHiddenQuery([](int barCommand) {
-        CMainFrame* frame = CMainFrame::Instance();
-        bool checked = true;
-        if (frame)
-            frame->CommandEnabled(barCommand, &checked);
-        return !checked;
+    CTextView::SetBarHiddenQuery([frame = QPointer<CMainFrame>(this)](int barCommand) {
+        return frame && !frame->Commands().State(barCommand).checked;
     });
     setObjectName(QStringLiteral("ScrivletClass"));
     setWindowTitle(LoadUiString(str::AppTitle));
@@ -173,6 +167,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     BuildToolbar();
     BuildStatusBar();
     BuildPaneGroups();
+    RegisterCommands();
     keyTable = DefaultKeyTable();
     ApplyKeyTable();
 
@@ -227,8 +222,6 @@ void CMainFrame::ApplyTabStripOptions()
 
 CMainFrame::~CMainFrame()
 {
-    if (g_frame == this)
-        g_frame = nullptr;
     // Documents still open (a frame deleted without closing) go first,
     // while this object is whole: their windows' signals reach its slots.
     idleTimer->stop();
@@ -248,11 +241,6 @@ CMainFrame::~CMainFrame()
     mdiArea = nullptr;
 }
 
-CMainFrame* CMainFrame::Instance()
-{
-    return g_frame;
-}
-
 QIcon CMainFrame::CommandIcon(int id) const
 {
     return icons::CommandIcon(id, style());
@@ -267,13 +255,8 @@ QAction* CMainFrame::MakeAction(int id, const QString& text)
     a->setData(id);
     a->setStatusTip(CommandHelpText(id));
     a->setShortcutContext(Qt::WidgetShortcut);   // keys run through the key table
-    static const int checkable[] = {cmd::ViewMenuBar, cmd::ViewToolBar, cmd::ViewStatusBar, cmd::ViewHideTitle, cmd::ViewFullScreen, cmd::ViewSyntaxHighlight, cmd::ViewWordWrap, cmd::ViewLineNumbers, cmd::ViewWhiteSpace, cmd::ViewLineEnds, cmd::ViewIndentGuides, cmd::UseTabs, cmd::EncodingAnsi, cmd::EncodingUtf16BE, cmd::EncodingUtf16LE,
-                                    cmd::EncodingUtf8Bom, cmd::EncodingUtf8, cmd::ReadOnly, cmd::MonitorClipboard, cmd::LanguageHex, cmd::AlwaysOnTop, cmd::PaneFile, cmd::PaneTemplate, cmd::PaneSymbol, cmd::PaneCommand, cmd::PaneFind1, cmd::PaneFind2};
-    for (int c : checkable)
-        if (c == id)
-            a->setCheckable(true);
-    if (id > cmd::LanguageHex && id <= cmd::LanguageLast)
-        a->setCheckable(true);
+    if (const CommandInfo* info = FindCommandInfo(id))
+        a->setCheckable(info->checkable);
     connect(a, &QAction::triggered, this, [this, id] { OnCommand(id, false); });
     actions.insert(id, a);
     return a;
@@ -693,14 +676,6 @@ void CMainFrame::ProcessCommandLine(const QString& baseDirectory, const QStringL
     }
 }
 
-void CMainFrame::OpenFilesFromText(const QString& text)
-{
-    for (const QString& token : commandline::Split(text, false))
-        if (!token.isEmpty())
-            OpenFile(QFileInfo(token).isRelative() ? QDir::current().absoluteFilePath(token) : token,
-                     EncodingDetect, true);
-}
-
 void CMainFrame::OnHandOver(const QString& directory, const QStringList& arguments)
 {
     // The arguments come without the program path; the command-line
@@ -802,138 +777,7 @@ void CMainFrame::OpenDialog()
 }
 
 // ===========================================================================
-// Commands
-
-bool CMainFrame::OnCommand(int id, bool fromKey)
-{
-    // Commands a feature module registered are its own. The find commands
-    // start from the word at the caret.
-    if (registry.IsRegistered(id)) {
-        CChildFrame* active = ActiveChild();
-        if ((id == cmd::SearchFind || id == cmd::SearchReplace || id == cmd::SearchFindInFiles) && active &&
-            active->TextView()) {
-            const QString word = docio::WordAtCaret(active->TextView());
-            if (!word.isEmpty())
-                Settings().findText = word;
-        }
-        return registry.Execute(id, fromKey);
-    }
-    CChildFrame* child = ActiveChild();
-    switch (id) {
-    case cmd::FileNew: NewDocument(); return true;
-    case cmd::FileOpen: OpenDialog(); return true;
-    case cmd::FileCloseOther:
-        for (CChildFrame* other : Documents())
-            if (other != child)
-                other->RequestClose();
-        return true;
-    case cmd::FileCloseAll: CloseAllDocuments(); return true;
-    case cmd::FileSaveAll:
-        for (CChildFrame* doc : Documents())
-            if (doc->IsModified())
-                doc->Save();
-        return true;
-    case cmd::FileExit:
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-        return true;
-    case cmd::EditCut:
-    case cmd::EditCopy:
-    case cmd::EditPaste:
-        CopyPaste(id);
-        return true;
-    case cmd::ViewMenuBar: menuBar()->setVisible(menuBar()->isHidden()); return true;
-    case cmd::ViewToolBar: toolBar->setVisible(toolBar->isHidden()); return true;
-    case cmd::ViewStatusBar: statusBar()->setVisible(statusBar()->isHidden()); return true;
-    case cmd::ViewHideTitle: ToggleHideTitle(); return true;
-    case cmd::ViewFullScreen: ToggleFullScreen(); return true;
-    case cmd::SetFont:
-        if (fontButton)
-            fontButton->showMenu();
-        return true;
-    case cmd::SearchMsdn: SearchDocumentation(); return true;
-    case cmd::OpenLanguageConfig: {
-        QString dir = g_languageConfig ? QString::fromLocal8Bit(g_languageConfig->propertiesDirectory.c_str())
-                                       : QString();
-        if (dir.isEmpty())
-            dir = Settings().Directory(AppSettings::PropertiesDir);
-        OpenFile(dir + QStringLiteral("/root.properties"), EncodingDetect, true);
-        return true;
-    }
-    case cmd::WindowNext:
-    case cmd::WindowPrev: {
-        QList<CChildFrame*> docs = Documents();
-        if (docs.isEmpty())
-            return true;
-        int index = IndexOf(child);
-        int n = docs.size();
-        index = id == cmd::WindowNext ? (index + 1) % n : (index - 1 + n) % n;
-        ActivateChild(docs[index]);
-        return true;
-    }
-    case cmd::AlwaysOnTop:
-        alwaysOnTop = !alwaysOnTop;
-        setWindowFlag(Qt::WindowStaysOnTopHint, alwaysOnTop);
-        show();
-        return true;
-    case cmd::TogglePanel: TogglePanel(); return true;
-    case cmd::WindowCascade: mdiArea->cascadeSubWindows(); return true;
-    case cmd::WindowTileHorizontal:
-    case cmd::WindowTileVertical: {
-        QList<QMdiSubWindow*> subs;
-        for (QMdiSubWindow* s : mdiArea->subWindowList())
-            if (s->isVisible() && !s->isMinimized())
-                subs.append(s);
-        if (subs.isEmpty())
-            return true;
-        const QRect area = mdiArea->viewport()->rect();
-        const int n = subs.size();
-        for (int i = 0; i < n; ++i) {
-            QMdiSubWindow* s = subs[i];
-            if (s->isMaximized())
-                s->showNormal();
-            if (id == cmd::WindowTileHorizontal) {
-                int h = area.height() / n;
-                s->setGeometry(0, i * h, area.width(), i == n - 1 ? area.height() - i * h : h);
-            } else {
-                int w = area.width() / n;
-                s->setGeometry(i * w, 0, i == n - 1 ? area.width() - i * w : w, area.height());
-            }
-        }
-        return true;
-    }
-    case cmd::WindowArrangeIcons:
-        // The client keeps minimised documents in a row at its bottom edge.
-        for (QMdiSubWindow* s : mdiArea->subWindowList())
-            if (s->isMinimized())
-                s->showMinimized();
-        return true;
-    case cmd::HelpContents:
-    case cmd::HelpHomePage: OpenUrl(LoadUiString(str::HomePageAddress)); return true;
-    case cmd::HelpFeedback: OpenUrl(LoadUiString(str::FeedbackAddress)); return true;
-    case cmd::HelpDonate: OpenUrl(DonationAddress()); return true;
-    case cmd::HelpCheckUpdate: LaunchUpdater(false); return true;
-    case cmd::HelpAbout:
-        ui::AboutDialog(this, [this] { OnCommand(cmd::HelpCheckUpdate); });
-        return true;
-    default:
-        break;
-    }
-    if (id >= cmd::PaneFile && id <= cmd::PaneFind2) {
-        ShowPane(id, fromKey);
-        return true;
-    }
-    if (id >= cmd::FontPresetFirst && id <= cmd::FontPresetLast) {
-        SelectFontPreset(id - cmd::FontPresetFirst + 1);
-        return true;
-    }
-    if (id >= cmd::WindowDocFirst && id <= cmd::WindowDocLast) {
-        ActivateChild(Documents().value(id - cmd::WindowDocFirst));
-        return true;
-    }
-    if (child)
-        return child->OnCommand(id);
-    return false;
-}
+// Commands (registered in FrameCommands.cpp)
 
 void CMainFrame::CopyPaste(int id)
 {
@@ -1158,159 +1002,7 @@ QWidget* CMainFrame::PaneWidget(int paneCommand) const
 }
 
 // ===========================================================================
-// Enable and check rules
-
-bool CMainFrame::CommandEnabled(int id, bool* checkedOut) const
-{
-    // A command a module registered follows the module's own rule.
-    if (registry.IsRegistered(id)) {
-        const CommandState state = registry.State(id);
-        if (checkedOut)
-            *checkedOut = state.checked;
-        return state.enabled;
-    }
-    CChildFrame* child = ActiveChild();
-    CDocView* view = child ? child->View() : nullptr;
-    CTextView* text = child ? child->TextView() : nullptr;
-    const bool doc = child != nullptr;
-    const bool modified = doc && child->IsModified();
-    const bool selection = view && view->HasSelection();
-    bool checked = false;
-    bool enabled = true;
-
-    auto clipboardText = [this] { return clipboardHasText; };
-    auto focusedFieldSelection = [] {
-        auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        return edit && edit->hasSelectedText();
-    };
-
-    // The view knows its own check marks and finer enable states (the
-    // clipboard rules use the frame's cached clipboard state instead).
-    bool viewEnabled = true, viewChecked = false;
-    const bool viewKnows = id != cmd::EditPaste && id != cmd::EditSwapClipboard && docio::ViewCommandState(view, id, &viewEnabled, &viewChecked);
-
-    switch (id) {
-    case cmd::FileNew: case cmd::FileOpen: case cmd::FileExit: case cmd::SetFont: case cmd::OpenLanguageConfig:
-        break;
-    case cmd::OpenSelectedFile: case cmd::FileClose: case cmd::FileCloseOther: case cmd::FileCloseAll: case cmd::FileSaveAs: case cmd::FileSaveAll:
-        enabled = doc;
-        break;
-    case cmd::FileSave: case cmd::FileReload:
-        enabled = modified;
-        break;
-    case cmd::ExportHtml: case cmd::ExportRtf: case cmd::ExportPdf: case cmd::ExportTex:
-        enabled = text != nullptr;
-        break;
-    case cmd::EditUndo:
-        enabled = view && view->CanUndo();
-        break;
-    case cmd::EditRedo:
-        enabled = text && text->CanRedo();
-        break;
-    case cmd::EditCut: case cmd::EditCopy: case cmd::EditDelete:
-        enabled = view ? selection : focusedFieldSelection();
-        break;
-    case cmd::EditCopyAsRtf: case cmd::EditLowercase: case cmd::EditUppercase:
-        enabled = text && selection;
-        break;
-    case cmd::EditPaste:
-        // Menu and toolbar paste into a document; the key still reaches a
-        // pane's field through the focus.
-        enabled = doc && clipboardText();
-        break;
-    case cmd::EditSwapClipboard:
-        enabled = text && selection && clipboardText();
-        break;
-    case cmd::ViewMenuBar: checked = !menuBar()->isHidden(); break;
-    case cmd::ViewToolBar: checked = !toolBar->isHidden(); break;
-    case cmd::ViewStatusBar: checked = !statusBar()->isHidden(); break;
-    case cmd::ViewHideTitle: checked = titleHidden; break;
-    case cmd::ViewFullScreen: checked = fullScreen; break;
-    case cmd::SearchGoTo:
-        enabled = doc;
-        break;
-    case cmd::EncodingAnsi: case cmd::EncodingUtf16BE: case cmd::EncodingUtf16LE: case cmd::EncodingUtf8Bom: case cmd::EncodingUtf8:
-        enabled = text != nullptr;
-        checked = text && docio::Encoding(text) == id - cmd::EncodingAnsi;
-        break;
-    case cmd::LineEndCrLf: case cmd::LineEndLf: case cmd::LineEndCr: {
-        enabled = text != nullptr;
-        if (text) {
-            const long eol = text->Send(QsciScintillaBase::SCI_GETEOLMODE);
-            const long mine = id == cmd::LineEndCrLf ? 0 : id == cmd::LineEndLf ? 2 : 1;
-            enabled = eol != mine;
-        }
-        break;
-    }
-    case cmd::UseTabs:
-        enabled = text != nullptr;
-        checked = text && text->Send(QsciScintillaBase::SCI_GETUSETABS) != 0;
-        break;
-    case cmd::ReadOnly:
-        enabled = doc && !child->fileReadOnly;
-        checked = doc && child->readOnly;
-        break;
-    case cmd::ClearReadOnlyAttribute:
-        enabled = doc && child->fileReadOnly;
-        break;
-    case cmd::OpenByDefaultApp: case cmd::OpenContainingFolder:
-        enabled = doc;
-        break;
-    case cmd::MonitorClipboard: case cmd::FileProperties:
-        enabled = text != nullptr;
-        if (id == cmd::MonitorClipboard && viewKnows)
-            checked = viewChecked;
-        break;
-    case cmd::LanguageHex:
-        enabled = doc;
-        checked = doc && child->IsHex();
-        break;
-    case cmd::WindowNext: case cmd::WindowPrev: case cmd::WindowCascade: case cmd::WindowTileHorizontal: case cmd::WindowTileVertical: case cmd::WindowArrangeIcons:
-        enabled = doc;
-        break;
-    case cmd::AlwaysOnTop: checked = alwaysOnTop; break;
-    case cmd::TogglePanel: break;
-    default:
-        if (id >= cmd::ViewSyntaxHighlight && id <= cmd::FoldExpandLevel8) {
-            enabled = text != nullptr;
-            if (text && id <= cmd::ViewIndentGuides) {
-                const uint32_t bit = id == cmd::ViewSyntaxHighlight ? 2u : id == cmd::ViewWordWrap ? 1u : id == cmd::ViewLineNumbers ? 4u
-                                   : id == cmd::ViewWhiteSpace ? 8u : id == cmd::ViewLineEnds ? 16u : 32u;
-                checked = viewKnows ? viewChecked : (text->viewFlags & bit) != 0;
-            }
-        } else if (id >= cmd::SearchMsdn && id <= cmd::BookmarkPrev) {
-            enabled = text != nullptr;
-        } else if (id >= cmd::BlockComment && id <= cmd::CompleteWord) {
-            // Comments and typing aids: the text view carries them out.
-            enabled = text != nullptr;
-        } else if (id >= cmd::EditSelectAll && id <= cmd::EditOutdent &&
-                   !(id >= cmd::InsertTemplate && id <= cmd::CompleteWord)) {
-            enabled = doc;
-        } else if (id >= cmd::PaneFile && id <= cmd::PaneFind2) {
-            const int g = id <= cmd::PaneSymbol ? 0 : 1;
-            checked = PaneGroupVisible(g) && groupTabs[g]->currentIndex() == (id - cmd::PaneFile) % 3;
-        } else if (id > cmd::LanguageHex && id <= cmd::LanguageLast) {
-            enabled = doc;
-            checked = text && docio::LanguageIndex(text) == id - cmd::LanguageFirst;
-        } else if (id >= cmd::WindowDocFirst && id <= cmd::WindowDocLast) {
-            checked = Documents().value(id - cmd::WindowDocFirst) == child;
-        } else if (id >= cmd::FontPresetFirst && id <= cmd::FontPresetLast) {
-            checked = id - cmd::FontPresetFirst + 1 == fontPreset;
-        } else {
-            // Neither the frame's nor registered by a module (sessions,
-            // recent files, find, symbols, templates, comments, typing aids,
-            // tools, options before their modules attach).
-            enabled = false;
-        }
-        break;
-    }
-    // A view that knows the command may narrow the frame's rule.
-    if (viewKnows && enabled && id >= cmd::EditUndo && id < cmd::ToolFirst && id != cmd::EditCut && id != cmd::EditCopy && id != cmd::EditPaste)
-        enabled = viewEnabled;
-    if (checkedOut)
-        *checkedOut = checked;
-    return enabled;
-}
+// Menu and toolbar states
 
 void CMainFrame::UpdateMenu(QMenu* menu)
 {
@@ -1323,10 +1015,10 @@ void CMainFrame::UpdateMenu(QMenu* menu)
         }
         if (a->isSeparator() || !a->data().isValid())
             continue;
-        bool checked = false;
-        a->setEnabled(CommandEnabled(a->data().toInt(), &checked));
+        const CommandState state = registry.State(a->data().toInt());
+        a->setEnabled(state.enabled);
         if (a->isCheckable())
-            a->setChecked(checked);
+            a->setChecked(state.checked);
     }
 }
 
@@ -1335,12 +1027,11 @@ void CMainFrame::UpdateToolbar()
     for (QAction* a : toolBar->actions()) {
         if (a->isSeparator() || !a->data().isValid())
             continue;
-        bool checked = false;
-        bool enabled = CommandEnabled(a->data().toInt(), &checked);
-        if (a->isEnabled() != enabled)
-            a->setEnabled(enabled);
-        if (a->isCheckable() && a->isChecked() != checked)
-            a->setChecked(checked);
+        const CommandState state = registry.State(a->data().toInt());
+        if (a->isEnabled() != state.enabled)
+            a->setEnabled(state.enabled);
+        if (a->isCheckable() && a->isChecked() != state.checked)
+            a->setChecked(state.checked);
     }
 }
 

@@ -39,9 +39,6 @@ public:
     explicit CMainFrame(QWidget* parent = nullptr);
     ~CMainFrame() override;
 
-    // The running frame (null before it exists and after it is gone).
-    static CMainFrame* Instance();
-
     // ---- documents -------------------------------------------------------
     CChildFrame* ActiveChild() const;
     // Open document windows in tab order.
@@ -59,9 +56,6 @@ public:
     // first). An empty base directory means the current directory; an empty
     // list means this process's own arguments.
     void ProcessCommandLine(const QString& baseDirectory, const QStringList& arguments);
-    // The command window's ".open": the text is split like a command line
-    // and every token (none skipped, no switches) is opened.
-    void OpenFilesFromText(const QString& text);
     // A second start handed its directory and arguments over.
     void OnHandOver(const QString& directory, const QStringList& arguments);
 
@@ -72,11 +66,9 @@ public:
     bool CloseAllDocuments();
 
     // ---- commands and state ---------------------------------------------
-    // Routes a command: the frame's own, else the active document window,
-    // which passes the rest to its view. fromKey: it came from a shortcut.
+    // Runs a command through the registry, as a menu click (fromKey false)
+    // or a shortcut does; false when it is not registered or disabled.
     bool OnCommand(int id, bool fromKey = false);
-    // The enable and check rules of menus and toolbar.
-    bool CommandEnabled(int id, bool* checked = nullptr) const;
     // Applies the rules to every item of a menu (and its submenus).
     void UpdateMenu(QMenu* menu);
     // Applies the rules to the toolbar buttons (runs while idle).
@@ -189,6 +181,11 @@ private slots:
     void OnTabChanged(CChildFrame* child);
 
 private:
+    // Every command of the frame, the document windows and the views
+    // (FrameCommands.cpp).
+    void RegisterCommands();
+    bool ClipboardCommandEnabled(int id) const;
+    void TileDocuments(bool horizontal);
     QAction* MakeAction(int id, const QString& text);
     void BuildToolbar();
     void BuildStatusBar();

@@ -85,6 +85,7 @@ enum : int {
     AddTemplate = 1060,
     ModifiedOutside = 1066,
     NeedRestart = 1067,
+    UpdaterNotStarted = 1068,
     CommandPaneBusyRunAlone = 1070,
     CommandPaneBusy = 1071,
 };

@@ -1,7 +1,6 @@
 #pragma once
 // Common interface of the two kinds of document view (text and hex), so the
-// document window can route commands and query state without knowing which
-// one it holds.
+// document window can query state without knowing which one it holds.
 class QWidget;
 class CChildFrame;
 
@@ -10,10 +9,9 @@ public:
     virtual ~CDocView() = default;
     virtual QWidget* Widget() = 0;
     virtual bool IsHexView() const = 0;
-    // Carries out a command; returns false when the view does not handle it
-    // (the caller may then try elsewhere or ignore it).
-    virtual bool OnCommand(int id) = 0;
-    // Enable / check state for the frame's update-UI rules.
+    // Undo is the one editing command both views carry out.
+    virtual void Undo() = 0;
+    // Enable / check state for the command rules.
     virtual bool CanUndo() const = 0;
     virtual bool CanRedo() const = 0;
     virtual bool HasSelection() const = 0;

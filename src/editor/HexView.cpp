@@ -359,22 +359,11 @@ void CHexView::SetModified(bool on)
 // ---------------------------------------------------------------------------
 // Commands and status
 
-bool CHexView::OnCommand(int id)
+void CHexView::SwitchColumn()
 {
-    switch (id) {
-    case cmd::EditUndo:
-        Undo();
-        return true;
-    case cmd::EditCopy:
-        return true;
-    case SwitchColumnCommand:
-        charColumn = !charColumn;
-        nibble = 0;
-        viewport()->update();
-        return true;
-    default:
-        return false;
-    }
+    charColumn = !charColumn;
+    nibble = 0;
+    viewport()->update();
 }
 
 QString CHexView::PositionText() const
@@ -530,7 +519,7 @@ void CHexView::keyPressEvent(QKeyEvent* e)
         return;
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
-        OnCommand(SwitchColumnCommand);
+        SwitchColumn();
         return;
     default:
         break;

@@ -19,8 +19,6 @@ class CHexView : public QAbstractScrollArea, public CDocView {
     Q_OBJECT
 public:
     static constexpr int BytesPerRow = 16;
-    // Command that switches the active column between hex and characters.
-    static constexpr int SwitchColumnCommand = 57680;
 
     explicit CHexView(QWidget* parent = nullptr);
     ~CHexView() override;
@@ -78,7 +76,9 @@ public:
     // CDocView
     QWidget* Widget() override { return this; }
     bool IsHexView() const override { return true; }
-    bool OnCommand(int id) override;
+    void Undo() override;
+    // Tab: the caret moves between the hex and the character column.
+    void SwitchColumn();
     bool CanUndo() const override { return !readOnly && !edits.empty(); }
     bool CanRedo() const override { return false; }
     bool HasSelection() const override { return SelectionLength() > 0; }
@@ -128,7 +128,6 @@ private:
     void ScrollRows(qint64 rows);
     void TypeCharacter(const QString& text);
     void WriteByte(qint64 offset, uint8_t value, int nibbleState);
-    void Undo();
     bool HitTest(const QPoint& p, qint64* offset, int* hitNibble, bool* inChars) const;
     int HexX(int column) const;
 

@@ -233,179 +233,6 @@ QByteArray CTextView::WordAtCaret() const
 // ---------------------------------------------------------------------------
 // Commands
 
-bool CTextView::OnCommand(int id)
-{
-    switch (id) {
-    case cmd::EditUndo: Send(SCI_UNDO); return true;
-    case cmd::EditRedo: Send(SCI_REDO); return true;
-    // The frame normally hands cut, copy and paste to the focused widget;
-    // routed here they act on this view.
-    case cmd::EditCut: Send(SCI_CUT); return true;
-    case cmd::EditCopy: Send(SCI_COPY); return true;
-    case cmd::EditPaste: Send(SCI_PASTE); return true;
-    case cmd::EditDelete:
-        if (HasSelection())
-            Send(SCI_DELETEBACK);
-        return true;
-    case cmd::EditSelectAll: Send(SCI_SELECTALL); return true;
-    case cmd::EditSwapClipboard: SwapWithClipboard(); return true;
-    case cmd::EditCutLine: Send(SCI_LINECUT); return true;
-    case cmd::EditCopyLine: Send(SCI_LINECOPY); return true;
-    case cmd::EditDuplicate: Send(SCI_SELECTIONDUPLICATE); return true;
-    case cmd::EditDeleteLine: Send(SCI_LINEDELETE); return true;
-    case cmd::EditMoveLineUp: MoveLine(true); return true;
-    case cmd::EditMoveLineDown: MoveLine(false); return true;
-    case cmd::EditSplitLines: {
-        UndoGroup group(this);
-        Send(SCI_TARGETFROMSELECTION);
-        Send(SCI_LINESSPLIT, 0);
-        return true;
-    }
-    case cmd::EditJoinLines: {
-        UndoGroup group(this);
-        Send(SCI_TARGETFROMSELECTION);
-        Send(SCI_LINESJOIN);
-        return true;
-    }
-    case cmd::EditDeleteEmptyLines: DeleteEmptyLines(); return true;
-    case cmd::EditTrimTrailingSpace: TrimTrailingSpace(); return true;
-    case cmd::EditLowercase:
-        if (HasSelection())
-            Send(SCI_LOWERCASE);
-        return true;
-    case cmd::EditUppercase:
-        if (HasSelection())
-            Send(SCI_UPPERCASE);
-        return true;
-    case cmd::EditTabsToSpaces: ConvertLeadingTabs(true); return true;
-    case cmd::EditSpacesToTabs: ConvertLeadingTabs(false); return true;
-    case cmd::EditIndent: Send(SCI_TAB); return true;
-    case cmd::EditOutdent: Send(SCI_BACKTAB); return true;
-    case cmd::BlockComment: case cmd::BoxComment: case cmd::StreamComment:
-        return comments::OnCommand(*this, id);
-    case cmd::ShowCalltip: case cmd::AutoComplete: case cmd::CompleteWord: case cmd::MatchBrace: case cmd::SelectToBrace:
-        return typingAids->OnCommand(id);
-
-    case cmd::ViewSyntaxHighlight:
-    case cmd::UseTabs:
-        return OnLanguageCommand(id);
-    case cmd::ExportHtml: case cmd::ExportRtf: case cmd::ExportPdf: case cmd::ExportTex: case cmd::EditCopyAsRtf:
-        return RunExportCommand(this, id, DocumentPath(), this);
-    case cmd::ViewWordWrap:
-        viewFlags ^= FlagWordWrap;
-        Send(SCI_SETWRAPMODE, (viewFlags & FlagWordWrap) ? SC_WRAP_WORD : SC_WRAP_NONE);
-        return true;
-    case cmd::ViewLineNumbers:
-        viewFlags ^= FlagLineNumbers;
-        if (viewFlags & FlagLineNumbers)
-            SetLineNumberMarginWidth(true);
-        else
-            Send(SCI_SETMARGINWIDTHN, 0, 0);
-        return true;
-    case cmd::ViewWhiteSpace:
-        viewFlags ^= FlagWhiteSpace;
-        Send(SCI_SETVIEWWS, (viewFlags & FlagWhiteSpace) ? SCWS_VISIBLEALWAYS : SCWS_INVISIBLE);
-        return true;
-    case cmd::ViewLineEnds:
-        viewFlags ^= FlagLineEnds;
-        Send(SCI_SETVIEWEOL, (viewFlags & FlagLineEnds) ? 1 : 0);
-        return true;
-    case cmd::ViewIndentGuides:
-        viewFlags ^= FlagIndentGuides;
-        Send(SCI_SETINDENTATIONGUIDES, (viewFlags & FlagIndentGuides) ? SC_IV_LOOKBOTH : SC_IV_NONE);
-        return true;
-    case cmd::ViewZoomIn: Send(SCI_ZOOMIN); return true;
-    case cmd::ViewZoomOut: Send(SCI_ZOOMOUT); return true;
-    case cmd::ViewZoomDefault: Send(SCI_SETZOOM, initialZoom); return true;
-    case cmd::FoldToggle: ToggleFoldAtCaret(); return true;
-    case cmd::FoldCollapseAll: FoldAll(false); return true;
-    case cmd::FoldExpandAll: FoldAll(true); return true;
-
-    case cmd::SearchGoTo: GoToLineDialog(); return true;
-    case cmd::AddMark: AddMark(); return true;
-    case cmd::ClearAllMarks:
-        Send(SCI_SETINDICATORCURRENT, MarkIndicator);
-        Send(SCI_INDICATORCLEARRANGE, 0, TextLength());
-        return true;
-    case cmd::BookmarkToggle: ToggleBookmark(Send(SCI_LINEFROMPOSITION, Send(SCI_GETCURRENTPOS))); return true;
-    case cmd::BookmarkClearAll: Send(SCI_MARKERDELETEALL, BookmarkMarker); return true;
-    case cmd::BookmarkNext: NextBookmark(true); return true;
-    case cmd::BookmarkPrev: NextBookmark(false); return true;
-
-    case cmd::MonitorClipboard: SetClipboardMonitor(!clipboardMonitor); return true;
-    case cmd::FileProperties: FilePropertyDialog(); return true;
-    case cmd::OpenSelectedFile: OpenSelectedFile(); return true;
-
-    // Print and the print-setup command are accepted and do nothing.
-    case cmd::FilePrint:
-    case cmd::PrintSetupIgnored:
-        return true;
-    default:
-        break;
-    }
-    if (id >= cmd::FoldCollapseLevel1 && id <= cmd::FoldCollapseLevel8) {
-        FoldLevel(id - cmd::FoldCollapseLevel1 + 1, false);
-        return true;
-    }
-    if (id >= cmd::FoldExpandLevel1 && id <= cmd::FoldExpandLevel8) {
-        FoldLevel(id - cmd::FoldExpandLevel1 + 1, true);
-        return true;
-    }
-    if (id >= cmd::EncodingAnsi && id <= cmd::LineEndCr)
-        return OnFileCommand(id);
-    // Commands of feature modules are registered with the frame's command
-    // registry, not carried out here.
-    return false;
-}
-
-bool CTextView::CommandState(int id, bool* enabled, bool* checked) const
-{
-    bool en = true, ch = false;
-    switch (id) {
-    case cmd::EditUndo: en = CanUndo(); break;
-    case cmd::EditRedo: en = CanRedo(); break;
-    case cmd::EditCut: case cmd::EditCopy: case cmd::EditDelete: case cmd::EditLowercase: case cmd::EditUppercase: case cmd::AddTemplate: en = HasSelection(); break;
-    case cmd::EditSwapClipboard: {
-        const QMimeData* data = QApplication::clipboard()->mimeData();
-        en = HasSelection() && data && data->hasText();
-        break;
-    }
-    case cmd::EditPaste: {
-        const QMimeData* data = QApplication::clipboard()->mimeData();
-        en = data && data->hasText();
-        break;
-    }
-    case cmd::ViewSyntaxHighlight: ch = (viewFlags & FlagSyntax) != 0; break;
-    case cmd::ViewWordWrap: ch = (viewFlags & FlagWordWrap) != 0; break;
-    case cmd::ViewLineNumbers: ch = (viewFlags & FlagLineNumbers) != 0; break;
-    case cmd::ViewWhiteSpace: ch = (viewFlags & FlagWhiteSpace) != 0; break;
-    case cmd::ViewLineEnds: ch = (viewFlags & FlagLineEnds) != 0; break;
-    case cmd::ViewIndentGuides: ch = (viewFlags & FlagIndentGuides) != 0; break;
-    case cmd::MonitorClipboard: ch = clipboardMonitor; break;
-    case cmd::EditCopyAsRtf: en = HasSelection(); break;
-    case cmd::BlockComment: case cmd::BoxComment: case cmd::StreamComment: en = !IsReadOnly(); break;
-    case cmd::ShowCalltip: case cmd::AutoComplete: case cmd::CompleteWord: case cmd::MatchBrace: case cmd::SelectToBrace: break;
-    case cmd::ExportHtml: case cmd::ExportRtf: case cmd::ExportPdf: case cmd::ExportTex:
-    case cmd::EditSelectAll: case cmd::EditCutLine: case cmd::EditCopyLine: case cmd::EditDuplicate: case cmd::EditDeleteLine: case cmd::EditMoveLineUp: case cmd::EditMoveLineDown:
-    case cmd::EditSplitLines: case cmd::EditJoinLines: case cmd::EditDeleteEmptyLines: case cmd::EditTrimTrailingSpace: case cmd::EditTabsToSpaces: case cmd::EditSpacesToTabs: case cmd::EditIndent: case cmd::EditOutdent:
-    case cmd::ViewZoomIn: case cmd::ViewZoomOut: case cmd::ViewZoomDefault: case cmd::FoldToggle: case cmd::FoldCollapseAll: case cmd::FoldExpandAll: case cmd::SearchGoTo: case cmd::AddMark: case cmd::ClearAllMarks:
-    case cmd::BookmarkToggle: case cmd::BookmarkClearAll: case cmd::BookmarkNext: case cmd::BookmarkPrev: case cmd::FileProperties: case cmd::OpenSelectedFile:
-        break;
-    default:
-        if ((id >= cmd::FoldCollapseLevel1 && id <= cmd::FoldCollapseLevel8) || (id >= cmd::FoldExpandLevel1 && id <= cmd::FoldExpandLevel8))
-            break;
-        if (id >= cmd::EncodingAnsi && id <= cmd::LineEndCr) {
-            en = FileCommandEnabled(id);
-            ch = FileCommandChecked(id);
-            break;
-        }
-        return false;
-    }
-    if (enabled) *enabled = en;
-    if (checked) *checked = ch;
-    return true;
-}
-
 bool CTextView::CanUndo() const { return Send(SCI_CANUNDO) != 0; }
 bool CTextView::CanRedo() const { return Send(SCI_CANREDO) != 0; }
 bool CTextView::HasSelection() const { return Send(SCI_GETSELECTIONEND) > Send(SCI_GETSELECTIONSTART); }
@@ -647,6 +474,12 @@ void CTextView::NextBookmark(bool forward)
     }
     if (found >= 0 && found != line)
         GoToLine(found);
+}
+
+void CTextView::ClearMarks()
+{
+    Send(SCI_SETINDICATORCURRENT, MarkIndicator);
+    Send(SCI_INDICATORCLEARRANGE, 0, TextLength());
 }
 
 void CTextView::AddMark()

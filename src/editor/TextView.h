@@ -39,7 +39,7 @@ public:
     // CDocView
     QWidget* Widget() override { return this; }
     bool IsHexView() const override { return false; }
-    bool OnCommand(int id) override;
+    void Undo() override { Send(SCI_UNDO); }
     bool CanUndo() const override;
     bool CanRedo() const override;
     bool HasSelection() const override;
@@ -82,8 +82,22 @@ public:
     // The word for marks and searches: a single-line selection, or the word
     // around the caret; empty when none or 256 bytes or longer.
     QByteArray WordAtCaret() const;
-    // Enable / check state of a view command for the frame's update-UI rules;
-    // false when the view does not know the command.
+    // One row of the view's command table: the ids it covers, what it does
+    // and when it is enabled or checked (null: always enabled, never checked).
+    struct Command {
+        int first, last;
+        void (*run)(CTextView& view, int id);
+        bool (*enabled)(const CTextView& view, int id);
+        bool (*checked)(const CTextView& view, int id);
+    };
+    // Every command the text view carries out (TextViewCommands.cpp).
+    static const std::vector<Command>& Commands();
+    static const Command* FindCommand(int id);
+    // Runs a command of the table; false when the view does not know it or
+    // it is disabled.
+    bool OnCommand(int id);
+    // Enable / check state of a command of the table; false when the view
+    // does not know the command.
     bool CommandState(int id, bool* enabled, bool* checked) const;
     void SetClipboardMonitor(bool on);
     // Fold commands, also used by margin clicks.
@@ -92,6 +106,7 @@ public:
     void ToggleBookmark(long line);
     // Mark every occurrence of the word at the caret with the mark indicator.
     void AddMark();
+    void ClearMarks();
     // Re-runs smart highlighting for the current selection and screen.
     void SmartHighlight();
     // Opens the "Go to Line" dialog and goes to the chosen line.

@@ -1,38 +1,17 @@
 #include "host/Menus.h"
 #include "config/CommandIds.h"
+#include "config/CommandTable.h"
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 
 namespace {
 
-struct KeyDef { int id; const char* key; };
-
-// The built-in accelerator table.
-const KeyDef kKeys[] = {
-    {cmd::FileNew, "Ctrl+N"}, {cmd::FileOpen, "Ctrl+O"}, {cmd::OpenSelectedFile, "Alt+O"}, {cmd::FileClose, "Ctrl+W"}, {cmd::FileCloseAll, "Ctrl+Shift+W"},
-    {cmd::FileSave, "Ctrl+S"}, {cmd::FilePrint, "Ctrl+P"},
-    {cmd::EditUndo, "Ctrl+Z"}, {cmd::EditRedo, "Ctrl+Y"}, {cmd::EditCut, "Ctrl+X"}, {cmd::EditCopy, "Ctrl+C"}, {cmd::EditPaste, "Ctrl+V"},
-    {cmd::EditSelectAll, "Ctrl+A"}, {cmd::EditCopyAsRtf, "Ctrl+Shift+C"},
-    {cmd::EditCutLine, "Ctrl+L"}, {cmd::EditCopyLine, "Ctrl+Shift+T"}, {cmd::EditDuplicate, "Ctrl+D"}, {cmd::EditDeleteLine, "Ctrl+Shift+L"},
-    {cmd::EditMoveLineUp, "Ctrl+Up"}, {cmd::EditMoveLineDown, "Ctrl+Down"}, {cmd::EditLowercase, "Ctrl+U"}, {cmd::EditUppercase, "Ctrl+Shift+U"},
-    {cmd::InsertTemplate, "Alt+I"}, {cmd::BlockComment, "Ctrl+Q"}, {cmd::BoxComment, "Ctrl+Shift+B"}, {cmd::StreamComment, "Ctrl+Shift+Q"},
-    {cmd::ShowCalltip, "Ctrl+Shift+Space"}, {cmd::AutoComplete, "Ctrl+I"}, {cmd::CompleteWord, "Ctrl+Return"},
-    {cmd::ViewHideTitle, "Shift+F11"}, {cmd::ViewFullScreen, "F11"},
-    {cmd::FoldToggle, "Ctrl+Insert"}, {cmd::FoldCollapseAll, "Ctrl+0"}, {cmd::FoldExpandAll, "Ctrl+Shift+0"},
-    {cmd::SearchFind, "Ctrl+F"}, {cmd::SearchReplace, "Ctrl+R"}, {cmd::SearchReplace, "Ctrl+H"}, {cmd::SearchFindNext, "F3"}, {cmd::SearchFindPrev, "Shift+F3"},
-    {cmd::SearchFindNextWord, "Ctrl+F3"}, {cmd::SearchFindPrevWord, "Ctrl+Shift+F3"}, {cmd::SearchFindInFiles, "Ctrl+Shift+F"}, {cmd::SearchGoTo, "Ctrl+G"},
-    {cmd::SearchSymbol, "F6"}, {cmd::SearchMsdn, "F1"}, {cmd::MatchBrace, "Ctrl+]"}, {cmd::SelectToBrace, "Ctrl+Shift+]"},
-    {cmd::AddMark, "Ctrl+M"}, {cmd::ClearAllMarks, "Ctrl+Shift+M"},
-    {cmd::BookmarkToggle, "Ctrl+F2"}, {cmd::BookmarkClearAll, "Ctrl+Shift+F2"}, {cmd::BookmarkNext, "F2"}, {cmd::BookmarkPrev, "Shift+F2"},
-    {cmd::LocateFile, "F4"}, {cmd::SwitchCommandDirectory, "F12"}, {cmd::FileProperties, "Alt+Return"},
-    {cmd::WindowNext, "Ctrl+Tab"}, {cmd::WindowPrev, "Ctrl+Shift+Tab"}, {cmd::TogglePanel, "F8"},
-    {cmd::PaneFile, "Alt+1"}, {cmd::PaneTemplate, "Alt+2"}, {cmd::PaneSymbol, "Alt+3"}, {cmd::PaneCommand, "Alt+4"}, {cmd::PaneFind1, "Alt+5"}, {cmd::PaneFind2, "Alt+6"},
-    {cmd::HelpContents, "Ctrl+F1"},
-};
-
 struct Builder {
     const ActionFactory& action;
+    // Main-menu items show the command table's text.
+    void Item(QMenu* m, int id) { m->addAction(action(id, CommandMenuText(id))); }
+    // The tab and bar menus name some commands differently.
     void Item(QMenu* m, int id, const char* text) { m->addAction(action(id, QString::fromUtf8(text))); }
 };
 
@@ -42,8 +21,9 @@ const QVector<KeyBinding>& DefaultKeyTable()
 {
     static const QVector<KeyBinding> table = [] {
         QVector<KeyBinding> t;
-        for (const KeyDef& k : kKeys)
-            t.append({k.id, QKeySequence(QString::fromLatin1(k.key))});
+        for (const CommandInfo& c : CommandInfos())
+            for (const QString& key : QString::fromLatin1(c.keys).split(QStringLiteral("; "), Qt::SkipEmptyParts))
+                t.append({c.first, QKeySequence(key)});
         return t;
     }();
     return table;
@@ -78,187 +58,186 @@ MainMenus BuildMainMenus(QMenuBar* bar, const ActionFactory& action)
     };
 
     m.file = top("&File");
-    b.Item(m.file, cmd::FileNew, "&New");
-    b.Item(m.file, cmd::FileOpen, "&Open...");
-    b.Item(m.file, cmd::OpenSelectedFile, "Open Selected File");
-    b.Item(m.file, cmd::FileClose, "&Close");
-    b.Item(m.file, cmd::FileCloseOther, "Close O&ther");
-    b.Item(m.file, cmd::FileCloseAll, "Close &All");
+    b.Item(m.file, cmd::FileNew);
+    b.Item(m.file, cmd::FileOpen);
+    b.Item(m.file, cmd::OpenSelectedFile);
+    b.Item(m.file, cmd::FileClose);
+    b.Item(m.file, cmd::FileCloseOther);
+    b.Item(m.file, cmd::FileCloseAll);
     m.file->addSeparator();
-    b.Item(m.file, cmd::FileSave, "&Save");
-    b.Item(m.file, cmd::FileSaveAs, "Save &As...");
-    b.Item(m.file, cmd::FileSaveAll, "Save A&ll");
-    b.Item(m.file, cmd::FileReload, "&Reload from Disk");
+    b.Item(m.file, cmd::FileSave);
+    b.Item(m.file, cmd::FileSaveAs);
+    b.Item(m.file, cmd::FileSaveAll);
+    b.Item(m.file, cmd::FileReload);
     m.file->addSeparator();
-    b.Item(m.file, cmd::SessionLoad, "&Load Session");
-    b.Item(m.file, cmd::SessionSave, "Sa&ve Session");
+    b.Item(m.file, cmd::SessionLoad);
+    b.Item(m.file, cmd::SessionSave);
     m.file->addSeparator();
-    b.Item(m.file, cmd::ExportHtml, "Export as &HTML...");
-    b.Item(m.file, cmd::ExportRtf, "Export as &RTF...");
-    b.Item(m.file, cmd::ExportPdf, "Export as &PDF...");
-    b.Item(m.file, cmd::ExportTex, "Export as &LaTeX...");
+    b.Item(m.file, cmd::ExportHtml);
+    b.Item(m.file, cmd::ExportRtf);
+    b.Item(m.file, cmd::ExportPdf);
+    b.Item(m.file, cmd::ExportTex);
     m.file->addSeparator();
     m.recent = m.file->addMenu(QStringLiteral("Recent &Files"));
-    b.Item(m.recent, cmd::RecentFirst, "Recent File");
+    b.Item(m.recent, cmd::RecentFirst);
     m.file->addSeparator();
-    b.Item(m.file, cmd::FileExit, "E&xit");
+    b.Item(m.file, cmd::FileExit);
 
     m.edit = top("&Edit");
-    b.Item(m.edit, cmd::EditUndo, "&Undo");
-    b.Item(m.edit, cmd::EditRedo, "&Redo");
+    b.Item(m.edit, cmd::EditUndo);
+    b.Item(m.edit, cmd::EditRedo);
     m.edit->addSeparator();
-    b.Item(m.edit, cmd::EditCut, "Cu&t");
-    b.Item(m.edit, cmd::EditCopy, "&Copy");
-    b.Item(m.edit, cmd::EditPaste, "&Paste");
-    b.Item(m.edit, cmd::EditDelete, "&Delete");
-    b.Item(m.edit, cmd::EditSelectAll, "Select &All");
-    b.Item(m.edit, cmd::EditCopyAsRtf, "Copy as RTF");
-    b.Item(m.edit, cmd::EditSwapClipboard, "Swap with Clipboard");
+    b.Item(m.edit, cmd::EditCut);
+    b.Item(m.edit, cmd::EditCopy);
+    b.Item(m.edit, cmd::EditPaste);
+    b.Item(m.edit, cmd::EditDelete);
+    b.Item(m.edit, cmd::EditSelectAll);
+    b.Item(m.edit, cmd::EditCopyAsRtf);
+    b.Item(m.edit, cmd::EditSwapClipboard);
     m.edit->addSeparator();
     QMenu* line = m.edit->addMenu(QStringLiteral("&Line"));
-    b.Item(line, cmd::EditCutLine, "Cut &Line");
-    b.Item(line, cmd::EditCopyLine, "Cop&y Line");
-    b.Item(line, cmd::EditDuplicate, "&Duplicate");
-    b.Item(line, cmd::EditDeleteLine, "Delete &Line");
-    b.Item(line, cmd::EditMoveLineUp, "Move &Up Line");
-    b.Item(line, cmd::EditMoveLineDown, "Move &Down Line");
+    b.Item(line, cmd::EditCutLine);
+    b.Item(line, cmd::EditCopyLine);
+    b.Item(line, cmd::EditDuplicate);
+    b.Item(line, cmd::EditDeleteLine);
+    b.Item(line, cmd::EditMoveLineUp);
+    b.Item(line, cmd::EditMoveLineDown);
     line->addSeparator();
-    b.Item(line, cmd::EditSplitLines, "&Split Lines");
-    b.Item(line, cmd::EditJoinLines, "&Join Lines");
-    b.Item(line, cmd::EditDeleteEmptyLines, "Delete Empty Line");
-    b.Item(line, cmd::EditTrimTrailingSpace, "Trim Trailing Space");
+    b.Item(line, cmd::EditSplitLines);
+    b.Item(line, cmd::EditJoinLines);
+    b.Item(line, cmd::EditDeleteEmptyLines);
+    b.Item(line, cmd::EditTrimTrailingSpace);
     QMenu* convert = m.edit->addMenu(QStringLiteral("C&onvert"));
-    b.Item(convert, cmd::EditLowercase, "to &Lowercase");
-    b.Item(convert, cmd::EditUppercase, "to &Uppercase");
+    b.Item(convert, cmd::EditLowercase);
+    b.Item(convert, cmd::EditUppercase);
     convert->addSeparator();
-    b.Item(convert, cmd::EditTabsToSpaces, "Tabs to Spaces");
-    b.Item(convert, cmd::EditSpacesToTabs, "Spaces to Tabs");
+    b.Item(convert, cmd::EditTabsToSpaces);
+    b.Item(convert, cmd::EditSpacesToTabs);
     m.edit->addSeparator();
-    b.Item(m.edit, cmd::InsertTemplate, "Insert Template");
-    b.Item(m.edit, cmd::AddTemplate, "Add Template");
+    b.Item(m.edit, cmd::InsertTemplate);
+    b.Item(m.edit, cmd::AddTemplate);
     m.edit->addSeparator();
-    b.Item(m.edit, cmd::BlockComment, "&Block Comment or Uncomment");
-    b.Item(m.edit, cmd::BoxComment, "Bo&x Comment");
-    b.Item(m.edit, cmd::StreamComment, "&Stream Comment");
+    b.Item(m.edit, cmd::BlockComment);
+    b.Item(m.edit, cmd::BoxComment);
+    b.Item(m.edit, cmd::StreamComment);
     m.edit->addSeparator();
-    b.Item(m.edit, cmd::ShowCalltip, "Show Call&tip");
-    b.Item(m.edit, cmd::AutoComplete, "A&uto Complete");
-    b.Item(m.edit, cmd::CompleteWord, "Complete &Word");
+    b.Item(m.edit, cmd::ShowCalltip);
+    b.Item(m.edit, cmd::AutoComplete);
+    b.Item(m.edit, cmd::CompleteWord);
 
     m.view = top("&View");
-    b.Item(m.view, cmd::ViewMenuBar, "&Menu Bar");
-    b.Item(m.view, cmd::ViewToolBar, "Tool Bar");
-    b.Item(m.view, cmd::ViewStatusBar, "Status Bar");
+    b.Item(m.view, cmd::ViewMenuBar);
+    b.Item(m.view, cmd::ViewToolBar);
+    b.Item(m.view, cmd::ViewStatusBar);
     m.view->addSeparator();
-    b.Item(m.view, cmd::ViewHideTitle, "&Hide Title");
-    b.Item(m.view, cmd::ViewFullScreen, "&Full Screen");
+    b.Item(m.view, cmd::ViewHideTitle);
+    b.Item(m.view, cmd::ViewFullScreen);
     m.view->addSeparator();
-    b.Item(m.view, cmd::ViewSyntaxHighlight, "Syntax &Highlight");
-    b.Item(m.view, cmd::ViewWordWrap, "Word W&rap");
-    b.Item(m.view, cmd::ViewLineNumbers, "Show Line &Numbers");
-    b.Item(m.view, cmd::ViewWhiteSpace, "Show White&Space");
-    b.Item(m.view, cmd::ViewLineEnds, "Show End Of &Line");
-    b.Item(m.view, cmd::ViewIndentGuides, "Show &Indentation Guides");
+    b.Item(m.view, cmd::ViewSyntaxHighlight);
+    b.Item(m.view, cmd::ViewWordWrap);
+    b.Item(m.view, cmd::ViewLineNumbers);
+    b.Item(m.view, cmd::ViewWhiteSpace);
+    b.Item(m.view, cmd::ViewLineEnds);
+    b.Item(m.view, cmd::ViewIndentGuides);
     m.view->addSeparator();
-    b.Item(m.view, cmd::ViewZoomIn, "Zoom In");
-    b.Item(m.view, cmd::ViewZoomOut, "Zoom Out");
-    b.Item(m.view, cmd::ViewZoomDefault, "Default Zoom");
+    b.Item(m.view, cmd::ViewZoomIn);
+    b.Item(m.view, cmd::ViewZoomOut);
+    b.Item(m.view, cmd::ViewZoomDefault);
     m.view->addSeparator();
-    b.Item(m.view, cmd::FoldToggle, "C&ollapse/Expand");
-    b.Item(m.view, cmd::FoldCollapseAll, "C&ollapse All");
-    b.Item(m.view, cmd::FoldExpandAll, "E&xpand All");
+    b.Item(m.view, cmd::FoldToggle);
+    b.Item(m.view, cmd::FoldCollapseAll);
+    b.Item(m.view, cmd::FoldExpandAll);
     QMenu* collapse = m.view->addMenu(QStringLiteral("&Collapse Level"));
     QMenu* expand = m.view->addMenu(QStringLiteral("&Expand Level"));
     for (int i = 0; i < 8; ++i) {
-        const QByteArray text = "Level &" + QByteArray::number(i + 1);
-        b.Item(collapse, cmd::FoldCollapseLevel1 + i, text.constData());
-        b.Item(expand, cmd::FoldExpandLevel1 + i, text.constData());
+        b.Item(collapse, cmd::FoldCollapseLevel1 + i);
+        b.Item(expand, cmd::FoldExpandLevel1 + i);
     }
 
     m.search = top("&Search");
-    b.Item(m.search, cmd::SearchFind, "&Find...");
-    b.Item(m.search, cmd::SearchReplace, "&Replace...");
-    b.Item(m.search, cmd::SearchFindNext, "Find &Next");
-    b.Item(m.search, cmd::SearchFindPrev, "Find &Previous");
-    b.Item(m.search, cmd::SearchFindNextWord, "Find N&ext Word");
-    b.Item(m.search, cmd::SearchFindPrevWord, "Find P&rev Word");
-    b.Item(m.search, cmd::SearchFindInFiles, "Find &in Files...");
+    b.Item(m.search, cmd::SearchFind);
+    b.Item(m.search, cmd::SearchReplace);
+    b.Item(m.search, cmd::SearchFindNext);
+    b.Item(m.search, cmd::SearchFindPrev);
+    b.Item(m.search, cmd::SearchFindNextWord);
+    b.Item(m.search, cmd::SearchFindPrevWord);
+    b.Item(m.search, cmd::SearchFindInFiles);
     m.search->addSeparator();
-    b.Item(m.search, cmd::SearchGoTo, "&Go to...");
-    b.Item(m.search, cmd::SearchSymbol, "Search &Symbol...");
-    b.Item(m.search, cmd::SearchMsdn, "Search &MSDN");
+    b.Item(m.search, cmd::SearchGoTo);
+    b.Item(m.search, cmd::SearchSymbol);
+    b.Item(m.search, cmd::SearchMsdn);
     m.search->addSeparator();
-    b.Item(m.search, cmd::MatchBrace, "Match &Brace");
-    b.Item(m.search, cmd::SelectToBrace, "&Select to Brace");
+    b.Item(m.search, cmd::MatchBrace);
+    b.Item(m.search, cmd::SelectToBrace);
     m.search->addSeparator();
-    b.Item(m.search, cmd::AddMark, "Add Mark");
-    b.Item(m.search, cmd::ClearAllMarks, "Clear All Mark");
+    b.Item(m.search, cmd::AddMark);
+    b.Item(m.search, cmd::ClearAllMarks);
     m.search->addSeparator();
-    b.Item(m.search, cmd::BookmarkToggle, "Toggle &BookMark");
-    b.Item(m.search, cmd::BookmarkClearAll, "&Clear All BookMarks");
-    b.Item(m.search, cmd::BookmarkNext, "Next BookMark");
-    b.Item(m.search, cmd::BookmarkPrev, "&Previous BookMark");
+    b.Item(m.search, cmd::BookmarkToggle);
+    b.Item(m.search, cmd::BookmarkClearAll);
+    b.Item(m.search, cmd::BookmarkNext);
+    b.Item(m.search, cmd::BookmarkPrev);
 
     m.document = top("&Document");
-    b.Item(m.document, cmd::UseTabs, "Use &Tabs");
+    b.Item(m.document, cmd::UseTabs);
     m.document->addSeparator();
-    b.Item(m.document, cmd::EncodingAnsi, "Encode in &ANSI");
-    b.Item(m.document, cmd::EncodingUtf16BE, "Encode in Unicode &big endian");
-    b.Item(m.document, cmd::EncodingUtf16LE, "Encode in U&nicode");
-    b.Item(m.document, cmd::EncodingUtf8Bom, "Encode in &UTF-8");
-    b.Item(m.document, cmd::EncodingUtf8, "Encode in UTF-8 no &bom");
+    b.Item(m.document, cmd::EncodingAnsi);
+    b.Item(m.document, cmd::EncodingUtf16BE);
+    b.Item(m.document, cmd::EncodingUtf16LE);
+    b.Item(m.document, cmd::EncodingUtf8Bom);
+    b.Item(m.document, cmd::EncodingUtf8);
     m.document->addSeparator();
-    b.Item(m.document, cmd::LineEndCrLf, "Convert to &Windows Format");
-    b.Item(m.document, cmd::LineEndLf, "Convert to &Unix Format");
-    b.Item(m.document, cmd::LineEndCr, "Convert to &Mac Format");
+    b.Item(m.document, cmd::LineEndCrLf);
+    b.Item(m.document, cmd::LineEndLf);
+    b.Item(m.document, cmd::LineEndCr);
     m.document->addSeparator();
-    b.Item(m.document, cmd::ReadOnly, "&Read Only");
-    b.Item(m.document, cmd::ClearReadOnlyAttribute, "&Clear ReadOnly Attribute");
+    b.Item(m.document, cmd::ReadOnly);
+    b.Item(m.document, cmd::ClearReadOnlyAttribute);
 
     m.tool = top("&Tool");
-    b.Item(m.tool, cmd::LocateFile, "&Locate File");
-    b.Item(m.tool, cmd::SwitchCommandDirectory, "&Switch Command Window Directory");
-    b.Item(m.tool, cmd::MonitorClipboard, "&Monitor Clipboard");
-    b.Item(m.tool, cmd::FileProperties, "File &Properties");
-    b.Item(m.tool, cmd::OpenByDefaultApp, "&Open by Default App");
+    b.Item(m.tool, cmd::LocateFile);
+    b.Item(m.tool, cmd::SwitchCommandDirectory);
+    b.Item(m.tool, cmd::MonitorClipboard);
+    b.Item(m.tool, cmd::FileProperties);
+    b.Item(m.tool, cmd::OpenByDefaultApp);
     m.tool->addSeparator();
-    b.Item(m.tool, cmd::OpenLanguageConfig, "Open Main Language &Config File");
-    b.Item(m.tool, cmd::Options, "&Options");
+    b.Item(m.tool, cmd::OpenLanguageConfig);
+    b.Item(m.tool, cmd::Options);
 
     m.language = top("&Language");
-    b.Item(m.language, cmd::LanguageHex, "&Hex");
+    b.Item(m.language, cmd::LanguageHex);
     m.language->addSeparator();
 
     m.window = top("&Window");
-    b.Item(m.window, cmd::WindowNext, "&Next");
-    b.Item(m.window, cmd::WindowPrev, "&Previous");
+    b.Item(m.window, cmd::WindowNext);
+    b.Item(m.window, cmd::WindowPrev);
     m.window->addSeparator();
-    b.Item(m.window, cmd::AlwaysOnTop, "Always on &Top");
-    b.Item(m.window, cmd::TogglePanel, "Toggle Panel");
+    b.Item(m.window, cmd::AlwaysOnTop);
+    b.Item(m.window, cmd::TogglePanel);
     QMenu* dock = m.window->addMenu(QStringLiteral("&Dock Window"));
-    b.Item(dock, cmd::PaneFile, "&File");
-    b.Item(dock, cmd::PaneTemplate, "&Template");
-    b.Item(dock, cmd::PaneSymbol, "&Symbol");
+    b.Item(dock, cmd::PaneFile);
+    b.Item(dock, cmd::PaneTemplate);
+    b.Item(dock, cmd::PaneSymbol);
     dock->addSeparator();
-    b.Item(dock, cmd::PaneCommand, "&Command");
-    b.Item(dock, cmd::PaneFind1, "&Find Result 1");
-    b.Item(dock, cmd::PaneFind2, "&Find Result 2");
+    b.Item(dock, cmd::PaneCommand);
+    b.Item(dock, cmd::PaneFind1);
+    b.Item(dock, cmd::PaneFind2);
     m.window->addSeparator();
-    b.Item(m.window, cmd::WindowCascade, "&Cascade");
-    b.Item(m.window, cmd::WindowTileHorizontal, "Tile &Horizontal");
-    b.Item(m.window, cmd::WindowTileVertical, "Tile &Vertical");
-    b.Item(m.window, cmd::WindowArrangeIcons, "Arrange &Icons");
+    b.Item(m.window, cmd::WindowCascade);
+    b.Item(m.window, cmd::WindowTileHorizontal);
+    b.Item(m.window, cmd::WindowTileVertical);
+    b.Item(m.window, cmd::WindowArrangeIcons);
     m.windowOwnItems = m.window->actions().size();
 
     m.help = top("&Help");
-    b.Item(m.help, cmd::HelpContents, "&Contents");
+    b.Item(m.help, cmd::HelpContents);
     m.help->addSeparator();
-    b.Item(m.help, cmd::HelpHomePage, "Scrivlet &HomePage");
-    b.Item(m.help, cmd::HelpCheckUpdate, "Check &Update");
-    b.Item(m.help, cmd::HelpFeedback, "&Feedback and Support");
-    b.Item(m.help, cmd::HelpDonate, "&Donate");
+    b.Item(m.help, cmd::HelpHomePage);
+    b.Item(m.help, cmd::HelpCheckUpdate);
+    b.Item(m.help, cmd::HelpFeedback);
+    b.Item(m.help, cmd::HelpDonate);
     m.help->addSeparator();
-    b.Item(m.help, cmd::HelpAbout, "&About Scrivlet...");
+    b.Item(m.help, cmd::HelpAbout);
     return m;
 }
 

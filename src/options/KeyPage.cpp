@@ -13,6 +13,7 @@
 
 #include "host/AppDialogs.h"
 #include "config/CommandIds.h"
+#include "config/CommandTable.h"
 #include "config/StringTable.h"
 #include "options/KeysModule.h"
 
@@ -21,11 +22,13 @@ namespace {
 constexpr int kCommandRole = Qt::UserRole;
 
 // Commands the page offers: the menus' commands apart from the language
-// list, the recent files and the Window menu's document list.
+// list, the recent files and the Window menu's document list, whose items
+// change with the configuration and the session.
 bool Offered(int id)
 {
-    return (id >= cmd::FileNew && id <= cmd::LanguageHex) ||
-           (id >= cmd::LanguageLast + 1 && id <= cmd::HelpAbout);
+    const CommandInfo* info = FindCommandInfo(id);
+    return info && info->first != cmd::LanguageFirst && info->first != cmd::RecentFirst &&
+           info->first != cmd::WindowDocFirst && info->first != cmd::FontPresetFirst;
 }
 
 QString UpToTab(const QString& text)

@@ -9,6 +9,7 @@
 
 #include "host/FrameHost.h"
 #include "config/CommandIds.h"
+#include "config/CommandTable.h"
 #include "options/KeyPage.h"
 #include "options/OptionsModule.h"
 #include "tools/ToolsModule.h"
@@ -115,7 +116,9 @@ void KeysModule::UpdateMenuTexts()
             }
             bool isInt = false;
             const int id = a->data().toInt(&isInt);
-            if (a->isSeparator() || !isInt || id < cmd::FileNew || id > cmd::HelpAbout)
+            const CommandInfo* info = isInt ? FindCommandInfo(id) : nullptr;
+            if (a->isSeparator() || !info || info->first == cmd::RecentFirst || info->first == cmd::WindowDocFirst ||
+                info->first == cmd::FontPresetFirst)
                 continue;
             QString text = a->text();
             const int tab = text.indexOf(QLatin1Char('\t'));

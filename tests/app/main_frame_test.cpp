@@ -297,31 +297,29 @@ TEST_F(FrameTest, EnableRulesFollowTheDocumentState)
         {cmd::EditCut, false, false, false},
     };
     for (const Rule& r : rules)
-        EXPECT_EQ(frame->CommandEnabled(r.id), r.noDoc) << "no document, " << r.id;
+        EXPECT_EQ(frame->Commands().State(r.id).enabled, r.noDoc) << "no document, " << r.id;
     // Paste needs a document, whatever the clipboard holds.
     QApplication::clipboard()->setText("clip");
     QCoreApplication::processEvents();
-    EXPECT_FALSE(frame->CommandEnabled(cmd::EditPaste));
+    EXPECT_FALSE(frame->Commands().State(cmd::EditPaste).enabled);
     CChildFrame* child = frame->OpenFile(Write("r.txt", "text\n"));
     ASSERT_TRUE(child);
     for (const Rule& r : rules)
-        EXPECT_EQ(frame->CommandEnabled(r.id), r.clean) << "clean, " << r.id;
+        EXPECT_EQ(frame->Commands().State(r.id).enabled, r.clean) << "clean, " << r.id;
     Type(child, "x");
     for (const Rule& r : rules)
-        EXPECT_EQ(frame->CommandEnabled(r.id), r.modified) << "modified, " << r.id;
+        EXPECT_EQ(frame->Commands().State(r.id).enabled, r.modified) << "modified, " << r.id;
     // Selection enables Cut; Hex is unchecked for a text view.
     child->TextView()->Send(QsciScintillaBase::SCI_SELECTALL);
-    EXPECT_TRUE(frame->CommandEnabled(cmd::EditCut));
-    bool checked = true;
-    frame->CommandEnabled(cmd::LanguageHex, &checked);
-    EXPECT_FALSE(checked);
+    EXPECT_TRUE(frame->Commands().State(cmd::EditCut).enabled);
+    EXPECT_FALSE(frame->Commands().State(cmd::LanguageHex).checked);
     // Paste follows the clipboard.
     QApplication::clipboard()->setText("clip");
     QCoreApplication::processEvents();
-    EXPECT_TRUE(frame->CommandEnabled(cmd::EditPaste));
+    EXPECT_TRUE(frame->Commands().State(cmd::EditPaste).enabled);
     QApplication::clipboard()->clear();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(frame->CommandEnabled(cmd::EditPaste));
+    EXPECT_FALSE(frame->Commands().State(cmd::EditPaste).enabled);
 }
 
 TEST_F(FrameTest, WindowMenuListsDocumentsInTabOrder)
@@ -648,9 +646,8 @@ TEST_F(FrameTest, SwitchingViewKindKeepsUnsavedText)
     CChildFrame* child = frame->OpenFile(path);
     frame->OnCommand(cmd::LanguageHex);
     ASSERT_TRUE(child->IsHex());
-    bool checked = false;
-    EXPECT_TRUE(frame->CommandEnabled(cmd::LanguageHex, &checked));
-    EXPECT_TRUE(checked);
+    EXPECT_TRUE(frame->Commands().State(cmd::LanguageHex).enabled);
+    EXPECT_TRUE(frame->Commands().State(cmd::LanguageHex).checked);
     EXPECT_EQ(frame->StatusText(3), QStringLiteral("Hex"));
     frame->OnCommand(cmd::LanguageFirst);
     ASSERT_FALSE(child->IsHex());
@@ -714,16 +711,6 @@ TEST_F(FrameTest, DeferredStartupOpensBlankDocumentThenCommandLineFiles)
     EXPECT_EQ(frame->ActiveChild(), docs[2]);
     CTextView* v = docs[2]->TextView();
     EXPECT_EQ(v->Send(QsciScintillaBase::SCI_LINEFROMPOSITION, v->Send(QsciScintillaBase::SCI_GETCURRENTPOS)), 1);
-}
-
-TEST_F(FrameTest, OpenFilesTextOpensEveryToken)
-{
-    const QString spaced = Write("with space.txt", "a");
-    const QString dashed = Write("-dash.txt", "b");
-    frame->OpenFilesFromText("\"" + spaced + "\" " + dashed);
-    ASSERT_EQ(frame->Documents().size(), 2);
-    EXPECT_EQ(frame->Documents()[0]->FilePath(), spaced);
-    EXPECT_EQ(frame->Documents()[1]->FilePath(), dashed);
 }
 
 TEST(Program, VersionSwitchPrintsTheVersionAndExits)
@@ -809,33 +796,58 @@ TEST_F(FrameTest, FullScreenHidesTheBarsAndBringsThemBack)
     EXPECT_TRUE(frame->menuBar()->isHidden());
     EXPECT_FALSE(frame->PaneGroupVisible(0));
     EXPECT_FALSE(frame->PaneGroupVisible(1));
-    bool checked = false;
-    frame->CommandEnabled(cmd::ViewFullScreen, &checked);
-    EXPECT_TRUE(checked);
+    EXPECT_TRUE(frame->Commands().State(cmd::ViewFullScreen).checked);
     frame->OnCommand(cmd::ViewFullScreen);
     EXPECT_FALSE(frame->menuBar()->isHidden());
     EXPECT_TRUE(frame->PaneGroupVisible(0));
     EXPECT_TRUE(frame->PaneGroupVisible(1));
-    frame->CommandEnabled(cmd::ViewStatusBar, &checked);
-    EXPECT_FALSE(checked);
+    EXPECT_FALSE(frame->Commands().State(cmd::ViewStatusBar).checked);
 }
 
 TEST_F(FrameTest, LaterFeaturesStayDisabledUntilTheyAnswer)
 {
     frame->OpenFile(Write("f.txt", "find me\n"));
-    EXPECT_FALSE(frame->CommandEnabled(cmd::SearchFind));
-    EXPECT_FALSE(frame->CommandEnabled(cmd::Options));
-    EXPECT_FALSE(frame->CommandEnabled(cmd::SessionLoad));
+    EXPECT_FALSE(frame->Commands().State(cmd::SearchFind).enabled);
+    EXPECT_FALSE(frame->Commands().State(cmd::Options).enabled);
+    EXPECT_FALSE(frame->Commands().State(cmd::SessionLoad).enabled);
     QList<int> ran;
     for (int id : {cmd::SearchFind, cmd::SearchFindInFiles})
         frame->Commands().Register(id, [&](int id, bool) { ran << id; },
                                    [](int) { return CommandState{true, false}; });
-    EXPECT_TRUE(frame->CommandEnabled(cmd::SearchFind));
-    EXPECT_FALSE(frame->CommandEnabled(cmd::SearchReplace));
-    // Find takes the word at the caret as the text to look for.
+    EXPECT_TRUE(frame->Commands().State(cmd::SearchFind).enabled);
+    EXPECT_FALSE(frame->Commands().State(cmd::SearchReplace).enabled);
     frame->OnCommand(cmd::SearchFind);
     EXPECT_EQ(ran, (QList<int>{cmd::SearchFind}));
-    EXPECT_EQ(settings->findText, QStringLiteral("find"));
+}
+
+// A greyed command's key does nothing: Ctrl+S on a clean untitled document
+// asked for a file name, and Ctrl+F while the command was disabled (the Find
+// dialog open) replaced the text to find with the word at the caret.
+TEST_F(FrameTest, KeysOfDisabledCommandsDoNothing)
+{
+    CChildFrame* doc = frame->NewDocument();
+    Type(doc, "word");
+    doc->TextView()->Send(QsciScintillaBase::SCI_SETSAVEPOINT);
+    doc->TextView()->Send(QsciScintillaBase::SCI_GOTOPOS, 1);
+    settings->findText = QStringLiteral("kept");
+    bool found = false;
+    frame->Commands().Register(cmd::SearchFind, [&] { found = true; }, [] { return false; });
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QWidget* view = doc->View()->Widget();
+    view->setFocus();
+    ASSERT_FALSE(frame->Commands().State(cmd::FileSave).enabled);
+    QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(saveAsCalls, 0);
+    EXPECT_FALSE(found);
+    EXPECT_EQ(settings->findText, QStringLiteral("kept"));
+    // The same keys run their commands once enabled.
+    Type(doc, "x");
+    QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(saveAsCalls, 1);
 }
 
 TEST_F(FrameTest, SaveAsRenamesTabAndTitleAndTellsTheRecentList)

@@ -8,12 +8,22 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUrl>
+
 #include "app/MainFrame.h"
+#include "app/Modules.h"
+#include "app/UpdateCheck.h"
+#include "config/CommandTable.h"
+#include "config/StringTable.h"
 #include "host/Menus.h"
 #include "config/AppSettings.h"
 #include "config/CommandIds.h"
@@ -237,3 +247,127 @@ TEST(Menus, ToolbarButtonsInOrder)
         got.push_back(a->isSeparator() ? 0 : a->data().toInt());
     EXPECT_EQ(got, expected);
 }
+
+namespace {
+
+// The toolbar's command actions, the one behind the font drop-down included.
+QList<QAction*> ToolbarActions(CMainFrame& frame)
+{
+    auto* bar = frame.findChild<QToolBar*>("toolBar");
+    QList<QAction*> list;
+    for (QAction* a : bar->actions()) {
+        if (a->isSeparator())
+            continue;
+        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a)); button && button->defaultAction())
+            a = button->defaultAction();
+        list << a;
+    }
+    return list;
+}
+
+// Every command id the frame shows: menu items (main, tab and bar menus),
+// toolbar buttons and keys.
+QList<int> ShownCommands(CMainFrame& frame)
+{
+    QList<int> ids;
+    std::function<void(QMenu*)> visit = [&](QMenu* menu) {
+        for (QAction* a : menu->actions()) {
+            if (a->menu())
+                visit(a->menu());
+            else if (!a->isSeparator() && a->data().isValid())
+                ids << a->data().toInt();
+        }
+    };
+    for (QAction* top : frame.menuBar()->actions())
+        if (top->menu())
+            visit(top->menu());
+    for (const char* name : {"7", "8"})
+        if (auto* menu = frame.findChild<QMenu*>(name))
+            visit(menu);
+    for (QAction* a : ToolbarActions(frame))
+        ids << a->data().toInt();
+    for (const KeyBinding& k : frame.KeyTable())
+        ids << k.command;
+    return ids;
+}
+
+} // namespace
+
+// With every module attached, each item, button and key runs a registered
+// command: one that nobody registered would be a silently dead item.
+TEST(Menus, EveryItemButtonAndKeyRunsARegisteredCommand)
+{
+    QTemporaryDir home;
+    AppSettings settings{AppSettings::InMemory{}};
+    ScopedSettings scoped(settings);
+    CMainFrame frame;
+    CreateModules(frame.Host(), &frame);
+    const QList<int> ids = ShownCommands(frame);
+    ASSERT_GT(ids.size(), 150);
+    for (int id : ids)
+        EXPECT_TRUE(frame.Commands().IsRegistered(id)) << id << " " << CommandMenuText(id).toStdString();
+    for (const CommandInfo& row : CommandInfos())
+        if (*row.text || *row.keys)
+            EXPECT_TRUE(frame.Commands().IsRegistered(row.first)) << row.first << " " << row.text;
+}
+
+// The toolbar shows each command's icon and tool tip, and the menus its
+// status-bar help, all from the command table.
+TEST(Menus, ButtonsAndItemsCarryTheirTableTexts)
+{
+    AppSettings settings{AppSettings::InMemory{}};
+    ScopedSettings scoped(settings);
+    CMainFrame frame;
+    for (QAction* a : ToolbarActions(frame)) {
+        const int id = a->data().toInt();
+        EXPECT_FALSE(a->icon().isNull()) << id;
+        EXPECT_FALSE(a->toolTip().isEmpty()) << id;
+        EXPECT_EQ(a->toolTip(), CommandToolTip(id)) << id;
+    }
+    // A few texts as the string table gives them (translation files replace
+    // them by the command's number).
+    EXPECT_EQ(CommandHelpText(cmd::FileNew), QStringLiteral("Create a new document"));
+    EXPECT_EQ(CommandToolTip(cmd::SearchReplace), QStringLiteral("Replace"));
+    for (int id : {cmd::FileNew, cmd::EditUndo, cmd::ViewWordWrap, cmd::HelpAbout})
+        EXPECT_EQ(frame.Action(id)->statusTip(), CommandHelpText(id)) << id;
+}
+
+// The Help menu works: every item is enabled, the addresses open in the
+// desktop's browser, and Check Update answers even when the updater is
+// missing.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void Open(const QUrl& url) { opened << url; }
+};
+
+TEST(Menus, HelpItemsAreEnabledAndOpenTheirAddresses)
+{
+    AppSettings settings{AppSettings::InMemory{}};
+    ScopedSettings scoped(settings);
+    CMainFrame frame;
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("https", &catcher, "Open");
+    QDesktopServices::setUrlHandler("http", &catcher, "Open");
+    frame.UpdateMenu(frame.Menus().help);
+    for (QAction* a : frame.Menus().help->actions())
+        if (!a->isSeparator())
+            EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_TRUE(frame.Action(cmd::HelpContents)->isEnabled());
+    for (int id : {cmd::HelpContents, cmd::HelpHomePage, cmd::HelpFeedback, cmd::HelpDonate})
+        EXPECT_TRUE(frame.OnCommand(id)) << id;
+    QDesktopServices::unsetUrlHandler("https");
+    QDesktopServices::unsetUrlHandler("http");
+    const QList<QUrl> expected = {QUrl(LoadUiString(str::HomePageAddress)), QUrl(LoadUiString(str::HomePageAddress)),
+                                  QUrl(LoadUiString(str::FeedbackAddress)), QUrl(DonationAddress())};
+    EXPECT_EQ(catcher.opened, expected);
+    // The test program has no updater beside it: the click is answered.
+    if (!QFileInfo::exists(update::UpdaterPath())) {
+        EXPECT_TRUE(frame.OnCommand(cmd::HelpCheckUpdate));
+        EXPECT_TRUE(frame.StatusText(0).contains(update::UpdaterPath())) << frame.StatusText(0).toStdString();
+    }
+}
+
+#include "menus_test.moc"

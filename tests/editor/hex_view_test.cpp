@@ -79,11 +79,11 @@ TEST(HexView, NibbleEditingAndUndo)
     EXPECT_TRUE(f.view.IsModified());
     ASSERT_EQ(modified.count(), 1);
 
-    f.view.OnCommand(200);
+    f.view.Undo();
     EXPECT_EQ(f.view.ByteAt(0), 0x40);
     EXPECT_EQ(f.view.CaretOffset(), 0);
     EXPECT_EQ(f.view.CaretNibble(), 1);
-    f.view.OnCommand(200);
+    f.view.Undo();
     EXPECT_EQ(f.view.ByteAt(0), 0);
     EXPECT_FALSE(f.view.IsModified());
     EXPECT_EQ(modified.last().at(0).toInt(), 0);
@@ -102,7 +102,7 @@ TEST(HexView, EditsSurviveScrollingAndSaveWritesOnlyThem)
     HexFixture f(content);
     f.view.SetCaret(5);
     f.Type("41");
-    f.view.OnCommand(CHexView::SwitchColumnCommand);
+    f.view.SwitchColumn();
     EXPECT_TRUE(f.view.CharacterColumnActive());
     f.view.SetCaret(40000);
     f.Type("Hi");
@@ -123,7 +123,7 @@ TEST(HexView, EditsSurviveScrollingAndSaveWritesOnlyThem)
     EXPECT_EQ(f.OnDisk(), expected);
 
     // Undo after a save changes the byte back and makes the view modified.
-    f.view.OnCommand(200);
+    f.view.Undo();
     EXPECT_TRUE(f.view.IsModified());
     EXPECT_EQ(f.view.ByteAt(40001), 'x');
     ASSERT_TRUE(f.view.Save());

@@ -449,12 +449,12 @@ TEST(ViewMarks, AddAndClearMark)
     ViewFixture f;
     f.SetText("cat dog cat\ncat");
     f.view.Send(B::SCI_GOTOPOS, 1);
-    f.view.OnCommand(412);
+    f.view.AddMark();
     EXPECT_EQ(f.Indicator(CTextView::MarkIndicator, 0), 1);
     EXPECT_EQ(f.Indicator(CTextView::MarkIndicator, 8), 1);
     EXPECT_EQ(f.Indicator(CTextView::MarkIndicator, 12), 1);
     EXPECT_EQ(f.Indicator(CTextView::MarkIndicator, 4), 0);
-    f.view.OnCommand(413);
+    f.view.ClearMarks();
     EXPECT_EQ(f.Indicator(CTextView::MarkIndicator, 8), 0);
 }
 
