@@ -46,13 +46,47 @@ for dir in */; do
     status=1
   done < <(grep -rnE '^\s*#\s*include\s+"' "$folder" --include='*.h' --include='*.cpp' || true)
 done
+# A forward declaration names a class as surely as an include does: a folder
+# may only declare classes of the folders it may use. Owners are the folders
+# whose headers define the class at file level.
+declare -A OWNERS=()
+for dir in */; do
+  folder="${dir%/}"
+  while IFS= read -r cls; do
+    OWNERS[$cls]+=" $folder"
+  done < <(grep -rhoE '^(class|struct)\s+[A-Za-z_][A-Za-z0-9_]*\s*(final\s*)?[:{]' "$folder" --include='*.h' \
+             | sed -E 's/^(class|struct)\s+([A-Za-z_][A-Za-z0-9_]*).*/\2/' || true)
+done
+for dir in */; do
+  folder="${dir%/}"
+  [[ -n "${ALLOWED[$folder]+set}" ]] || continue
+  allowed=" $folder ${ALLOWED[$folder]} "
+  while IFS= read -r line; do
+    file="${line%%:*}"
+    cls="$(sed -E 's/^[^:]*:[0-9]+:\s*(class|struct)\s+([A-Za-z_][A-Za-z0-9_]*).*/\2/' <<<"$line")"
+    owners="${OWNERS[$cls]:-}"
+    [[ -n "$owners" ]] || continue               # not one of our classes
+    ok=0
+    for owner in $owners; do
+      [[ "$allowed" == *" $owner "* ]] && ok=1
+    done
+    if [[ $ok -eq 0 ]]; then
+      echo "check-layers: src/$file declares class $cls of${owners}: $folder may not use it" >&2
+      status=1
+    fi
+  done < <(grep -rnE '^\s*(class|struct)\s+[A-Za-z_][A-Za-z0-9_]*\s*;' "$folder" --include='*.h' --include='*.cpp' || true)
+done
 # The frame's own header stays inside app/.
 if grep -rlE '#\s*include\s+"app/MainFrame.h"' . | grep -v '^\./app/' ; then
   echo "check-layers: only app/ may include app/MainFrame.h" >&2
   status=1
 fi
-# Command ids are written by name.
-if grep -rnE 'case [0-9]{3}:' . ; then
+# Command ids are written by name (config/CommandIds.h), in the program and
+# in its tests: no number of any length where a command id goes, neither as
+# a case label of three or more digits nor as the id argument of a command
+# function.
+command_calls='(OnCommand|RunCommand|Execute|Register|RegisterRange|IsRegistered|State|AddRange|Action|MakeAction|CommandState|FileCommandEnabled|FileCommandChecked|OnFileCommand|OnLanguageCommand|ShowPane|SetPaneWidget|PaneWidget|FindCommandInfo|CommandMenuText|CommandHelpText|CommandToolTip)'
+if grep -rnE "case [0-9]{3,}:|\b${command_calls}\(\s*[0-9]+\s*[,)]" . ../tests --include='*.h' --include='*.cpp' ; then
   echo "check-layers: command ids are written by name (config/CommandIds.h)" >&2
   status=1
 fi

@@ -121,13 +121,6 @@ public:
             throw std::logic_error("file pane folder given twice");
         folderProvider = provider;
     }
-    void SetLayoutPersistence(std::function<void()> save, std::function<void()> restore) override
-    {
-        if (saveLayout)
-            throw std::logic_error("layout persistence given twice");
-        saveLayout = save;
-        restoreLayout = restore;
-    }
     void SetSessionPersistence(std::function<void()> save, std::function<void()> restore) override
     {
         if (saveSession)
@@ -161,6 +154,6 @@ public:
     CommandRegistry registry;
     DocumentEvents events;
     std::function<QString()> folderProvider;
-    std::function<void()> saveLayout, restoreLayout, saveSession, restoreSession;
+    std::function<void()> saveSession, restoreSession;
     QList<QPair<int, OptionPageFactory>> pages;
 };

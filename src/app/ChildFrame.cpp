@@ -26,7 +26,6 @@ CChildFrame::CChildFrame(CMainFrame* frame, bool hex, QWidget* parent)
     layout->setSpacing(0);
     isHex = hex;
     view = docio::CreateView(isHex, this);
-    view->childFrame = this;
     layout->addWidget(view->Widget());
     setFocusProxy(view->Widget());
     ConnectView();
@@ -361,7 +360,6 @@ void CChildFrame::ReplaceView(bool hex)
     CDocView* old = view;
     isHex = hex;
     view = docio::CreateView(hex, this);
-    view->childFrame = this;
     // The layout hands back the old widget's item; it is ours to delete.
     delete layout->replaceWidget(old->Widget(), view->Widget());
     setFocusProxy(view->Widget());

@@ -78,12 +78,6 @@ void FrameHostImpl::SetFilePaneFolderProvider(std::function<QString()> provider)
     SetOnce(frame.filePaneFolder, std::move(provider), "file pane folder");
 }
 
-void FrameHostImpl::SetLayoutPersistence(std::function<void()> save, std::function<void()> restore)
-{
-    SetOnce(frame.saveLayoutProvider, std::move(save), "layout persistence");
-    frame.restoreLayoutProvider = std::move(restore);
-}
-
 void FrameHostImpl::SetSessionPersistence(std::function<void()> save, std::function<void()> restore)
 {
     SetOnce(frame.saveSessionProvider, std::move(save), "session persistence");

@@ -30,7 +30,6 @@ public:
     CommandRegistry& Commands() override;
     DocumentEvents& Events() override;
     void SetFilePaneFolderProvider(std::function<QString()> provider) override;
-    void SetLayoutPersistence(std::function<void()> save, std::function<void()> restore) override;
     void SetSessionPersistence(std::function<void()> save, std::function<void()> restore) override;
     void AddOptionPage(int order, OptionPageFactory factory) override;
     QList<QPair<int, OptionPageFactory>> OptionPages() const override;

@@ -1200,10 +1200,7 @@ void CMainFrame::BeginStartup(const QString& directory, const QStringList& argum
 
 void CMainFrame::OnStartupMessage()
 {
-    if (restoreLayoutProvider)
-        restoreLayoutProvider();
-    else
-        RestoreLayout();
+    RestoreLayout();
     UpdateToolbar();
     if (MaskBit(mask::StartWithBlankDocument))
         NewDocument();
@@ -1233,10 +1230,7 @@ void CMainFrame::EndSessionWithoutAsking()
         ToggleFullScreen();
     SaveSessionIfWanted();
     emit events->sessionEnding();
-    if (saveLayoutProvider)
-        saveLayoutProvider();
-    else
-        SaveLayout();
+    SaveLayout();
     SetTrayIcon(false);
     idleTimer->stop();
     QCoreApplication::exit(0);
@@ -1262,10 +1256,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     closingAll = true;
     for (CChildFrame* child : Documents())
         child->CloseWithoutAsking();
-    if (saveLayoutProvider)
-        saveLayoutProvider();
-    else
-        SaveLayout();
+    SaveLayout();
     idleTimer->stop();
     event->accept();
 }

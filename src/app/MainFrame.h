@@ -124,8 +124,7 @@ public:
     bool startingUp = false;
 
     // Window layout in "UISTATE": pane groups (side, size, active pane) and
-    // the window's normal rectangle and show state (FrameLayout.cpp). Used
-    // unless a module gives its own layout persistence.
+    // the window's normal rectangle and show state (FrameLayout.cpp).
     void RestoreLayout();
     void SaveLayout();
     // A pane group's size across the dock (width at the left or right side,
@@ -141,7 +140,6 @@ public:
     CommandRegistry& Commands() { return registry; }
     // Single answers given by modules (set once; empty until then).
     std::function<QString()> filePaneFolder;
-    std::function<void()> saveLayoutProvider, restoreLayoutProvider;
     std::function<void()> saveSessionProvider, restoreSessionProvider;
     QList<QPair<int, std::function<OptionPage*(QWidget*)>>> optionPages;
 

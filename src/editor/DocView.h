@@ -2,7 +2,6 @@
 // Common interface of the two kinds of document view (text and hex), so the
 // document window can query state without knowing which one it holds.
 class QWidget;
-class CChildFrame;
 
 class CDocView {
 public:
@@ -17,6 +16,4 @@ public:
     virtual bool HasSelection() const = 0;
     // Status bar text for part 1 ("Ln %d/%d  Col %d  Sel %d" or the hex form).
     virtual QString PositionText() const = 0;
-
-    CChildFrame* childFrame = nullptr;
 };

@@ -77,8 +77,6 @@ public:
     // Questions with exactly one answer; each is set once, by one module.
     // The File pane's current folder (Save As start folder with its option).
     virtual void SetFilePaneFolderProvider(std::function<QString()> provider) = 0;
-    // Window layout (pane groups, placement) save and restore.
-    virtual void SetLayoutPersistence(std::function<void()> save, std::function<void()> restore) = 0;
     // Session write (at exit, before documents close) and restore (start-up).
     virtual void SetSessionPersistence(std::function<void()> save, std::function<void()> restore) = 0;
 

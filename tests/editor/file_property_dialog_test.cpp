@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "config/CommandIds.h"
 #include "editor/FilePropertyDialog.h"
 #include "editor/GoToLineDialog.h"
 #include "editor/TextView.h"
@@ -55,7 +56,7 @@ TEST(GoToLine, DialogInputMovesCaret)
         view.SendStr(B::SCI_SETTEXT, 0, "0\n1\n2\n3\n4\n5\n6\n7\n8\n9");
         view.Send(B::SCI_GOTOLINE, 3);
         AnswerGoToLine(QString::fromLatin1(c.input), c.cancel);
-        view.OnCommand(407);
+        view.OnCommand(cmd::SearchGoTo);
         EXPECT_EQ(view.Send(B::SCI_LINEFROMPOSITION, view.Send(B::SCI_GETCURRENTPOS)), c.expectedLine);
     }
 }

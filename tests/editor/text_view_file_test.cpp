@@ -295,7 +295,7 @@ TEST_F(FileView, InvalidUtf8IsKept)
     ASSERT_TRUE(view.SaveDocument(Path("bad-out.txt")));
     EXPECT_EQ(ReadAll(Path("bad-out.txt")), file);
 
-    ASSERT_TRUE(view.OnFileCommand(503));
+    ASSERT_TRUE(view.OnFileCommand(cmd::EncodingUtf16LE));
     ASSERT_TRUE(view.SaveDocument(Path("bad-16.txt")));
     EXPECT_EQ(ReadAll(Path("bad-16.txt")),
               QByteArray("\xFF\xFEo\0k\0 \0\xC3\0(\0 \0\xFF\0 \0e\0n\0d\0", 24));
@@ -401,7 +401,7 @@ TEST_F(FileView, EncodingSwitchKeepsTextAndPosition)
     const QByteArray before = Text();
     const long anchor = view.Send(B::SCI_GETANCHOR), caret = view.Send(B::SCI_GETCURRENTPOS);
 
-    for (int id : {504, 502, 501, 505, 503, 501}) {
+    for (int id : {cmd::EncodingUtf8Bom, cmd::EncodingUtf16BE, cmd::EncodingAnsi, cmd::EncodingUtf8, cmd::EncodingUtf16LE, cmd::EncodingAnsi}) {
         ASSERT_TRUE(view.OnFileCommand(id));
         EXPECT_EQ(view.DocumentEncoding(), id - 501) << id;
         EXPECT_TRUE(view.FileCommandChecked(id)) << id;
@@ -414,7 +414,7 @@ TEST_F(FileView, EncodingSwitchKeepsTextAndPosition)
         view.Send(B::SCI_SETSAVEPOINT);
     }
     // The letters survive into the UTF-8 file.
-    ASSERT_TRUE(view.OnFileCommand(505));
+    ASSERT_TRUE(view.OnFileCommand(cmd::EncodingUtf8));
     ASSERT_TRUE(view.SaveDocument(Path("utf8.txt")));
     EXPECT_TRUE(ReadAll(Path("utf8.txt")).startsWith("line 0 caf\xC3\xA9 \xE2\x82\xAC\n"));
 }
@@ -448,17 +448,17 @@ TEST_F(FileView, LineEndCommandsConvertAndUndo)
 {
     WriteAll(Path("crlf.txt"), "a\r\nb\r\nc");
     ASSERT_TRUE(view.OpenDocument(Path("crlf.txt"), EncodingDetect));
-    EXPECT_FALSE(view.FileCommandEnabled(506));
-    EXPECT_TRUE(view.FileCommandEnabled(507));
-    ASSERT_TRUE(view.OnFileCommand(507));
+    EXPECT_FALSE(view.FileCommandEnabled(cmd::LineEndCrLf));
+    EXPECT_TRUE(view.FileCommandEnabled(cmd::LineEndLf));
+    ASSERT_TRUE(view.OnFileCommand(cmd::LineEndLf));
     EXPECT_EQ(Text(), QByteArray("a\nb\nc"));
     EXPECT_EQ(view.LineEndMode(), B::SC_EOL_LF);
-    EXPECT_FALSE(view.FileCommandEnabled(507));
-    ASSERT_TRUE(view.OnFileCommand(508));
+    EXPECT_FALSE(view.FileCommandEnabled(cmd::LineEndLf));
+    ASSERT_TRUE(view.OnFileCommand(cmd::LineEndCr));
     EXPECT_EQ(Text(), QByteArray("a\rb\rc"));
     view.Send(B::SCI_UNDO);
     EXPECT_EQ(Text(), QByteArray("a\nb\nc"));
-    EXPECT_FALSE(view.OnFileCommand(509));  // not a command of this file
+    EXPECT_FALSE(view.OnFileCommand(cmd::ReadOnly));  // not a command of this file
 }
 
 // Reload: the new text replaces the old in one undoable step; the caret

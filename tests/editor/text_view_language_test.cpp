@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/AppSettings.h"
+#include "config/CommandIds.h"
 #include "config/LanguageConfig.h"
 #include "config/StyleSpec.h"
 #include "editor/TextView.h"
@@ -160,24 +161,24 @@ TEST_F(ShippedView, LanguageMenuRecoloursAndHighlightToggle)
     EXPECT_EQ(view.Send(Sci::SCI_GETSTYLEAT, 2), 1);
 
     // Highlighting off: no lexer, everything in the default style.
-    EXPECT_TRUE(view.OnLanguageCommand(305));
+    EXPECT_TRUE(view.OnLanguageCommand(cmd::ViewSyntaxHighlight));
     EXPECT_FALSE(view.SyntaxHighlight());
     EXPECT_EQ(view.Send(Sci::SCI_GETLEXER), 0);
     EXPECT_EQ(view.Send(Sci::SCI_GETSTYLEAT, 2), 0);
     // And on again: the language comes back.
-    EXPECT_TRUE(view.OnLanguageCommand(305));
+    EXPECT_TRUE(view.OnLanguageCommand(cmd::ViewSyntaxHighlight));
     EXPECT_EQ(view.Send(Sci::SCI_GETLEXER), 2);
     EXPECT_EQ(view.Send(Sci::SCI_GETSTYLEAT, 2), 1);
 
     // Use Tabs flips the view's setting only.
     const long tabs = view.Send(Sci::SCI_GETUSETABS);
-    EXPECT_TRUE(view.OnLanguageCommand(500));
+    EXPECT_TRUE(view.OnLanguageCommand(cmd::UseTabs));
     EXPECT_EQ(view.Send(Sci::SCI_GETUSETABS), !tabs);
 
     // Ids past the table are taken but change nothing; others are not ours.
-    EXPECT_TRUE(view.OnLanguageCommand(781));
+    EXPECT_TRUE(view.OnLanguageCommand(cmd::LanguageLast));
     EXPECT_EQ(view.languageIndex, python);
-    EXPECT_FALSE(view.OnLanguageCommand(206));
+    EXPECT_FALSE(view.OnLanguageCommand(cmd::EditSelectAll));
 }
 
 TEST(LanguageView, StylesFromHandMadeConfiguration)

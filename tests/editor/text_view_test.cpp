@@ -57,26 +57,26 @@ struct LineCase {
 TEST(ViewCommands, LineCommandsTable)
 {
     const LineCase cases[] = {
-        {"move up", "a\nb\nc", 1, -1, 213, "b\na\nc", 0},
-        {"move up last line", "a\nb\nc", 2, -1, 213, "a\nc\nb", 1},
-        {"move down", "a\nb\nc", 0, -1, 214, "b\na\nc", 1},
-        {"move down to last", "a\nb\nc", 1, -1, 214, "a\nc\nb", 2},
-        {"delete empty lines", "a\n\n  \t\nb\n\n", 3, -1, 217, "a\nb\n", 1},
-        {"delete empty keeps caret line", "\n\nx\n \ny", 4, -1, 217, "x\ny", 1},
-        {"blank last line cleared", "a\n \t ", 0, -1, 217, "a\n", 0},
-        {"trim trailing", "a  \nb\t\t\r\nc \t", 0, -1, 218, "a\nb\r\nc", -1},
-        {"tabs to spaces", "  \t\tx\ty\n\tz", 0, -1, 221, "          x\ty\n    z", -1},
-        {"spaces to tabs", "          x\n   y\n\t    z\n    \t    w", 0, -1, 222, "\t\t  x\n   y\n\t\tz\n\t\t\tw", -1},
-        {"duplicate line", "a\nb", 0, -1, 211, "a\na\nb", -1},
-        {"duplicate selection", "ab", 0, 1, 211, "aab", -1},
-        {"delete line", "a\nb\nc", 1, -1, 212, "a\nc", -1},
-        {"cut line", "a\nb\nc", 1, -1, 209, "a\nc", -1},
-        {"join lines", "a\nb\nc", 0, 3, 216, "a b\nc", -1},
-        {"uppercase", "abc", 0, 2, 220, "ABc", -1},
-        {"lowercase", "ABC", 1, 3, 219, "Abc", -1},
-        {"delete selection", "abc", 0, 2, 205, "c", -1},
-        {"indent lines", "a\nb\n", 0, 3, 234, "\ta\n\tb\n", -1},
-        {"outdent lines", "\ta\n\tb\n", 0, 5, 235, "a\nb\n", -1},
+        {"move up", "a\nb\nc", 1, -1, cmd::EditMoveLineUp, "b\na\nc", 0},
+        {"move up last line", "a\nb\nc", 2, -1, cmd::EditMoveLineUp, "a\nc\nb", 1},
+        {"move down", "a\nb\nc", 0, -1, cmd::EditMoveLineDown, "b\na\nc", 1},
+        {"move down to last", "a\nb\nc", 1, -1, cmd::EditMoveLineDown, "a\nc\nb", 2},
+        {"delete empty lines", "a\n\n  \t\nb\n\n", 3, -1, cmd::EditDeleteEmptyLines, "a\nb\n", 1},
+        {"delete empty keeps caret line", "\n\nx\n \ny", 4, -1, cmd::EditDeleteEmptyLines, "x\ny", 1},
+        {"blank last line cleared", "a\n \t ", 0, -1, cmd::EditDeleteEmptyLines, "a\n", 0},
+        {"trim trailing", "a  \nb\t\t\r\nc \t", 0, -1, cmd::EditTrimTrailingSpace, "a\nb\r\nc", -1},
+        {"tabs to spaces", "  \t\tx\ty\n\tz", 0, -1, cmd::EditTabsToSpaces, "          x\ty\n    z", -1},
+        {"spaces to tabs", "          x\n   y\n\t    z\n    \t    w", 0, -1, cmd::EditSpacesToTabs, "\t\t  x\n   y\n\t\tz\n\t\t\tw", -1},
+        {"duplicate line", "a\nb", 0, -1, cmd::EditDuplicate, "a\na\nb", -1},
+        {"duplicate selection", "ab", 0, 1, cmd::EditDuplicate, "aab", -1},
+        {"delete line", "a\nb\nc", 1, -1, cmd::EditDeleteLine, "a\nc", -1},
+        {"cut line", "a\nb\nc", 1, -1, cmd::EditCutLine, "a\nc", -1},
+        {"join lines", "a\nb\nc", 0, 3, cmd::EditJoinLines, "a b\nc", -1},
+        {"uppercase", "abc", 0, 2, cmd::EditUppercase, "ABc", -1},
+        {"lowercase", "ABC", 1, 3, cmd::EditLowercase, "Abc", -1},
+        {"delete selection", "abc", 0, 2, cmd::EditDelete, "c", -1},
+        {"indent lines", "a\nb\n", 0, 3, cmd::EditIndent, "\ta\n\tb\n", -1},
+        {"outdent lines", "\ta\n\tb\n", 0, 5, cmd::EditOutdent, "a\nb\n", -1},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,7 +90,7 @@ TEST(ViewCommands, LineCommandsTable)
         EXPECT_EQ(f.Text(), QByteArray(c.after));
         if (c.caretLineAfter >= 0)
             EXPECT_EQ(f.CaretLine(), c.caretLineAfter);
-        f.view.OnCommand(200);
+        f.view.OnCommand(cmd::EditUndo);
         EXPECT_EQ(f.Text(), QByteArray(c.before)) << "one undo step restores the text";
     }
 }
@@ -98,12 +98,12 @@ TEST(ViewCommands, LineCommandsTable)
 TEST(ViewCommands, NoOpCommandsLeaveNoUndoStep)
 {
     const struct { const char* name; const char* text; long line; int command; } cases[] = {
-        {"move up on line 0", "a\nb", 0, 213},
-        {"move down on last line", "a\nb", 1, 214},
-        {"delete empty without blanks", "a\nb\n", 0, 217},
-        {"trim without trailing blanks", "a\nb", 0, 218},
-        {"tabs to spaces without tabs", " a\nb\tc", 0, 221},
-        {"spaces to tabs with short runs", "   a\n\t b", 0, 222},
+        {"move up on line 0", "a\nb", 0, cmd::EditMoveLineUp},
+        {"move down on last line", "a\nb", 1, cmd::EditMoveLineDown},
+        {"delete empty without blanks", "a\nb\n", 0, cmd::EditDeleteEmptyLines},
+        {"trim without trailing blanks", "a\nb", 0, cmd::EditTrimTrailingSpace},
+        {"tabs to spaces without tabs", " a\nb\tc", 0, cmd::EditTabsToSpaces},
+        {"spaces to tabs with short runs", "   a\n\t b", 0, cmd::EditSpacesToTabs},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,7 +121,7 @@ TEST(ViewCommands, TabWidthLimits)
     ViewFixture f;
     f.SetText("\tx");
     f.view.Send(B::SCI_SETTABWIDTH, 300);
-    f.view.OnCommand(221);
+    f.view.OnCommand(cmd::EditTabsToSpaces);
     EXPECT_EQ(f.Text(), QByteArray("\tx"));
 }
 
@@ -136,7 +136,7 @@ TEST(ViewCommands, SavePointReportsModifiedState)
     EXPECT_TRUE(f.view.IsModified());
     f.view.Send(B::SCI_APPENDTEXT, 1, reinterpret_cast<intptr_t>("e"));
     EXPECT_EQ(spy.count(), 1) << "no repeat while already modified";
-    f.view.OnCommand(200);
+    f.view.OnCommand(cmd::EditUndo);
     EXPECT_EQ(spy.count(), 2);
     EXPECT_EQ(spy.at(1).at(0).toInt(), 0);
     EXPECT_FALSE(f.view.IsModified());
@@ -147,19 +147,19 @@ TEST(ViewCommands, BookmarksToggleAndWrap)
     ViewFixture f;
     f.SetText("0\n1\n2\n3\n4\n5");
     f.CaretToLine(1);
-    f.view.OnCommand(414);
+    f.view.OnCommand(cmd::BookmarkToggle);
     f.CaretToLine(4);
-    f.view.OnCommand(414);
+    f.view.OnCommand(cmd::BookmarkToggle);
     const int bookmark = 1 << CTextView::BookmarkMarker;
     EXPECT_TRUE(f.view.Send(B::SCI_MARKERGET, 1) & bookmark);
     EXPECT_TRUE(f.view.Send(B::SCI_MARKERGET, 4) & bookmark);
 
-    f.view.OnCommand(416);  // next from the last bookmark wraps to the first
+    f.view.OnCommand(cmd::BookmarkNext);  // next from the last bookmark wraps to the first
     EXPECT_EQ(f.CaretLine(), 1);
-    f.view.OnCommand(417);  // previous from the first wraps to the last
+    f.view.OnCommand(cmd::BookmarkPrev);  // previous from the first wraps to the last
     EXPECT_EQ(f.CaretLine(), 4);
     f.CaretToLine(2);
-    f.view.OnCommand(416);
+    f.view.OnCommand(cmd::BookmarkNext);
     EXPECT_EQ(f.CaretLine(), 4);
 
     // A click in the bookmark margin toggles the clicked line.
@@ -170,12 +170,12 @@ TEST(ViewCommands, BookmarksToggleAndWrap)
     f.CaretToLine(4);
     const long pos = f.view.Send(B::SCI_GETCURRENTPOS) + 1;
     f.view.Send(B::SCI_GOTOPOS, pos);
-    f.view.OnCommand(416);
+    f.view.OnCommand(cmd::BookmarkNext);
     EXPECT_EQ(f.view.Send(B::SCI_GETCURRENTPOS), pos);
-    f.view.OnCommand(417);
+    f.view.OnCommand(cmd::BookmarkPrev);
     EXPECT_EQ(f.view.Send(B::SCI_GETCURRENTPOS), pos);
 
-    f.view.OnCommand(415);
+    f.view.OnCommand(cmd::BookmarkClearAll);
     EXPECT_EQ(f.view.Send(B::SCI_MARKERNEXT, 0, bookmark), -1);
 }
 
@@ -203,26 +203,26 @@ TEST(ViewFolding, LevelsAndAll)
     SetUpFolding(f);
     ASSERT_TRUE(f.view.Send(B::SCI_GETFOLDLEVEL, 0) & B::SC_FOLDLEVELHEADERFLAG);
 
-    f.view.OnCommand(320);  // Collapse Level 1: only the top-level folds
+    f.view.OnCommand(cmd::FoldCollapseLevel1);  // Collapse Level 1: only the top-level folds
     EXPECT_FALSE(Expanded(f, 0));
     EXPECT_TRUE(Expanded(f, 1));
     EXPECT_FALSE(Expanded(f, 5));
     EXPECT_FALSE(Visible(f, 2));
 
-    f.view.OnCommand(330);  // Expand Level 1
+    f.view.OnCommand(cmd::FoldExpandLevel1);  // Expand Level 1
     EXPECT_TRUE(Expanded(f, 0));
     EXPECT_TRUE(Visible(f, 2));
 
-    f.view.OnCommand(321);  // Collapse Level 2: only the inner fold
+    f.view.OnCommand(cmd::FoldCollapseLevel1 + 1);  // Collapse Level 2: only the inner fold
     EXPECT_TRUE(Expanded(f, 0));
     EXPECT_FALSE(Expanded(f, 1));
     EXPECT_FALSE(Visible(f, 2));
     EXPECT_TRUE(Visible(f, 1));
 
-    f.view.OnCommand(315);
+    f.view.OnCommand(cmd::FoldCollapseAll);
     EXPECT_FALSE(Expanded(f, 0));
     EXPECT_FALSE(Expanded(f, 5));
-    f.view.OnCommand(316);
+    f.view.OnCommand(cmd::FoldExpandAll);
     for (long line : {0L, 1L, 5L})
         EXPECT_TRUE(Expanded(f, line)) << line;
     for (long line = 0; line < 8; ++line)
@@ -230,7 +230,7 @@ TEST(ViewFolding, LevelsAndAll)
 
     // Collapse/Expand on a line inside a fold acts on its fold parent.
     f.CaretToLine(6);
-    f.view.OnCommand(314);
+    f.view.OnCommand(cmd::FoldToggle);
     EXPECT_FALSE(Expanded(f, 5));
 }
 
@@ -289,14 +289,14 @@ TEST(ViewDisplay, LineNumberMarginGrowsWithLineCount)
     for (int i = 1; i < 9999; ++i)
         text += "x\n";
     f.SetText(text);  // 9999 lines
-    f.view.OnCommand(307);
+    f.view.OnCommand(cmd::ViewLineNumbers);
     if (!(f.view.viewFlags & CTextView::FlagLineNumbers))
-        f.view.OnCommand(307);
+        f.view.OnCommand(cmd::ViewLineNumbers);
     EXPECT_EQ(f.view.Send(B::SCI_GETMARGINWIDTHN, 0), 4 * digit + 4);
     f.view.Send(B::SCI_APPENDTEXT, 2, reinterpret_cast<intptr_t>("x\n"));  // 10000 lines
     f.view.SetLineNumberMarginWidth();
     EXPECT_EQ(f.view.Send(B::SCI_GETMARGINWIDTHN, 0), 5 * digit + 4);
-    f.view.OnCommand(307);
+    f.view.OnCommand(cmd::ViewLineNumbers);
     EXPECT_EQ(f.view.Send(B::SCI_GETMARGINWIDTHN, 0), 0);
     f.view.SetLineNumberMarginWidth();  // hidden and not forced: stays hidden
     EXPECT_EQ(f.view.Send(B::SCI_GETMARGINWIDTHN, 0), 0);
@@ -312,7 +312,7 @@ TEST(ViewDisplay, LineNumberMarginFollowsZoomAndGrowth)
         text += "x\n";
     f.SetText(text);  // 9999 lines
     if (!(f.view.viewFlags & CTextView::FlagLineNumbers))
-        f.view.OnCommand(307);
+        f.view.OnCommand(cmd::ViewLineNumbers);
     f.view.resize(400, 300);
     f.view.show();
     QApplication::processEvents();
@@ -322,7 +322,7 @@ TEST(ViewDisplay, LineNumberMarginFollowsZoomAndGrowth)
     const long before = f.view.Send(B::SCI_GETMARGINWIDTHN, 0);
     EXPECT_EQ(before, expected(4));
     for (int i = 0; i < 6; ++i)
-        f.view.OnCommand(311);
+        f.view.OnCommand(cmd::ViewZoomIn);
     EXPECT_EQ(f.view.Send(B::SCI_GETMARGINWIDTHN, 0), expected(4));
     EXPECT_GT(f.view.Send(B::SCI_GETMARGINWIDTHN, 0), before);
 
@@ -330,7 +330,7 @@ TEST(ViewDisplay, LineNumberMarginFollowsZoomAndGrowth)
     f.view.SendStr(B::SCI_REPLACESEL, 0, "x\n");  // 10000 lines, as typed
     QTRY_COMPARE_WITH_TIMEOUT(f.view.Send(B::SCI_GETMARGINWIDTHN, 0), expected(5), 2000);
 
-    f.view.OnCommand(313);
+    f.view.OnCommand(cmd::ViewZoomDefault);
     EXPECT_EQ(f.view.Send(B::SCI_GETMARGINWIDTHN, 0), expected(5));
 }
 
@@ -338,13 +338,13 @@ TEST(ViewDisplay, TogglesAndZoom)
 {
     ViewFixture f;
     const uint32_t before = f.view.viewFlags;
-    f.view.OnCommand(306);
+    f.view.OnCommand(cmd::ViewWordWrap);
     EXPECT_EQ(f.view.Send(B::SCI_GETWRAPMODE) != 0, (f.view.viewFlags & CTextView::FlagWordWrap) != 0);
-    f.view.OnCommand(308);
+    f.view.OnCommand(cmd::ViewWhiteSpace);
     EXPECT_EQ(f.view.Send(B::SCI_GETVIEWWS) != 0, (f.view.viewFlags & CTextView::FlagWhiteSpace) != 0);
-    f.view.OnCommand(309);
+    f.view.OnCommand(cmd::ViewLineEnds);
     EXPECT_EQ(f.view.Send(B::SCI_GETVIEWEOL) != 0, (f.view.viewFlags & CTextView::FlagLineEnds) != 0);
-    f.view.OnCommand(310);
+    f.view.OnCommand(cmd::ViewIndentGuides);
     EXPECT_EQ(f.view.Send(B::SCI_GETINDENTATIONGUIDES) != 0, (f.view.viewFlags & CTextView::FlagIndentGuides) != 0);
     EXPECT_EQ(f.view.viewFlags ^ before, CTextView::FlagWordWrap | CTextView::FlagWhiteSpace
                                              | CTextView::FlagLineEnds | CTextView::FlagIndentGuides);
@@ -352,10 +352,10 @@ TEST(ViewDisplay, TogglesAndZoom)
     f.view.resize(400, 300);
     f.view.show();
     const long zoom = f.view.Send(B::SCI_GETZOOM);
-    f.view.OnCommand(311);
-    f.view.OnCommand(311);
+    f.view.OnCommand(cmd::ViewZoomIn);
+    f.view.OnCommand(cmd::ViewZoomIn);
     EXPECT_EQ(f.view.Send(B::SCI_GETZOOM), zoom + 2);
-    f.view.OnCommand(313);
+    f.view.OnCommand(cmd::ViewZoomDefault);
     EXPECT_EQ(f.view.Send(B::SCI_GETZOOM), zoom);
 }
 
@@ -479,7 +479,7 @@ TEST(ViewOpenSelectedFile, IncludeLinesAndSelections)
         if (c.selA >= 0)
             f.Select(c.selA, c.selB);
         QSignalSpy spy(&f.view, &CTextView::openFileRequested);
-        f.view.OnCommand(102);
+        f.view.OnCommand(cmd::OpenSelectedFile);
         if (c.expected) {
             ASSERT_EQ(spy.count(), 1);
             EXPECT_EQ(spy.at(0).at(0).toString(), QString::fromUtf8(c.expected));
@@ -496,7 +496,7 @@ TEST(ViewClipboard, SwapAndMonitor)
     f.SetText("ab cd");
     clipboard->setText(QStringLiteral("XY"));
     f.Select(0, 2);
-    f.view.OnCommand(208);
+    f.view.OnCommand(cmd::EditSwapClipboard);
     EXPECT_EQ(f.Text(), QByteArray("XY cd"));
     EXPECT_EQ(clipboard->text(), QStringLiteral("ab"));
 
@@ -504,22 +504,22 @@ TEST(ViewClipboard, SwapAndMonitor)
     f.SetText("ab cd ef");
     clipboard->setText(QStringLiteral("XY"));
     f.view.Send(B::SCI_SETSEL, 5, 3);
-    f.view.OnCommand(208);
+    f.view.OnCommand(cmd::EditSwapClipboard);
     EXPECT_EQ(f.Text(), QByteArray("ab XY ef"));
     EXPECT_EQ(clipboard->text(), QStringLiteral("cd"));
     f.SetText("XY cd");
 
     f.view.Send(B::SCI_GOTOPOS, 5);
-    f.view.OnCommand(682);
+    f.view.OnCommand(cmd::MonitorClipboard);
     EXPECT_TRUE(f.view.clipboardMonitor);
     clipboard->setText(QStringLiteral("!?"));
     QApplication::processEvents();
     EXPECT_EQ(f.Text(), QByteArray("XY cd!?"));
     EXPECT_EQ(f.view.Send(B::SCI_GETCURRENTPOS), 7);
-    f.view.OnCommand(200);
+    f.view.OnCommand(cmd::EditUndo);
     EXPECT_EQ(f.Text(), QByteArray("XY cd")) << "one undo step per insertion";
 
-    f.view.OnCommand(682);
+    f.view.OnCommand(cmd::MonitorClipboard);
     clipboard->setText(QStringLiteral("no"));
     QApplication::processEvents();
     EXPECT_EQ(f.Text(), QByteArray("XY cd"));
@@ -530,27 +530,28 @@ TEST(ViewCommands, CommandStateFollowsSelectionAndFlags)
     ViewFixture f;
     f.SetText("abc");
     bool enabled = true, checked = true;
-    for (int id : {202, 203, 205, 219, 220}) {
+    for (int id : {cmd::EditCut, cmd::EditCopy, cmd::EditDelete, cmd::EditLowercase, cmd::EditUppercase}) {
         ASSERT_TRUE(f.view.CommandState(id, &enabled, &checked)) << id;
         EXPECT_FALSE(enabled) << id << " needs a selection";
     }
-    ASSERT_TRUE(f.view.CommandState(200, &enabled, nullptr));
+    ASSERT_TRUE(f.view.CommandState(cmd::EditUndo, &enabled, nullptr));
     EXPECT_FALSE(enabled);
     f.view.Send(B::SCI_SETSEL, 0, 2);
-    for (int id : {202, 203, 205, 219, 220}) {
+    for (int id : {cmd::EditCut, cmd::EditCopy, cmd::EditDelete, cmd::EditLowercase, cmd::EditUppercase}) {
         f.view.CommandState(id, &enabled, nullptr);
         EXPECT_TRUE(enabled) << id;
     }
-    f.view.OnCommand(220);
-    f.view.CommandState(200, &enabled, nullptr);
+    f.view.OnCommand(cmd::EditUppercase);
+    f.view.CommandState(cmd::EditUndo, &enabled, nullptr);
     EXPECT_TRUE(enabled);
-    f.view.CommandState(306, nullptr, &checked);
+    f.view.CommandState(cmd::ViewWordWrap, nullptr, &checked);
     const bool wrap = checked;
-    f.view.OnCommand(306);
-    f.view.CommandState(306, nullptr, &checked);
+    f.view.OnCommand(cmd::ViewWordWrap);
+    f.view.CommandState(cmd::ViewWordWrap, nullptr, &checked);
     EXPECT_NE(checked, wrap);
-    EXPECT_FALSE(f.view.CommandState(99999, &enabled, &checked));
-    EXPECT_FALSE(f.view.OnCommand(99999));
+    const int notTheViews = cmd::SearchFind;  // the search module's command
+    EXPECT_FALSE(f.view.CommandState(notTheViews, &enabled, &checked));
+    EXPECT_FALSE(f.view.OnCommand(notTheViews));
 }
 
 // The context menu offers the bar commands only for hidden bars and hands
@@ -573,11 +574,11 @@ TEST(ViewContextMenu, BarEntriesAndFrameRouting)
             ASSERT_NE(menu, nullptr);
             for (QAction* a : menu->actions()) {
                 texts << a->text();
-                if (a->data().toInt() == 205)
+                if (a->data().toInt() == cmd::EditDelete)
                     deleteEnabled = a->isEnabled();
             }
             for (QAction* a : menu->actions())
-                if (a->data().toInt() == 414)
+                if (a->data().toInt() == cmd::BookmarkToggle)
                     menu->setActiveAction(a);
             QTest::keyClick(menu, Qt::Key_Return);
         });
