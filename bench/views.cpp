@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "config/CommandIds.h"
 #include "editor/HexView.h"
 #include "editor/TextView.h"
 
@@ -53,7 +54,7 @@ void BenchLineCommand(const char* name, int id, const QByteArray& text)
     const qint64 ms = timer.elapsed();
     const long linesAfter = view.Send(B::SCI_GETLINECOUNT);
     timer.restart();
-    view.OnCommand(200);
+    view.Undo();
     const qint64 undoMs = timer.elapsed();
     std::printf("%-22s %7ld lines: %5lld ms (undo %lld ms), %ld lines after\n", name, linesBefore - 1, (long long)ms,
                 (long long)undoMs, linesAfter);
@@ -136,10 +137,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const QByteArray text = LineText(200000);
-    BenchLineCommand("Delete Empty Line", 217, text);
-    BenchLineCommand("Trim Trailing Space", 218, text);
-    BenchLineCommand("Tabs to Spaces", 221, text);
-    BenchLineCommand("Spaces to Tabs", 222, text);
+    BenchLineCommand("Delete Empty Line", cmd::EditDeleteEmptyLines, text);
+    BenchLineCommand("Trim Trailing Space", cmd::EditTrimTrailingSpace, text);
+    BenchLineCommand("Tabs to Spaces", cmd::EditTabsToSpaces, text);
+    BenchLineCommand("Spaces to Tabs", cmd::EditSpacesToTabs, text);
     BenchSmartHighlight();
     BenchHexScrolling();
     return 0;
