@@ -83,10 +83,12 @@ if grep -rlE '#\s*include\s+"app/MainFrame.h"' . | grep -v '^\./app/' ; then
 fi
 # Command ids are written by name (config/CommandIds.h), in the program and
 # in its tests: no number of any length where a command id goes, neither as
-# a case label of three or more digits nor as the id argument of a command
-# function.
+# a case label that is a command id's value nor as the id argument of a
+# command function. (Other switches, over language ids for one, keep their
+# numbers.)
+id_values="$(grep -oE '= [0-9]+,' config/CommandIds.h | grep -oE '[0-9]+' | sort -un | paste -sd'|')"
 command_calls='(OnCommand|RunCommand|Execute|Register|RegisterRange|IsRegistered|State|AddRange|Action|MakeAction|CommandState|FileCommandEnabled|FileCommandChecked|OnFileCommand|OnLanguageCommand|ShowPane|SetPaneWidget|PaneWidget|FindCommandInfo|CommandMenuText|CommandHelpText|CommandToolTip)'
-if grep -rnE "case [0-9]{3,}:|\b${command_calls}\(\s*[0-9]+\s*[,)]" . ../tests --include='*.h' --include='*.cpp' ; then
+if grep -rnE "case (${id_values}):|\b${command_calls}\(\s*[0-9]+\s*[,)]" . ../tests --include='*.h' --include='*.cpp' ; then
   echo "check-layers: command ids are written by name (config/CommandIds.h)" >&2
   status=1
 fi
