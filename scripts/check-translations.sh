@@ -64,4 +64,15 @@ while IFS= read -r hit; do
   done
 done < <(grep -rnE 'TranslateMenu\([^,]+,\s*[0-9]+\)' src --include='*.cpp' || true)
 
+# A string id stands once in a file's string group: two texts under one id
+# mean two parts of the program chose the same number, and one of them shows
+# the other's text.
+for f in "${files[@]}"; do
+  dups="$(xmllint --xpath '//stringgroup/item/@id' "$f" 2>/dev/null | tr ' ' '\n' |
+    sed -nE 's/^id="([0-9]+)"$/\1/p' | sort | uniq -d)"
+  for d in $dups; do
+    echo "$f: string $d is given more than once"; status=1
+  done
+done
+
 exit $status

@@ -40,7 +40,7 @@ enum : int {
 // Texts of the pages that are not in the string table's built-in list.
 namespace uistr {
 enum : int {
-    NumberOutOfRange = 1070,
+    NumberOutOfRange = 1072,
 };
 }
 
