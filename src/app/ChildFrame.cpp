@@ -181,7 +181,7 @@ bool CChildFrame::Save()
     emit mainFrame->Events().documentAboutToSave(this, filePath);
     QString error;
     bool ok = docio::Save(view, filePath, &error);
-    if (!ok)
+    if (!ok && !error.isEmpty())
         ui::Message(this, QMessageBox::Critical,
                     FormatUi(LoadUiString(str::SaveFailure), {filePath, error}));
     signature = fileinfo::FileSignature(filePath);
@@ -215,8 +215,10 @@ bool CChildFrame::SaveAs()
     QString error;
     if (!docio::SaveAs(view, path, &error)) {
         // The document keeps its old name and stays modified; saying nothing
-        // here would let the caller close it as if it were saved.
-        ui::Message(this, QMessageBox::Critical, FormatUi(LoadUiString(str::SaveFailure), {path, error}));
+        // here would let the caller close it as if it were saved. An empty
+        // reason: the user cancelled.
+        if (!error.isEmpty())
+            ui::Message(this, QMessageBox::Critical, FormatUi(LoadUiString(str::SaveFailure), {path, error}));
         return false;
     }
     signature = fileinfo::FileSignature(path);

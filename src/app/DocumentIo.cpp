@@ -2,10 +2,13 @@
 #include "host/AppDialogs.h"
 #include "config/AppSettings.h"
 #include "config/LanguageConfig.h"
+#include "config/StringTable.h"
+#include "platform/CodePage.h"
 #include "editor/HexView.h"
 #include "editor/TextView.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -36,8 +39,55 @@ void ReportLossySave(CTextView* view)
         ui::Message(view, QMessageBox::Warning, view->SaveWarningText());
 }
 
+// True when every character of the view's text has a form in the ANSI code
+// page. Looked at in blocks, each ending on a character boundary.
+bool FitsAnsiCodePage(CTextView* view)
+{
+    if (cp::ProcessCodePage() == 65001)
+        return true;
+    const long length = view->Send(Sci::SCI_GETLENGTH);
+    const char* text = reinterpret_cast<const char*>(view->Send(Sci::SCI_GETCHARACTERPOINTER));
+    constexpr long kBlock = 1 << 20;
+    for (long start = 0; start < length;) {
+        long end = std::min(length, start + kBlock);
+        while (end < length && end > start && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            --end;
+        if (end == start)
+            end = std::min(length, start + kBlock);
+        bool lossy = false;
+        cp::Utf8ToAnsi(QByteArray::fromRawData(text + start, int(end - start)), &lossy);
+        if (lossy)
+            return false;
+        start = end;
+    }
+    return true;
+}
+
+// An ANSI document holding characters the code page cannot represent is
+// not written as "?" behind the user's back: the question comes first, and
+// the only ways on are UTF-8 or not saving. False when the user cancels.
+bool AgreeOnEncoding(CTextView* view)
+{
+    if (view->encoding != EncodingAnsi || FitsAnsiCodePage(view))
+        return true;
+    const QString codePage = QString::fromLatin1(cp::IconvName(cp::ProcessCodePage()));
+    const auto answer = ui::Message(view, QMessageBox::Warning,
+                                    FormatUi(LoadUiString(str::LossySaveQuestion), {codePage}),
+                                    QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer != QMessageBox::Yes)
+        return false;
+    view->SetDocumentEncoding(EncodingUtf8);
+    return true;
+}
+
 bool TextWrite(CTextView* view, const QString& path, bool as, QString* error)
 {
+    if (!AgreeOnEncoding(view)) {
+        // Cancelled by the user: not a failure to report.
+        if (error)
+            error->clear();
+        return false;
+    }
     const bool ok = as ? view->SaveDocumentAs(path) : view->SaveDocument(path);
     if (ok)
         ReportLossySave(view);

@@ -18,7 +18,10 @@ CDocView* CreateView(bool hex, QWidget* parent);
 bool Load(CDocView* view, const QString& path, int request);
 // The reason the last load failed, for the open-failure message.
 QString LoadError(CDocView* view);
-// Writes the view's document to path. On failure *error gets the reason.
+// Writes the view's document to path. On failure *error gets the reason;
+// it is empty when the user cancelled (an ANSI document holding characters
+// its code page cannot represent is saved only after the user agreed to
+// UTF-8).
 bool Save(CDocView* view, const QString& path, QString* error);
 // Writes under a new name (the text view re-applies the language for it).
 bool SaveAs(CDocView* view, const QString& path, QString* error);

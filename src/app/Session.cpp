@@ -1,14 +1,17 @@
 #include "app/Session.h"
+#include "app/SessionFile.h"
 
 #include "host/FrameHost.h"
 #include "config/AppSettings.h"
 #include "config/CommandIds.h"
+#include "config/StringTable.h"
 #include "editor/TextView.h"
 #include "platform/CodePage.h"
 
 #include <QFile>
 #include <QFileDialog>
 #include <QSaveFile>
+#include <cstdio>
 #include <tinyxml.h>
 
 namespace {
@@ -16,46 +19,27 @@ namespace {
 using Sci = QsciScintillaBase;
 constexpr int kBookmarkMarker = 1;
 constexpr int kBookmarkMask = 1 << kBookmarkMarker;
-// Session files are small; anything far larger is not one of ours.
-constexpr qint64 kMaxSessionBytes = 16 * 1024 * 1024;
-// TinyXML parses recursively: refuse nesting deep enough to exhaust the stack.
-constexpr int kMaxDepth = 64;
-// Paths are written as UTF-8 and the session element says so; files
-// without the attribute are read in the ANSI code page as before.
+// Paths are written as UTF-8 and the session element says so.
 const char* const kPathsAttribute = "paths";
 const char* const kUtf8 = "utf-8";
 
-bool NestingWithin(const QByteArray& text, int limit)
+bool WriteAtomically(const QString& path, const QByteArray& bytes)
 {
-    int depth = 0;
-    for (int i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != '<')
-            continue;
-        const char next = text[i + 1];
-        if (next == '/') {
-            --depth;
-        } else if (next != '?' && next != '!') {
-            // An element opens unless it closes itself ("<a/>").
-            const int end = text.indexOf('>', i);
-            if (end < 0)
-                break;
-            if (text[end - 1] != '/' && ++depth > limit)
-                return false;
-            i = end;
-        }
+    // Replaced whole or not at all: a crash while writing keeps the old one.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    if (out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        return false;
     }
-    return true;
-}
-
-int IntAttribute(const TiXmlElement* e, const char* name, int previous)
-{
-    int value = 0;
-    return e->QueryIntAttribute(name, &value) == TIXML_SUCCESS ? value : previous;
+    return out.commit();
 }
 
 } // namespace
 
-SessionModule::SessionModule(FrameHost& host, QObject* parent) : QObject(parent), host(host)
+SessionModule::SessionModule(FrameHost& host, QObject* parent, const QString& automatic)
+    : QObject(parent), host(host), automaticPath(automatic.isEmpty() ? AutomaticPath() : automatic)
 {
     const QString filter = QStringLiteral("Scrivlet session files (*.svs)");
     host.Commands().Register(cmd::SessionLoad, [this, filter] {
@@ -72,7 +56,94 @@ SessionModule::SessionModule(FrameHost& host, QObject* parent) : QObject(parent)
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             Save(dialog.selectedFiles().first());
     });
-    host.SetSessionPersistence([this] { Save(AutomaticPath()); }, [this] { Load(AutomaticPath()); });
+    host.SetSessionPersistence(
+        [this] {
+            // The frame writes the session before it closes every window
+            // (exit, Close All): those closes must not overwrite it.
+            delay.stop();
+            writer.Stop();
+            paused = true;
+            Save(automaticPath);
+            lastSignature = Signature();
+        },
+        [this] {
+            QString note;
+            Load(automaticPath, &note);
+            if (!note.isEmpty()) {
+                const QString text = FormatUi(LoadUiString(str::SessionNotRead), {automaticPath, note});
+                this->host.SetStatusText(text);
+                std::fprintf(stderr, "scrivlet: %s\n", text.toLocal8Bit().constData());
+            }
+        });
+
+    delay.setSingleShot(true);
+    delay.setInterval(kWriteDelayMs);
+    connect(&delay, &QTimer::timeout, this, &SessionModule::WriteNow);
+    // Dragging a tab announces nothing: the order is compared now and then.
+    orderCheck.setInterval(kOrderCheckMs);
+    connect(&orderCheck, &QTimer::timeout, this, [this] {
+        if (Signature() != lastSignature)
+            Schedule();
+    });
+    DocumentEvents& events = host.Events();
+    auto opened = [this] {
+        paused = false;
+        Schedule();
+    };
+    connect(&events, &DocumentEvents::documentLoaded, this, opened);
+    connect(&events, &DocumentEvents::documentCreated, this, opened);
+    connect(&events, &DocumentEvents::documentClosed, this, &SessionModule::Schedule);
+    connect(&events, &DocumentEvents::documentRenamed, this, &SessionModule::Schedule);
+    connect(&events, &DocumentEvents::documentSaved, this, &SessionModule::Schedule);
+    connect(&events, &DocumentEvents::activeDocumentChanged, this, &SessionModule::Schedule);
+    connect(&events, &DocumentEvents::startupFinished, this, [this] {
+        started = true;
+        lastSignature = Signature();
+        orderCheck.start();
+        Schedule();
+    });
+    auto end = [this] {
+        ending = true;
+        delay.stop();
+        orderCheck.stop();
+        writer.Stop();
+    };
+    connect(&events, &DocumentEvents::aboutToQuit, this, end);
+    connect(&events, &DocumentEvents::sessionEnding, this, end);
+}
+
+bool SessionModule::Remembering() const
+{
+    return !Settings().Mask(mask::DontRememberFiles);
+}
+
+void SessionModule::Schedule()
+{
+    if (started && !ending && !paused && Remembering())
+        delay.start();
+}
+
+QString SessionModule::Signature() const
+{
+    QStringList parts;
+    for (DocumentWindow* d : host.Documents())
+        parts << d->FilePath();
+    parts << QString::number(host.Documents().indexOf(host.ActiveDocument()));
+    return parts.join(QLatin1Char('\n'));
+}
+
+void SessionModule::WriteNow()
+{
+    if (!started || ending || paused || !Remembering())
+        return;
+    if (writer.Running()) {
+        delay.start();   // the previous write is still going
+        return;
+    }
+    lastSignature = Signature();
+    const QByteArray bytes = Serialize();
+    const QString path = automaticPath;
+    writer.Start([path, bytes](Worker&) { WriteAtomically(path, bytes); });
 }
 
 QString SessionModule::AutomaticPath()
@@ -81,6 +152,11 @@ QString SessionModule::AutomaticPath()
 }
 
 bool SessionModule::Save(const QString& path) const
+{
+    return WriteAtomically(path, Serialize());
+}
+
+QByteArray SessionModule::Serialize() const
 {
     TiXmlDocument doc;
     auto* root = new TiXmlElement("Scrivlet");
@@ -128,68 +204,50 @@ bool SessionModule::Save(const QString& path) const
     }
     TiXmlPrinter printer;
     doc.Accept(&printer);
-    // Replaced whole or not at all: a crash while writing keeps the old one.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(printer.CStr(), qint64(printer.Size()));
-    return out.commit();
+    return QByteArray(printer.CStr(), qsizetype(printer.Size()));
 }
 
-void SessionModule::Load(const QString& path)
+void SessionModule::Load(const QString& path, QString* note)
 {
+    if (note)
+        note->clear();
     QFile in(path);
-    if (!in.open(QIODevice::ReadOnly) || in.size() > kMaxSessionBytes)
+    if (!in.exists())
         return;
-    const QByteArray bytes = in.readAll();
-    if (!NestingWithin(bytes, kMaxDepth))
+    if (!in.open(QIODevice::ReadOnly) || in.size() > sessionfile::kMaxBytes)
         return;
-    TiXmlDocument doc;
-    doc.Parse(bytes.constData());
-    if (doc.Error())
+    SessionData data;
+    QString why;
+    if (!sessionfile::Parse(in.readAll(), &data, &why)) {
+        if (note)
+            *note = why;
         return;
-    const TiXmlElement* root = doc.RootElement();
-    if (!root || std::string(root->Value()) != "Scrivlet")
-        return;
-    const TiXmlElement* session = root->FirstChildElement("session");
-    if (!session)
-        return;
-    const int index = IntAttribute(session, "index", -1);
-    const char* encoding = session->Attribute(kPathsAttribute);
-    const bool utf8 = encoding && std::string(encoding) == kUtf8;
-
+    }
     DocumentWindow* top = nullptr;
     int first = 0, xOffset = 0, start = 0, end = 0;
-    int count = 0;
-    for (const TiXmlElement* file = session->FirstChildElement("file"); file;
-         file = file->NextSiblingElement("file"), ++count) {
-        const TiXmlNode* child = file->FirstChild();
-        const TiXmlText* text = child ? child->ToText() : nullptr;
-        if (!text)
+    auto keep = [](int value, int previous) { return value == SessionEntry::kMissing ? previous : value; };
+    for (int count = 0; count < data.entries.size(); ++count) {
+        const SessionEntry& entry = data.entries[count];
+        if (entry.path.isEmpty())
             continue;
-        const QByteArray raw(text->Value());
-        const QString filePath = utf8 ? QString::fromUtf8(raw) : cp::AnsiToQString(raw);
-        DocumentWindow* doc = host.OpenFile(filePath, EncodingDetect, false);
+        DocumentWindow* doc = host.OpenFile(entry.path, EncodingDetect, false);
         if (!doc)
             continue;
         if (CTextView* view = doc->TextView()) {
-            first = IntAttribute(file, "firstVisibleLine", first);
-            xOffset = IntAttribute(file, "xOffset", xOffset);
-            start = IntAttribute(file, "startPos", start);
-            end = IntAttribute(file, "endPos", end);
+            first = keep(entry.firstVisibleLine, first);
+            xOffset = keep(entry.xOffset, xOffset);
+            start = keep(entry.startPos, start);
+            end = keep(entry.endPos, end);
             const long length = view->Send(Sci::SCI_GETLENGTH);
             view->Send(Sci::SCI_SETSEL, qBound(0L, long(start), length), qBound(0L, long(end), length));
             view->Send(Sci::SCI_SETFIRSTVISIBLELINE, qMax(0, first));
             view->Send(Sci::SCI_SETXOFFSET, qMax(0, xOffset));
             const long lines = view->Send(Sci::SCI_GETLINECOUNT);
-            for (const TiXmlElement* mark = file->FirstChildElement("Mark"); mark;
-                 mark = mark->NextSiblingElement("Mark")) {
-                const int line = IntAttribute(mark, "line", -1);
-                if (line >= 0 && line < lines)
+            for (int line : entry.marks)
+                if (line < lines)
                     view->Send(Sci::SCI_MARKERADD, line, kBookmarkMarker);
-            }
         }
-        if (count == index)
+        if (count == data.index)
             top = doc;
     }
     if (top)

@@ -17,6 +17,7 @@
 #include "config/LanguageConfig.h"
 #include "platform/SafeSave.h"
 #include "platform/SingleInstance.h"
+#include "platform/TempFolder.h"
 
 int main(int argc, char** argv)
 {
@@ -55,6 +56,9 @@ int main(int argc, char** argv)
     }
     // Originals of in-place saves that a crash or kill interrupted go back.
     safesave::RecoverInterrupted();
+    // Private temporary folders (the command window's shell start-up files)
+    // left behind by editors that were killed.
+    RemoveStaleTempFolders({QStringLiteral("rc.sh"), QStringLiteral(".zshrc")});
 
     (void)g_charClasses();
     g_languageConfig = new LanguageConfig();

@@ -46,6 +46,11 @@ const Entry kStrings[] = {
     {1068, "The updater could not be started: %s"},
     {1070, "A program is running in the Command pane; the tool's command is not typed into it.\n\n%s\n\nRun the tool as a process of its own instead?"},
     {1071, "A program is running in the Command pane: nothing was typed into it."},
+    {1300, "Scrivlet did not end normally last time. Unsaved changes were kept for the documents listed below.\n\nRestore them? They open as modified documents."},
+    {1301, "(untitled)"},
+    {1302, "The document holds characters that the ANSI code page (%s) cannot represent; saved in it they would become \"?\".\n\nSave it as UTF-8 instead? Cancel leaves the file as it is."},
+    {1303, "The session file %s was not read: %s"},
+    {1304, "A recovery copy was not read: %s: %s"},
 };
 
 const QHash<int, QString>& Table()

@@ -88,5 +88,10 @@ enum : int {
     UpdaterNotStarted = 1068,
     CommandPaneBusyRunAlone = 1070,
     CommandPaneBusy = 1071,
+    RecoveryQuestion = 1300,
+    RecoveryUntitled = 1301,
+    LossySaveQuestion = 1302,
+    SessionNotRead = 1303,
+    RecoveryCopyNotRead = 1304,
 };
 }

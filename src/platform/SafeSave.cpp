@@ -2,13 +2,19 @@
 
 #include "platform/Paths.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QFile>
+#include <QMap>
 #include <QMutex>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
+#include <dirent.h>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +37,16 @@ std::atomic<int64_t> g_failAfter{-1};
 std::atomic<int> g_failErrno{ENOSPC};
 std::atomic<int64_t> g_crashAfter{-1};
 std::atomic<bool> g_forceInPlace{false};
+std::atomic<int> g_crashAt{0};
+
+// A copy that could not be put back is kept this long for the user.
+constexpr time_t kKeepUnrestoredSeconds = 7 * 24 * 3600;
+
+void CrashPoint(Step step)
+{
+    if (g_crashAt.load() == int(step))
+        ::_exit(86);
+}
 
 QString SysText(int e) { return QString::fromLocal8Bit(strerror(e)); }
 
@@ -200,6 +216,9 @@ struct Record {
     uint64_t dev = 0, ino = 0;
     int64_t size = 0;
     bool done = false;
+    // The new content was completely written: its size and SHA-256.
+    int64_t newSize = -1;
+    QByteArray newDigest;
 };
 
 QByteArray FormatRecord(const QByteArray& target, const struct stat& st)
@@ -224,7 +243,18 @@ bool ParseRecord(int fd, Record& r)
     r.dev = lines[2].toULongLong(&ok1);
     r.ino = lines[3].toULongLong(&ok2);
     r.size = lines[4].toLongLong(&ok3);
-    r.done = lines.size() > 5 && lines[5] == "done";
+    for (int i = 5; i < lines.size(); ++i) {
+        if (lines[i] == "done")
+            r.done = true;
+        const QList<QByteArray> w = lines[i].split(' ');
+        if (w.size() == 3 && w[0] == "written") {
+            bool ok = false;
+            r.newSize = w[1].toLongLong(&ok);
+            r.newDigest = QByteArray::fromHex(w[2]);
+            if (!ok || r.newDigest.size() != 32)
+                r.newSize = -1;
+        }
+    }
     return ok1 && ok2 && ok3;
 }
 
@@ -255,6 +285,63 @@ bool PutBack(int fd, const QByteArray& backup, int64_t size, int& e)
     return ok;
 }
 
+// SHA-256 of an open file's whole content; empty when it cannot be read.
+QByteArray DigestOf(int fd)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    std::vector<char> buf(1 << 20);
+    off_t at = 0;
+    for (;;) {
+        const ssize_t r = ::pread(fd, buf.data(), buf.size(), at);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return QByteArray();
+        }
+        if (r == 0)
+            return hash.result();
+        hash.addData(QByteArrayView(buf.data(), r));
+        at += r;
+    }
+}
+
+// Creates "<dir>/<base>.save-XXXXXX<suffix>" and locks it for as long as the
+// save runs; -1 when it cannot be made. The lock is taken before anything
+// else is done with the name, and the name is checked to still be the
+// locked file (a start-up cleaning could have removed it in between).
+int MakeLockedRecord(const QByteArray& dir, const QByteArray& base, const char* suffix, QByteArray& name)
+{
+    name = dir + "/" + base.left(100) + ".save-XXXXXX" + suffix;
+    const int fd = ::mkostemps(name.data(), int(strlen(suffix)), O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat a, b;
+    if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &a) != 0 || ::stat(name.constData(), &b) != 0 ||
+        a.st_ino != b.st_ino || a.st_dev != b.st_dev) {
+        const int e = errno;
+        ::close(fd);
+        errno = e ? e : EAGAIN;
+        return -1;
+    }
+    return fd;
+}
+
+QByteArray RandomTag()
+{
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray tag(6, 'x');
+    for (char& c : tag)
+        c = kChars[QRandomGenerator::global()->bounded(int(sizeof kChars - 1))];
+    return tag;
+}
+
+bool IsTemporaryName(const QByteArray& base)
+{
+    static const QRegularExpression re(QStringLiteral("^\\..*\\.scrivlet-[A-Za-z0-9]{6}$"),
+                                       QRegularExpression::DotMatchesEverythingOption);
+    return re.match(QString::fromLatin1(base)).hasMatch();
+}
+
 } // namespace
 
 QString BackupDir()
@@ -283,6 +370,7 @@ void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 
 void SetCrashAfterBytesForTest(int64_t bytes) { g_crashAfter = bytes; }
 void SetForceInPlaceForTest(bool on) { g_forceInPlace = on; }
+void SetCrashAtStepForTest(Step step) { g_crashAt = int(step); }
 
 Writer::Writer(const QString& p) : path(p) {}
 
@@ -290,6 +378,7 @@ Writer::~Writer()
 {
     if (opened)
         Cancel();
+    DropTempRecord();
 }
 
 bool Writer::Fail(int e, const QString& text)
@@ -348,10 +437,35 @@ bool Writer::OpenTemporary(bool& tryInPlace)
     QByteArray base = BaseOf(t);
     if (base.size() > 200)
         base.truncate(200);
-    QByteArray name = DirOf(t) + "/." + base + ".XXXXXX";
-    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    // The temporary's name is recorded (in a record locked while the save
+    // runs) before the file is made, so that a kill at any moment leaves
+    // nothing a later start does not know to remove.
+    const QByteArray store = Enc(BackupDir());
+    int prepErr = 0;
+    QString prepWhy;
+    QByteArray recordName;
+    if (PrepareBackupDir(store, prepErr, prepWhy))
+        tempRecordFd = MakeLockedRecord(store, BaseOf(t), ".tmp", recordName);
+    if (tempRecordFd >= 0)
+        tempRecordPath = QFile::decodeName(recordName);
+    QByteArray name;
+    fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        name = DirOf(t) + "/." + base + ".scrivlet-" + RandomTag();
+        if (tempRecordFd >= 0) {
+            const QByteArray content = "scrivlet-temporary-save 1\n" + name.toHex() + '\n';
+            int e = 0;
+            if (::ftruncate(tempRecordFd, 0) != 0 || ::lseek(tempRecordFd, 0, SEEK_SET) != 0 ||
+                !WriteAll(tempRecordFd, content.constData(), size_t(content.size()), e))
+                DropTempRecord();
+        }
+        fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
     if (fd < 0) {
         const int e = errno;
+        DropTempRecord();
         // No new file may be made in the folder: an existing file can still
         // be written in place.
         tryInPlace = existed && (e == EACCES || e == EPERM);
@@ -381,6 +495,7 @@ bool Writer::OpenTemporary(bool& tryInPlace)
         fd = -1;
         ::unlink(name.constData());
         tempPath.clear();
+        DropTempRecord();
         tryInPlace = true;
         return Fail(EPERM);
     }
@@ -421,8 +536,10 @@ bool Writer::OpenInPlace()
     };
     if (!PrepareBackupDir(dir, e, why))
         return failBackup(e, why);
-    QByteArray stem = dir + "/" + BaseOf(t).left(100) + ".XXXXXX";
-    int rec = ::mkostemp(stem.data(), O_CLOEXEC);
+    // The record is locked from the moment it exists: a start-up cleaning
+    // in another instance leaves a running save's files alone.
+    QByteArray stem;
+    int rec = MakeLockedRecord(dir, BaseOf(t), "", stem);
     if (rec < 0)
         return failBackup(errno, SysText(errno));
     const QByteArray tmpRecord = stem;  // placeholder that reserves the name
@@ -462,8 +579,8 @@ bool Writer::OpenInPlace()
     // Then the record that names the file, complete before it gets its
     // ".job" name, and locked for as long as this save runs.
     const QByteArray content = FormatRecord(t, fs);
-    ok = ::flock(rec, LOCK_EX) == 0 && WriteAll(rec, content.constData(), size_t(content.size()), e) &&
-         ::fsync(rec) == 0;
+    CrashPoint(Step::BackupCopied);
+    ok = WriteAll(rec, content.constData(), size_t(content.size()), e) && ::fsync(rec) == 0;
     const QByteArray job = stem + ".job";
     if (ok && ::rename(tmpRecord.constData(), job.constData()) != 0) {
         e = errno;
@@ -479,6 +596,7 @@ bool Writer::OpenInPlace()
     SyncDir(dir);
     recordFd = rec;
     recordPath = QFile::decodeName(job);
+    digest = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
     return true;
 }
 
@@ -513,6 +631,8 @@ bool Writer::Write(const char* data, size_t n)
         return false;
     }
     written += int64_t(n);
+    if (digest)
+        digest->addData(QByteArrayView(data, qsizetype(n)));
     // The record's time follows the writes: at recovery a file changed
     // later than that (by someone else, after the crash) is left alone.
     if (recordFd >= 0)
@@ -544,8 +664,21 @@ bool Writer::Commit()
         }
         tempPath.clear();
         opened = false;
+        CrashPoint(Step::Renamed);
         SyncDir(DirOf(t));
+        DropTempRecord();
         return true;
+    }
+    // The new content's size and digest are recorded before the file is cut
+    // to length: a kill from here on is recognised at the next start as a
+    // save that finished, and is not undone.
+    CrashPoint(Step::DataWritten);
+    if (digest && recordFd >= 0) {
+        const QByteArray line = "written " + QByteArray::number(qlonglong(written)) + ' ' +
+                                digest->result().toHex() + '\n';
+        ::lseek(recordFd, 0, SEEK_END);
+        if (WriteAll(recordFd, line.constData(), size_t(line.size()), e))
+            ::fsync(recordFd);
     }
     if (::ftruncate(fd, written) != 0 || ::fsync(fd) != 0) {
         e = errno;
@@ -558,6 +691,7 @@ bool Writer::Commit()
     }
     ::close(fd);
     fd = -1;
+    CrashPoint(Step::DataSynced);
     // The new text is on disk: the copy is no longer needed.
     static const char kDone[] = "done\n";
     ::lseek(recordFd, 0, SEEK_END);
@@ -565,6 +699,16 @@ bool Writer::Commit()
     DropBackup();
     opened = false;
     return true;
+}
+
+void Writer::DropTempRecord()
+{
+    if (!tempRecordPath.isEmpty())
+        ::unlink(Enc(tempRecordPath).constData());
+    if (tempRecordFd >= 0)
+        ::close(tempRecordFd);
+    tempRecordFd = -1;
+    tempRecordPath.clear();
 }
 
 void Writer::DropBackup()
@@ -613,6 +757,7 @@ void Writer::Cancel()
         if (!tempPath.isEmpty())
             ::unlink(Enc(tempPath).constData());
         tempPath.clear();
+        DropTempRecord();
         return;
     }
     // Even a failed first write may have changed bytes: put the original back.
@@ -632,55 +777,185 @@ bool WriteFile(const QString& path, const QByteArray& data, QString* error)
     return false;
 }
 
+namespace {
+
+// What a start finds in the backup folder, by stem ("<name>.save-XXXXXX").
+struct Leftovers {
+    bool stem = false, job = false, orig = false, tmp = false;
+};
+
+// Opens a record of a save that no longer runs, locked; -1 when it is not
+// a regular file or a running save holds it.
+int OpenStaleRecord(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+QByteArray ReadSmall(int fd)
+{
+    QByteArray text;
+    char buf[4096];
+    ssize_t got;
+    while (text.size() < 65536 && (got = ::pread(fd, buf, sizeof buf, text.size())) > 0)
+        text.append(buf, int(got));
+    return text;
+}
+
+bool Exists(const QByteArray& path)
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+// A temporary file beside a target, left by a killed save: removed when it
+// is still a regular file of this user with one of our names.
+void RemoveStaleTemporary(const QByteArray& record)
+{
+    const int fd = OpenStaleRecord(record);
+    if (fd < 0)
+        return;
+    const QList<QByteArray> lines = ReadSmall(fd).split('\n');
+    if (lines.size() >= 2 && lines[0] == "scrivlet-temporary-save 1") {
+        const QByteArray temp = QByteArray::fromHex(lines[1]);
+        struct stat st;
+        if (!temp.isEmpty() && IsTemporaryName(BaseOf(temp)) && ::lstat(temp.constData(), &st) == 0 &&
+            S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+            ::unlink(temp.constData());
+    }
+    ::unlink(record.constData());
+    ::close(fd);
+}
+
+// The record of an in-place write: puts the original back when the write
+// did not finish; returns true when it did so.
+bool FinishInPlaceRecord(const QByteArray& job, const QByteArray& backup)
+{
+    const int rec = OpenStaleRecord(job);
+    if (rec < 0)
+        return false;
+    Record r;
+    if (!ParseRecord(rec, r)) {
+        ::close(rec);
+        return false;
+    }
+    auto drop = [&] {
+        ::unlink(job.constData());
+        ::unlink(backup.constData());
+    };
+    struct stat st, rs;
+    const bool same = ::stat(r.target.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+                      uint64_t(st.st_dev) == r.dev && uint64_t(st.st_ino) == r.ino;
+    bool restored = false;
+    int fd = -1;
+    if (r.done || !Exists(backup)) {
+        drop();
+    } else if (same && r.newSize >= 0 && st.st_size == r.newSize &&
+               (fd = ::open(r.target.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)) >= 0 &&
+               DigestOf(fd) == r.newDigest) {
+        // The new content was written completely before the kill: the save
+        // finished, only its clean-up did not.
+        drop();
+    } else {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        // The file the save was writing, not changed since it stopped (a
+        // few seconds of slack for the write under way at the time).
+        if (same && ::fstat(rec, &rs) == 0 && st.st_mtim.tv_sec <= rs.st_mtim.tv_sec + 5)
+            fd = ::open(r.target.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+        int e = 0;
+        struct stat fs;
+        if (fd >= 0 && ::fstat(fd, &fs) == 0 && fs.st_dev == st.st_dev && fs.st_ino == st.st_ino &&
+            PutBack(fd, backup, r.size, e)) {
+            drop();
+            restored = true;
+            std::fprintf(stderr, "scrivlet: an interrupted save of %s was undone; the file is as before it\n",
+                         r.target.constData());
+        } else if (::fstat(rec, &rs) == 0 && rs.st_mtim.tv_sec + kKeepUnrestoredSeconds < ::time(nullptr)) {
+            // The file is gone or was changed since; its original was kept
+            // for a week and is not wanted back any more.
+            drop();
+        }
+    }
+    if (fd >= 0)
+        ::close(fd);
+    ::close(rec);
+    return restored;
+}
+
+} // namespace
+
 int RecoverInterrupted()
 {
     const QByteArray dir = Enc(BackupDir());
-    QDir d(QFile::decodeName(dir));
-    if (!d.exists())
+    // Only the user's own real folder (not a link put in its place).
+    const int dirFd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd < 0)
         return 0;
+    struct stat ds;
+    if (::fstat(dirFd, &ds) != 0 || ds.st_uid != ::geteuid()) {
+        ::close(dirFd);
+        return 0;
+    }
+    static const QRegularExpression pattern(QStringLiteral("^(.*\\.save-[A-Za-z0-9]{6})(\\.job|\\.orig|\\.tmp)?$"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    QMap<QByteArray, Leftovers> found;
+    DIR* listing = ::fdopendir(dirFd);
+    if (!listing) {
+        ::close(dirFd);
+        return 0;
+    }
+    while (dirent* entry = ::readdir(listing)) {
+        struct stat st;
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        const QRegularExpressionMatch m = pattern.match(QString::fromLatin1(entry->d_name));
+        if (!m.hasMatch())
+            continue;
+        Leftovers& l = found[m.captured(1).toLatin1()];
+        const QString kind = m.captured(2);
+        (kind == QLatin1String(".job") ? l.job : kind == QLatin1String(".orig") ? l.orig
+                                      : kind == QLatin1String(".tmp") ? l.tmp : l.stem) = true;
+    }
+    ::closedir(listing);
+
     int restored = 0;
-    for (const QString& name : d.entryList({QStringLiteral("*.job")}, QDir::Files | QDir::Hidden)) {
-        const QByteArray job = dir + '/' + Enc(name);
-        const QByteArray backup = job.left(job.size() - 4) + ".orig";
-        int rec = ::open(job.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-        if (rec < 0)
-            continue;
-        // A save still running (in this or another instance) holds the lock.
-        Record r;
-        if (::flock(rec, LOCK_EX | LOCK_NB) != 0 || !ParseRecord(rec, r)) {
-            ::close(rec);
-            continue;
-        }
-        if (r.done) {
-            ::unlink(job.constData());
-            ::unlink(backup.constData());
-            ::close(rec);
-            continue;
-        }
-        struct stat st, rs;
-        int fd = -1;
-        // The file the save was writing, not changed since it stopped (a
-        // few seconds of slack for the write under way at the time).
-        if (::stat(r.target.constData(), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_dev) == r.dev &&
-            uint64_t(st.st_ino) == r.ino && ::fstat(rec, &rs) == 0 &&
-            st.st_mtim.tv_sec <= rs.st_mtim.tv_sec + 5)
-            fd = ::open(r.target.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-        int e = 0;
-        if (fd >= 0) {
-            struct stat fs;
-            if (::fstat(fd, &fs) == 0 && fs.st_dev == st.st_dev && fs.st_ino == st.st_ino &&
-                PutBack(fd, backup, r.size, e)) {
-                ::unlink(job.constData());
-                ::unlink(backup.constData());
+    for (auto it = found.cbegin(); it != found.cend(); ++it) {
+        const QByteArray stem = dir + '/' + it.key();
+        const Leftovers& l = it.value();
+        if (l.tmp)
+            RemoveStaleTemporary(stem + ".tmp");
+        if (l.job) {
+            if (FinishInPlaceRecord(stem + ".job", stem + ".orig"))
                 ++restored;
-                std::fprintf(stderr, "scrivlet: an interrupted save of %s was undone; the file is as before it\n",
-                             r.target.constData());
-            }
-            ::close(fd);
+            continue;
         }
-        // A file that is gone, was replaced or changed since keeps its copy
-        // here.
-        ::close(rec);
+        if (l.stem) {
+            // Killed while the copy of the original was being made: the file
+            // itself was not touched yet.
+            const int fd = OpenStaleRecord(stem);
+            if (fd >= 0) {
+                if (!Exists(stem + ".job")) {
+                    ::unlink((stem + ".orig").constData());
+                    ::unlink(stem.constData());
+                }
+                ::close(fd);
+            }
+            continue;
+        }
+        // A copy whose record is gone (the save finished and was killed
+        // while cleaning up). A running save always has its stem or its
+        // record beside the copy.
+        if (l.orig && !Exists(stem) && !Exists(stem + ".job"))
+            ::unlink((stem + ".orig").constData());
     }
     return restored;
 }

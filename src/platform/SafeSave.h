@@ -16,7 +16,16 @@
 // written over the old ones, the file is cut to their length and fsynced,
 // and only then is the copy removed. A failed write puts the original back
 // from the copy. A save killed part-way leaves the copy and a small record;
-// RecoverInterrupted() (run at start-up) puts such originals back.
+// RecoverInterrupted() (run at start-up) puts such originals back, unless
+// the record shows that the new content was completely written (its size
+// and digest are recorded before the file is cut to length).
+//
+// Every save leaves a record in BackupDir() while it runs, locked by the
+// saving process: "<name>.save-XXXXXX.tmp" names the temporary file beside
+// the target (".<name>.scrivlet-XXXXXX"), "<name>.save-XXXXXX.job" and
+// ".orig" are the record and the copy of an in-place write. A kill leaves
+// them behind; the next start removes the temporaries and copies of saves
+// that no longer run, and nothing else.
 //
 // Symbolic links are followed: the file a link points to is written and the
 // link stays. Errors carry the system's reason (strerror text).
@@ -28,6 +37,9 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+
+class QCryptographicHash;
 
 namespace safesave {
 
@@ -68,9 +80,11 @@ private:
     bool OpenInPlace();
     bool RestoreFromBackup();
     void DropBackup();
+    void DropTempRecord();
 
-    QString path, target, tempPath, backupPath, recordPath;
-    int fd = -1, recordFd = -1;
+    QString path, target, tempPath, backupPath, recordPath, tempRecordPath;
+    int fd = -1, recordFd = -1, tempRecordFd = -1;
+    std::unique_ptr<QCryptographicHash> digest;   // of the bytes written in place
     bool opened = false, inPlace = false, existed = false;
     int64_t written = 0, originalSize = 0;
     int err = 0;
@@ -82,9 +96,12 @@ bool WriteFile(const QString& path, const QByteArray& data, QString* error = nul
 
 // Puts back originals whose in-place save was interrupted (the program was
 // killed or crashed part-way) when the file is still the one that was being
-// written (same device and inode) and was not changed after the save
-// stopped; returns how many were restored. Saves running in other instances
-// are left alone. Copies that are not put back stay in BackupDir().
+// written (same device and inode), was not changed after the save stopped
+// and does not already hold the complete new content; returns how many were
+// restored. Removes the temporary files and copies left by saves that no
+// longer run. Saves running in other instances are left alone. A copy that
+// cannot be put back (the file is gone or was changed since) stays in
+// BackupDir() for a week.
 int RecoverInterrupted();
 
 // A write past the file-size limit (ulimit -f) then fails with EFBIG and is
@@ -106,5 +123,8 @@ void SetFailAfterBytesForTest(int64_t bytes, int e);
 void SetCrashAfterBytesForTest(int64_t bytes);
 // Every existing target is written in place.
 void SetForceInPlaceForTest(bool on);
+// The process ends at once (_exit(86)) when a save reaches this step.
+enum class Step { None, BackupCopied, DataWritten, DataSynced, Renamed };
+void SetCrashAtStepForTest(Step step);
 
 } // namespace safesave

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "platform/TempFolder.h"
 #include "tools/Pty.h"
 #include "tools/TerminalResize.h"
 
@@ -286,7 +287,7 @@ bool CCmdView::StartShell(QString* error)
 
     // The start-up file: the user's own, the dot-command hook, initcmd.sh.
     QStringList args;
-    rcDir = std::make_unique<QTemporaryDir>();
+    rcDir = std::make_unique<TempFolder>();
     const QByteArray script = ShellStartupScript(kind, config.userStartupFile, config.initScript);
     if (rcDir->isValid()) {
         const QString rcName = kind == ShellKind::Zsh ? QStringLiteral(".zshrc") : QStringLiteral("rc.sh");

@@ -35,7 +35,7 @@
 
 class PtyProcess;
 class QScrollBar;
-class QTemporaryDir;
+class TempFolder;
 class QTimer;
 
 // How the shell is started.
@@ -182,7 +182,7 @@ private:
     VTerm* vt = nullptr;
     VTermScreen* vtScreen = nullptr;
     PtyProcess* pty = nullptr;
-    std::unique_ptr<QTemporaryDir> rcDir;
+    std::unique_ptr<TempFolder> rcDir;
     QByteArray token;
     DotSequenceScanner scanner;
     EscapeSanitizer sanitizer;

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "app/Session.h"
 #include "fake_host.h"
@@ -98,6 +99,52 @@ TEST(Session, HostileOrBrokenFilesChangeNothing)
         module.Load(Write(dir, QString::fromLatin1(c.name), c.bytes));
         EXPECT_TRUE(host.documents.empty()) << c.name;
     }
+}
+
+QByteArray Read(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The automatic session follows the open documents while the editor runs,
+// so a kill -9 restores the whole workspace; the windows closed after the
+// frame's own write (exit, Close All) leave it as the frame wrote it.
+TEST(Session, KeptCurrentWhileRunning)
+{
+    QTemporaryDir dir;
+    const QString automatic = dir.filePath("session.xml");
+    const QString a = Write(dir, "a.txt", "a\n");
+    const QString b = Write(dir, "b.txt", "b\n");
+    FakeHost host;
+    SessionModule module(host, nullptr, automatic);
+    emit host.Events().startupFinished();
+    DocumentWindow* da = host.OpenFile(a, EncodingDetect, true);
+    DocumentWindow* db = host.OpenFile(b, EncodingDetect, true);
+    auto order = [&] {
+        const QByteArray text = Read(automatic);
+        const int ia = text.indexOf(QFile::encodeName(a)), ib = text.indexOf(QFile::encodeName(b));
+        return ia < 0 || ib < 0 ? QByteArray() : ia < ib ? QByteArray("ab") : QByteArray("ba");
+    };
+    auto active = [&] { return Read(automatic).contains("index=\"0\"") ? 'a' : 'x'; };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order() == "ab"; }, 5000)) << Read(automatic).constData();
+
+    host.active = static_cast<FakeDocument*>(da);
+    emit host.Events().activeDocumentChanged(da);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return active() == 'a'; }, 5000)) << "the active window";
+
+    // A tab dragged to the front announces nothing; the order still follows.
+    std::swap(host.documents[0], host.documents[1]);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return order() == "ba"; }, 3 * SessionModule::kOrderCheckMs));
+
+    host.saveSession();
+    const QByteArray written = Read(automatic);
+    for (DocumentWindow* d : {da, db})
+        emit host.Events().documentClosed(d);
+    host.documents.clear();
+    host.active = nullptr;
+    QTest::qWait(2 * SessionModule::kWriteDelayMs);
+    EXPECT_EQ(Read(automatic), written) << "closing after the frame's write changed the session";
 }
 
 } // namespace

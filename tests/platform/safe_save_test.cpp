@@ -52,6 +52,7 @@ protected:
         safesave::SetFailAfterBytesForTest(-1, ENOSPC);
         safesave::SetCrashAfterBytesForTest(-1);
         safesave::SetForceInPlaceForTest(false);
+        safesave::SetCrashAtStepForTest(safesave::Step::None);
     }
     // What is left in the folder and the backup store besides the names given.
     QStringList Litter() const
@@ -208,61 +209,79 @@ TEST_F(SafeSaveTest, InPlaceWriteWithoutBackupIsRefused)
     EXPECT_EQ(Get(p), QByteArray("original"));
 }
 
-// "kill -9 during any save leaves either the old or the new complete file":
-// a child process ends abruptly in the middle of the write.
-TEST_F(SafeSaveTest, KilledSaveLeavesTheOldFile)
+// A kill at any moment of a save leaves the old or the new complete file,
+// and the next start removes everything the save had made besides it. A
+// save that had written all of its content is not undone.
+TEST_F(SafeSaveTest, KilledSaveLeavesAWholeFileAndNoLitter)
 {
     const QString p = Path("doc.txt");
     const QByteArray original(300000, 'o');
-    for (bool inPlace : {false, true}) {
+    const QByteArray replacement(250000, 'n');
+    using safesave::Step;
+    const struct {
+        const char* name;
+        bool inPlace;
+        int64_t crashAfterBytes;
+        Step step;
+        bool expectNew;
+        int restored;
+    } cases[] = {
+        {"temporary, mid-write", false, 100000, Step::None, false, 0},
+        {"temporary, after the rename", false, -1, Step::Renamed, true, 0},
+        {"in place, copying the original", true, -1, Step::BackupCopied, false, 0},
+        {"in place, mid-write", true, 100000, Step::None, false, 1},
+        {"in place, all written, not cut to length", true, -1, Step::DataWritten, false, 1},
+        {"in place, written and synced", true, -1, Step::DataSynced, true, 0},
+    };
+    for (const auto& c : cases) {
         Put(p, original);
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            safesave::SetForceInPlaceForTest(inPlace);
-            safesave::SetCrashAfterBytesForTest(100000);
+            safesave::SetForceInPlaceForTest(c.inPlace);
+            safesave::SetCrashAfterBytesForTest(c.crashAfterBytes);
+            safesave::SetCrashAtStepForTest(c.step);
             safesave::Writer w(p);
             if (w.Open())
-                for (int i = 0; i < 10; ++i)
-                    w.Write(QByteArray(50000, 'n'));
+                for (int i = 0; i < 5; ++i)
+                    w.Write(replacement.mid(i * 50000, 50000));
+            w.Commit();
             ::_exit(0);
         }
         int status = 0;
         ::waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 86) << inPlace;
-        if (inPlace) {
-            EXPECT_NE(Get(p), original);  // half written until recovered
-            EXPECT_EQ(safesave::RecoverInterrupted(), 1);
-        } else {
-            EXPECT_EQ(safesave::RecoverInterrupted(), 0);
-        }
-        EXPECT_EQ(Get(p), original) << inPlace;
-        EXPECT_TRUE(QDir(backups.filePath("store")).entryList(QDir::Files).isEmpty());
-        // A temporary file of the killed save may remain; the target is whole.
-        for (const QString& f : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
-            if (f != "doc.txt")
-                QFile::remove(dir.filePath(f));
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 86) << c.name;
+        EXPECT_EQ(safesave::RecoverInterrupted(), c.restored) << c.name;
+        EXPECT_TRUE(Get(p) == (c.expectNew ? replacement : original)) << c.name;
+        EXPECT_EQ(Litter(), QStringList{"doc.txt"}) << c.name;
     }
 }
 
 // A save running in another process is not "recovered" under its feet.
+// Files that merely look like ours (no record names them) stay too.
 TEST_F(SafeSaveTest, RecoveryLeavesRunningSavesAlone)
 {
     const QString p = Path("doc.txt");
-    Put(p, "original");
-    safesave::SetForceInPlaceForTest(true);
-    safesave::Writer w(p);
-    ASSERT_TRUE(w.Open());
-    ASSERT_TRUE(w.Write(QByteArray("new text")));
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        ::_exit(safesave::RecoverInterrupted() == 0 ? 0 : 1);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ASSERT_TRUE(w.Commit());
-    EXPECT_EQ(Get(p), QByteArray("new text"));
-    EXPECT_EQ(Litter(), QStringList{"doc.txt"});
+    const QString lookalike = Path(".doc.txt.scrivlet-AbCdEf");
+    for (bool inPlace : {false, true}) {
+        Put(p, "original");
+        Put(lookalike, "someone else's");
+        safesave::SetForceInPlaceForTest(inPlace);
+        safesave::Writer w(p);
+        ASSERT_TRUE(w.Open());
+        ASSERT_TRUE(w.Write(QByteArray("new text")));
+        const QStringList during = Litter();
+        const pid_t pid = ::fork();
+        if (pid == 0)
+            ::_exit(safesave::RecoverInterrupted() == 0 && Litter() == during ? 0 : 1);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << inPlace;
+        ASSERT_TRUE(w.Commit());
+        EXPECT_EQ(Get(p), QByteArray("new text"));
+        EXPECT_EQ(Litter(), (QStringList{".doc.txt.scrivlet-AbCdEf", "doc.txt"})) << inPlace;
+        QFile::remove(lookalike);
+    }
 }
 
 TEST_F(SafeSaveTest, LinksAreFollowedAndOddTargetsRefused)
