@@ -13,6 +13,8 @@
 #   single_instance  the decoder of messages from a second start
 #   terminal      the Command pane's escape screen in front of the emulator
 #   dot_sequence  the scanner for the shell's private dot-command sequences
+#   session       the session file reader (nesting check, XML, entries)
+#   recovery_copy the recovery-copy reader (reads back what it wrote)
 # New inputs go to a scratch folder per target; the seed corpora in
 # tests/fuzz/corpus* stay as they are.
 set -euo pipefail
@@ -21,7 +23,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-120}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(config file_text ini command_line tag_lines translation editorconfig single_instance terminal dot_sequence)
+[ ${#targets[@]} -eq 0 ] && targets=(config file_text ini command_line tag_lines translation editorconfig single_instance terminal dot_sequence session recovery_copy)
 out="${SCRIVLET_BUILD_DIR:-$here/build}/fuzz"
 mkdir -p "$out"
 cxx=(clang++ -std=c++17 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
@@ -70,6 +72,13 @@ build() {
     dot_sequence)
       "${cxx[@]}" "$here/tests/fuzz/dot_sequence_fuzz.cpp" "$here"/src/tools/ShellHook.cpp "${qt[@]}" \
         -o "$out/dot_sequence_fuzz" ;;
+    session)
+      "${cxx[@]}" -DTIXML_USE_STL "$here/tests/fuzz/session_fuzz.cpp" "$here"/src/app/SessionFile.cpp \
+        "$here"/src/platform/BoundedRead.cpp "$here"/src/platform/CodePage.cpp "$here"/src/platform/Paths.cpp \
+        "${qt[@]}" -ltinyxml -o "$out/session_fuzz" ;;
+    recovery_copy)
+      "${cxx[@]}" "$here/tests/fuzz/recovery_copy_fuzz.cpp" "$here"/src/app/RecoveryCopy.cpp \
+        "$here"/src/platform/BoundedRead.cpp "${qt[@]}" -o "$out/recovery_copy_fuzz" ;;
     *) echo "unknown fuzz target: $name" >&2; exit 2 ;;
   esac
 }

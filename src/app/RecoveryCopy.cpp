@@ -1,7 +1,10 @@
 #include "app/RecoveryCopy.h"
 
+#include "platform/BoundedRead.h"
+
 #include <QFile>
 #include <QUrl>
+#include <sys/stat.h>
 
 namespace {
 const QByteArray kMagic = "SCRIVLET-RECOVERY 1 ";
@@ -47,14 +50,17 @@ bool Decode(const QByteArray& bytes, RecoveredDocument* doc)
 
 bool Read(const QString& path, RecoveredDocument* doc, QString* error)
 {
-    QFile f(path);
     QString why;
-    if (!f.open(QIODevice::ReadOnly))
-        why = f.errorString();
-    else if (f.size() > kMaxBytes)
-        why = QStringLiteral("too large");
-    else if (!Decode(f.readAll(), doc))
-        why = QStringLiteral("not a complete copy");
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        why = QStringLiteral("a link");
+    } else {
+        const BoundedReadResult in = ReadRegularFile(path, kMaxBytes);
+        if (!in.ok)
+            why = in.error;
+        else if (!Decode(in.data, doc))
+            why = QStringLiteral("not a complete copy");
+    }
     if (error)
         *error = why;
     return why.isEmpty();

@@ -6,9 +6,11 @@
 #include "config/CommandIds.h"
 #include "config/StringTable.h"
 #include "editor/TextView.h"
+#include "platform/BoundedRead.h"
 #include "platform/CodePage.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QSaveFile>
 #include <cstdio>
@@ -211,14 +213,15 @@ void SessionModule::Load(const QString& path, QString* note)
 {
     if (note)
         note->clear();
-    QFile in(path);
-    if (!in.exists())
+    // A session that is missing says nothing; one that is a FIFO, a device,
+    // a folder or far too large is not read (it would block the start or
+    // never end) and the note says why.
+    if (!QFileInfo::exists(path))
         return;
-    if (!in.open(QIODevice::ReadOnly) || in.size() > sessionfile::kMaxBytes)
-        return;
+    const BoundedReadResult in = ReadRegularFile(path, sessionfile::kMaxBytes);
     SessionData data;
-    QString why;
-    if (!sessionfile::Parse(in.readAll(), &data, &why)) {
+    QString why = in.error;
+    if (!in.ok || !sessionfile::Parse(in.data, &data, &why)) {
         if (note)
             *note = why;
         return;

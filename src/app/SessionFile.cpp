@@ -1,5 +1,6 @@
 #include "app/SessionFile.h"
 
+#include "platform/BoundedRead.h"
 #include "platform/CodePage.h"
 
 #include <string>
@@ -11,28 +12,6 @@ namespace {
 // without the attribute are read in the ANSI code page as before.
 const char* const kPathsAttribute = "paths";
 const char* const kUtf8 = "utf-8";
-
-bool NestingWithin(const QByteArray& text, int limit)
-{
-    int depth = 0;
-    for (int i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != '<')
-            continue;
-        const char next = text[i + 1];
-        if (next == '/') {
-            --depth;
-        } else if (next != '?' && next != '!') {
-            // An element opens unless it closes itself ("<a/>").
-            const int end = text.indexOf('>', i);
-            if (end < 0)
-                break;
-            if (text[end - 1] != '/' && ++depth > limit)
-                return false;
-            i = end;
-        }
-    }
-    return true;
-}
 
 int IntAttribute(const TiXmlElement* e, const char* name, int missing)
 {
@@ -58,8 +37,9 @@ bool Parse(const QByteArray& bytes, SessionData* out, QString* error)
         error->clear();
     if (bytes.size() > kMaxBytes)
         return Refuse(error, QStringLiteral("too large"));
-    if (!NestingWithin(bytes, kMaxDepth))
-        return Refuse(error, QStringLiteral("nested too deeply"));
+    QString depthError;
+    if (!XmlDepthWithin(bytes, kMaxDepth, &depthError))
+        return Refuse(error, depthError.isEmpty() ? QStringLiteral("nested too deeply") : depthError);
     TiXmlDocument doc;
     // TinyXML reads up to the first zero byte.
     doc.Parse(bytes.constData());

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/Session.h"
 #include "fake_host.h"
@@ -85,8 +87,13 @@ TEST(Session, HostileOrBrokenFilesChangeNothing)
     QByteArray deep = "<Scrivlet><session index=\"0\">";
     for (int i = 0; i < 100000; ++i)
         deep += "<a>";
+    // Nesting hidden from a reader that does not understand quoted values.
+    QByteArray deepInAttributes = "<Scrivlet><session index=\"0\">";
+    for (int i = 0; i < 300000; ++i)
+        deepInAttributes += "<a x=\"/>\">";
     const struct { const char* name; QByteArray bytes; } cases[] = {
         {"deep", deep},
+        {"deep in attributes", deepInAttributes},
         {"truncated", "<Scrivlet><session index=\"0\"><file>/x"},
         {"binary", QByteArray("\0\1\2\xff<Scrivlet>", 14)},
         {"wrong root", "<Other><session><file>/etc/hostname</file></session></Other>"},
@@ -99,6 +106,32 @@ TEST(Session, HostileOrBrokenFilesChangeNothing)
         module.Load(Write(dir, QString::fromLatin1(c.name), c.bytes));
         EXPECT_TRUE(host.documents.empty()) << c.name;
     }
+}
+
+// A session file replaced by a FIFO or a link to a device neither blocks
+// the start nor reads without end: it is passed over with a note.
+TEST(Session, FifosAndDevicesAreNotRead)
+{
+    ::alarm(60);   // a blocked read ends the test instead of hanging it
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo.xml");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.filePath("zero.xml");
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
+    for (const QString& path : {fifo, zero, dir.path()}) {
+        FakeHost host;
+        SessionModule module(host, nullptr);
+        QString note;
+        module.Load(path, &note);
+        EXPECT_TRUE(host.documents.empty());
+        EXPECT_FALSE(note.isEmpty()) << path.toStdString();
+    }
+    ::alarm(0);
+    QString note = QStringLiteral("x");
+    FakeHost host;
+    SessionModule module(host, nullptr);
+    module.Load(dir.filePath("missing.xml"), &note);
+    EXPECT_TRUE(note.isEmpty()) << "a missing session is not worth a note";
 }
 
 QByteArray Read(const QString& path)
