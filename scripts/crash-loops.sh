@@ -20,7 +20,25 @@
 # means something.
 set -uo pipefail
 if [ "$(id -u)" = 0 ]; then
-  exec setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$0" "$@"
+  # Prepared as root: a file that belongs to root and that nobody may write
+  # through its group (a save cannot give a new file that owner).
+  scratch="${SCRIVLET_SCRATCH:-/tmp/scrivlet-crash}"
+  rm -rf "$scratch"
+  mkdir -p "$scratch/work/owned"
+  if [ "$1" = saves ]; then
+    python3 - "$scratch/work/original.txt" <<'PY'
+import sys
+line = b"%07d the quick brown fox jumps over the lazy dog 0123456789 abcdefghij\n"
+with open(sys.argv[1], "wb") as f:
+    for i in range(20 * 1024 * 1024 // 80):
+        f.write(line % i)
+PY
+    cp "$scratch/work/original.txt" "$scratch/work/owned/big.txt"
+  fi
+  chown -R nobody:nogroup "$scratch"
+  [ -f "$scratch/work/owned/big.txt" ] && chown root:nogroup "$scratch/work/owned/big.txt" &&
+    chmod 664 "$scratch/work/owned/big.txt"
+  SCRIVLET_PREPARED=1 exec setpriv --reuid=nobody --regid=nogroup --init-groups -- "$0" "$@"
 fi
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bin="${SCRIVLET_BUILD_DIR:-$here/build}/bin/scrivlet"
@@ -30,7 +48,7 @@ display="${SCRIVLET_DISPLAY:-:11}"
 scratch="${SCRIVLET_SCRATCH:-/tmp/scrivlet-crash}"
 command -v xdotool >/dev/null || { echo "crash-loops: xdotool missing" >&2; exit 2; }
 
-rm -rf "$scratch" 2>/dev/null
+[ -n "${SCRIVLET_PREPARED:-}" ] || rm -rf "$scratch"
 mkdir -p "$scratch/home" "$scratch/config" "$scratch/runtime" "$scratch/tmp" "$scratch/work"
 chmod 700 "$scratch/runtime"
 export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/runtime"
@@ -71,7 +89,7 @@ rand_ms() { echo $(( RANDOM % $1 )); }
 
 case "$mode" in
 saves)
-  python3 - "$scratch/work/original.txt" <<'PY'
+  [ -f "$scratch/work/original.txt" ] || python3 - "$scratch/work/original.txt" <<'PY'
 import sys
 line = b"%07d the quick brown fox jumps over the lazy dog 0123456789 abcdefghij\n"
 with open(sys.argv[1], "wb") as f:
@@ -86,11 +104,11 @@ PY
   chmod 555 "$scratch/work/locked"
   kills=0; whole=0; newer=0
   for i in $(seq 1 "$count"); do
-    case $(( i % 3 )) in
-      0) target="$scratch/work/normal/big.txt" ;;
-      1) target="$scratch/work/links/big.txt" ;;
-      2) target="$scratch/work/locked/big.txt" ;;
-    esac
+    folders="normal links locked"
+    [ -f "$scratch/work/owned/big.txt" ] && folders="$folders owned"
+    set -- $folders
+    shift $(( i % $# ))
+    target="$scratch/work/$1/big.txt"
     if ! start "$target"; then echo "start $i failed" >&2; kill9; continue; fi
     sleep 1.5
     xdotool key --clearmodifiers ctrl+Home; xdotool type --delay 20 "x"
@@ -100,15 +118,17 @@ PY
     cleanup_start
   done
   cleanup_start
-  for d in normal links locked; do
-    echo "folder $d: $(ls -A "$scratch/work/$d" | tr '\n' ' ')"
+  for d in normal links locked owned; do
+    [ -d "$scratch/work/$d" ] && echo "folder $d: $(ls -A "$scratch/work/$d" | tr '\n' ' ')"
   done
   python3 - "$scratch/work" <<'PY'
 import sys, os
 base = sys.argv[1]
 orig = open(os.path.join(base, "original.txt"), "rb").read()
 bad = 0
-for d in ("normal", "links", "locked"):
+for d in ("normal", "links", "locked", "owned"):
+    if not os.path.exists(os.path.join(base, d, "big.txt")):
+        continue
     data = open(os.path.join(base, d, "big.txt"), "rb").read()
     body = data.lstrip(b"x")
     ok = body == orig
@@ -116,6 +136,9 @@ for d in ("normal", "links", "locked"):
     bad += not ok
 l1 = os.stat(os.path.join(base, "links", "big.txt")); l2 = os.stat(os.path.join(base, "links", "other-name.txt"))
 print("hard links still one file:", l1.st_ino == l2.st_ino and l1.st_nlink == 2)
+o = os.path.join(base, "owned", "big.txt")
+if os.path.exists(o):
+    print("owned file still root's:", os.stat(o).st_uid == 0)
 sys.exit(1 if bad else 0)
 PY
   status=$?

@@ -239,6 +239,11 @@ void CChildFrame::Reload()
 {
     if (IsUntitled())
         return;
+    // Unsaved edits are not thrown away without a word.
+    if (IsModified() &&
+        ui::Message(this, QMessageBox::Question, FormatUi(LoadUiString(str::ReloadDiscardsChanges), {filePath}),
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
     if (!isHex && !ReloadText()) {
         // The view keeps text that no longer matches the file (or that has no
         // file any more): it must still be offered for saving on close.
@@ -280,9 +285,13 @@ void CChildFrame::CheckFile()
         return;
     checking = true;
     if (fileinfo::Exists(filePath) && !fileinfo::IsDirectory(filePath)) {
+        // With unsaved edits the question says that a reload discards them.
+        const bool edited = IsModified();
         auto answer = ui::Message(this, QMessageBox::Question,
-                                  FormatUi(LoadUiString(str::ModifiedOutside), {filePath}),
-                                  QMessageBox::Yes | QMessageBox::No);
+                                  FormatUi(LoadUiString(edited ? str::ModifiedOutsideWithChanges
+                                                               : str::ModifiedOutside), {filePath}),
+                                  QMessageBox::Yes | QMessageBox::No,
+                                  edited ? QMessageBox::No : QMessageBox::NoButton);
         if (answer == QMessageBox::Yes) {
             // A reload that fails leaves the old text, which then differs
             // from the file: it counts as modified.

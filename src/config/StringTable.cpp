@@ -51,6 +51,8 @@ const Entry kStrings[] = {
     {1302, "The document holds characters that the ANSI code page (%s) cannot represent; saved in it they would become \"?\".\n\nSave it as UTF-8 instead? Cancel leaves the file as it is."},
     {1303, "The session file %s was not read: %s"},
     {1304, "A recovery copy was not read: %s: %s"},
+    {1305, "%s\n\nThe document has unsaved changes. Reload it from disk and discard them?"},
+    {1306, "%s\n\nThe file has been modified outside of this application, and the document has unsaved changes. Reload it and discard them?"},
 };
 
 const QHash<int, QString>& Table()

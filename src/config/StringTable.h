@@ -93,5 +93,7 @@ enum : int {
     LossySaveQuestion = 1302,
     SessionNotRead = 1303,
     RecoveryCopyNotRead = 1304,
+    ReloadDiscardsChanges = 1305,
+    ModifiedOutsideWithChanges = 1306,
 };
 }

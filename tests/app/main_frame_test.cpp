@@ -409,25 +409,41 @@ TEST_F(FrameTest, FailedSaveKeepsTheDocumentModifiedAndSaysSo)
     EXPECT_TRUE(child->IsModified());
 }
 
-// An ANSI document holding a character its code page lacks: the save goes
-// through, the user is told which characters became "?", and the document
-// stays modified so closing still asks.
-TEST_F(FrameTest, LossyAnsiSaveWarnsAndStaysModified)
+// An ANSI document holding a character its code page lacks is not written
+// with "?" in its place: the user is asked first and may save it as UTF-8 or
+// cancel (which writes nothing and reports no failure). Text the code page
+// holds is saved without a question.
+TEST_F(FrameTest, LossyAnsiSaveAsksBeforeWriting)
 {
     const int savedCodePage = cp::ProcessCodePage();
     cp::SetProcessCodePage(1252);
     const QString path = Write("ansi.txt", "plain\n");
+    auto onDisk = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
     CChildFrame* child = frame->OpenFile(path, EncodingAnsi);
     ASSERT_NE(child, nullptr);
-    Type(child, "\xCE\xA9 ");   // GREEK CAPITAL OMEGA, not in windows-1252
+
+    Type(child, "caf\xC3\xA9 ");   // all in windows-1252
     asked.clear();
     EXPECT_TRUE(child->Save());
-    ASSERT_FALSE(asked.empty());
-    EXPECT_TRUE(asked.back().text.contains("\"?\"")) << asked.back().text.toStdString();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(onDisk(), QByteArray("caf\xE9 plain\n"));
+
+    Type(child, "\xCE\xA9 ");   // GREEK CAPITAL OMEGA, not in windows-1252
+    answers = {QMessageBox::Cancel};
+    EXPECT_FALSE(child->Save());
+    ASSERT_EQ(asked.size(), 1u) << "a cancel is not reported as a failure";
+    EXPECT_TRUE(asked[0].text.contains("UTF-8")) << asked[0].text.toStdString();
+    EXPECT_EQ(onDisk(), QByteArray("caf\xE9 plain\n"));
     EXPECT_TRUE(child->IsModified());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.readAll().startsWith("? plain"));
+
+    answers = {QMessageBox::Yes};
+    EXPECT_TRUE(child->Save());
+    EXPECT_EQ(onDisk(), QByteArray("caf\xC3\xA9 \xCE\xA9 plain\n"));
+    EXPECT_FALSE(child->IsModified());
+    EXPECT_EQ(docio::Encoding(child->TextView()), int(EncodingUtf8));
     cp::SetProcessCodePage(savedCodePage);
 }
 
@@ -464,6 +480,42 @@ TEST_F(FrameTest, OutsideChangesAreNoticed)
     EXPECT_TRUE(child->IsModified());
 }
 
+// Unsaved edits are not discarded by a reload or an outside change without
+// the user's yes; the question says that they would be.
+TEST_F(FrameTest, ReloadAsksBeforeDiscardingEdits)
+{
+    const QString path = Write("edited.txt", "on disk\n");
+    CChildFrame* child = frame->OpenFile(path);
+    ASSERT_TRUE(child);
+    Type(child, "typed ");
+    const long edited = child->TextView()->Send(QsciScintillaBase::SCI_GETLENGTH);
+    const struct {
+        const char* name;
+        std::function<void()> trigger;
+        const char* mentions;
+    } cases[] = {
+        {"Reload from Disk", [&] { frame->OnCommand(cmd::FileReload); }, "unsaved changes"},
+        {"outside change", [&] {
+             QTest::qWait(20);
+             Write("edited.txt", "changed outside\n");
+             child->CheckFile();
+         }, "unsaved changes"},
+    };
+    for (const auto& c : cases) {
+        asked.clear();
+        answers = {QMessageBox::No};
+        c.trigger();
+        ASSERT_EQ(asked.size(), 1u) << c.name;
+        EXPECT_TRUE(asked[0].text.contains(c.mentions)) << c.name << ": " << asked[0].text.toStdString();
+        EXPECT_EQ(child->TextView()->Send(QsciScintillaBase::SCI_GETLENGTH), edited) << c.name;
+        EXPECT_TRUE(child->IsModified()) << c.name;
+    }
+    answers = {QMessageBox::Yes};
+    frame->OnCommand(cmd::FileReload);
+    EXPECT_EQ(child->TextView()->Send(QsciScintillaBase::SCI_GETLENGTH), 16);
+    EXPECT_FALSE(child->IsModified());
+}
+
 // A reload that cannot read the file must not make the document look saved:
 // its text is then the only copy and closing has to offer it for saving.
 TEST_F(FrameTest, FailedReloadKeepsTheTextOfferedForSaving)
@@ -479,8 +531,10 @@ TEST_F(FrameTest, FailedReloadKeepsTheTextOfferedForSaving)
     child->CheckFile();
     ASSERT_TRUE(child->IsModified());
 
-    // The file vanishes; Reload from Disk has nothing to read.
+    // The file vanishes; Reload from Disk (the user agrees to drop the
+    // edits) has nothing to read.
     QFile::remove(path);
+    answers = {QMessageBox::Yes};
     frame->OnCommand(cmd::FileReload);
     EXPECT_TRUE(child->IsModified());
     EXPECT_EQ(frame->StatusText(0), "File '" + path + "' doesn't exist.");
