@@ -20,6 +20,7 @@
 # means something.
 set -uo pipefail
 if [ "$(id -u)" = 0 ]; then
+  "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/scripts/deps.sh" xdotool >/dev/null
   # Prepared as root: a file that belongs to root and that nobody may write
   # through its group (a save cannot give a new file that owner).
   scratch="${SCRIVLET_SCRATCH:-/tmp/scrivlet-crash}"
