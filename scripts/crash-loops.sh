@@ -114,7 +114,10 @@ PY
     sleep 1.5
     xdotool key --clearmodifiers ctrl+Home; xdotool type --delay 20 "x"
     xdotool key --clearmodifiers ctrl+s
-    sleep "0.$(printf %03d "$(rand_ms 900)")"
+    # Anywhere in the save: a 20 MB save takes from a fraction of a second
+    # (renamed) to a few seconds (copied first, then written in place).
+    ms=$(rand_ms 3000)
+    sleep "$(printf '%d.%03d' $((ms / 1000)) $((ms % 1000)))"
     kill9; kills=$((kills + 1))
     cleanup_start
   done
