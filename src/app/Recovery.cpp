@@ -1,4 +1,5 @@
 #include "app/Recovery.h"
+#include "app/AtomicWrite.h"
 
 #include "host/FrameHost.h"
 #include "config/AppSettings.h"
@@ -15,7 +16,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
@@ -31,18 +31,6 @@ namespace {
 
 using Sci = QsciScintillaBase;
 constexpr int kRetryMs = 250;
-
-bool WriteAtomically(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
-}
 
 // Names this module writes: run folders, the lock, the copies and the
 // temporaries QSaveFile makes beside them ("doc-1.rec.Ab12Cd").

@@ -1,5 +1,6 @@
 #include "app/Session.h"
 #include "app/SessionFile.h"
+#include "app/AtomicWrite.h"
 
 #include "host/FrameHost.h"
 #include "config/AppSettings.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileDialog>
-#include <QSaveFile>
 #include <cstdio>
 #include <tinyxml.h>
 
@@ -24,19 +24,6 @@ constexpr int kBookmarkMask = 1 << kBookmarkMarker;
 // Paths are written as UTF-8 and the session element says so.
 const char* const kPathsAttribute = "paths";
 const char* const kUtf8 = "utf-8";
-
-bool WriteAtomically(const QString& path, const QByteArray& bytes)
-{
-    // Replaced whole or not at all: a crash while writing keeps the old one.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // notifications, folding, bookmarks, smart highlighting, the context menu and
 // the clipboard monitor.
 #include "editor/TextView.h"
+#include "editor/UndoGroup.h"
 #include "config/CommandIds.h"
 #include "editor/Comments.h"
 #include "editor/TypingAids.h"
@@ -42,15 +43,6 @@ inline bool IsSmartWordByte(unsigned char c)
 }
 
 inline int LevelNumber(int level) { return (level & QsciScintillaBase::SC_FOLDLEVELNUMBERMASK) - QsciScintillaBase::SC_FOLDLEVELBASE; }
-
-// Runs a block of component calls as one undo action.
-class UndoGroup {
-public:
-    explicit UndoGroup(const CTextView* v) : view(v) { view->Send(QsciScintillaBase::SCI_BEGINUNDOACTION); }
-    ~UndoGroup() { view->Send(QsciScintillaBase::SCI_ENDUNDOACTION); }
-private:
-    const CTextView* view;
-};
 
 // One replacement of a byte range; applied from the end of the text back to
 // its start so earlier positions stay valid.

@@ -7,22 +7,13 @@
 #include "editor/Comments.h"
 #include "editor/ExportCommands.h"
 #include "editor/TypingAids.h"
+#include "editor/UndoGroup.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
 
 namespace {
-
-// Everything between construction and destruction is one undo action.
-class UndoGroup {
-public:
-    explicit UndoGroup(const CTextView* v) : view(v) { view->Send(QsciScintillaBase::SCI_BEGINUNDOACTION); }
-    ~UndoGroup() { view->Send(QsciScintillaBase::SCI_ENDUNDOACTION); }
-
-private:
-    const CTextView* view;
-};
 
 bool ClipboardHasText()
 {
