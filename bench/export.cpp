@@ -91,7 +91,7 @@ int main(int argc, char** argv)
     const Run runs[] = {
         {"HTML", "sample.html", ExportHTML},
         {"RTF", "sample.rtf", [](const ExportSource& s, const QString& p) { return ExportRTF(s, p); }},
-        {"PDF", "sample.pdf", ExportPDF},
+        {"PDF", "sample.pdf", [](const ExportSource& s, const QString& p) { return ExportPDF(s, p); }},
         {"LaTeX", "sample.tex", ExportTeX},
     };
     for (const Run& r : runs) {

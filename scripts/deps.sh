@@ -13,7 +13,8 @@ PACKAGES=(
   xvfb xauth
   libxml2-utils unrtf qpdf poppler-utils
   adwaita-icon-theme xdg-utils
-  fonts-wqy-microhei
+  fonts-wqy-microhei fonts-dejavu-core
+  libfreetype-dev libharfbuzz-dev libfontconfig-dev
 )
 
 # Extra packages for one script (the fuzz script asks for clang) come as arguments.

@@ -7,6 +7,8 @@
 // command glue in ExportCommands.cpp turns that into the user's message).
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <cstdint>
 #include <string>
 
 class QsciScintillaBase;
@@ -52,7 +54,24 @@ bool ExportRTF(const ExportSource& src, const QString& path, long start = 0, lon
 std::string StyleDelta(const std::string& last, const std::string& next);
 // The same RTF into memory (Copy as RTF).
 bool ExportRTFToBytes(const ExportSource& src, long start, long end, QByteArray& out);
-bool ExportPDF(const ExportSource& src, const QString& path);
+// What a PDF export could not show exactly; the file itself was written.
+struct PdfExportReport {
+    // The text holds characters the standard fonts lack, so subsets of
+    // installed fonts were embedded.
+    bool fontsEmbedded = false;
+    // It needed them, but no usable TrueType font is installed: such
+    // characters were written as "?" in the standard fonts.
+    bool noUsableFont = false;
+    // Distinct characters no installed font has: they show as a replacement
+    // mark (and still copy out as themselves).
+    int uncovered = 0;
+    uint32_t firstUncovered = 0;
+    // Font files skipped as damaged, each "file: reason".
+    QStringList rejectedFonts;
+};
+// Text the standard Type 1 fonts can show (windows-1252) is written with
+// them; any other character makes the writer embed font subsets instead.
+bool ExportPDF(const ExportSource& src, const QString& path, PdfExportReport* report = nullptr);
 bool ExportTeX(const ExportSource& src, const QString& path);
 
 // RTF of the selection on the clipboard, as "text/rtf" and "Rich Text Format".

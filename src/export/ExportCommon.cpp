@@ -194,6 +194,8 @@ const uint16_t kWinAnsiHigh[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
 };
 
+} // namespace
+
 char WinAnsiByte(uint32_t cp)
 {
     if (cp >= 0xA0 && cp <= 0xFF)
@@ -203,7 +205,6 @@ char WinAnsiByte(uint32_t cp)
             return char(0x80 + i);
     return '?';
 }
-} // namespace
 
 StyledReader::StyledReader(QsciScintillaBase* view, long start, long end, Mode mode)
     : view(view), pos(start), end(end), mode(mode)
@@ -262,6 +263,43 @@ const std::string& StyledReader::Encode(uint32_t codePoint, const char* utf8, in
     return cache.emplace(codePoint, out).first->second;
 }
 
+const std::string& StyledReader::AnsiCharacter(int lead, int trail, int& used)
+{
+    // One code point decoded from the whole of 'utf8', else nothing.
+    auto single = [](const QByteArray& utf8) {
+        uint32_t cp = 0;
+        auto at = [&](int k) { return k < utf8.size() ? static_cast<unsigned char>(utf8[k]) : 0; };
+        return !utf8.isEmpty() && DecodeUtf8(at(0), at, cp) == utf8.size() && cp != 0xFFFD;
+    };
+    used = 1;
+    auto found = cache.find(uint32_t(lead) | 0x10000u);
+    if (found == cache.end()) {
+        QByteArray alone = cp::AnsiToUtf8(QByteArray(1, char(lead)));
+        found = cache.emplace(uint32_t(lead) | 0x10000u,
+                              single(alone) ? std::string(alone.constData(), size_t(alone.size())) : std::string())
+                    .first;
+    }
+    if (!found->second.empty() || trail < 0)
+        return found->second.empty() ? Replacement() : found->second;
+    const uint32_t key = uint32_t(lead) << 8 | uint32_t(trail);
+    auto pair = cache.find(key);
+    if (pair == cache.end()) {
+        QByteArray both = cp::AnsiToUtf8(QByteArray(1, char(lead)) + char(trail));
+        pair = cache.emplace(key, single(both) ? std::string(both.constData(), size_t(both.size())) : std::string())
+                   .first;
+    }
+    if (pair->second.empty())
+        return Replacement();
+    used = 2;
+    return pair->second;
+}
+
+const std::string& StyledReader::Replacement()
+{
+    static const std::string mark = "\xEF\xBF\xBD";
+    return mark;
+}
+
 void StyledReader::Convert(const char* styled, long count, bool atEnd, long& consumed)
 {
     long i = 0;
@@ -273,6 +311,21 @@ void StyledReader::Convert(const char* styled, long count, bool atEnd, long& con
             bytes.push_back(lead);
             styles.push_back(style);
             ++i;
+            continue;
+        }
+        if (mode == FromAnsi) {
+            // A byte of its own, or a lead byte with the byte after it in a
+            // double-byte code page (a lead byte alone is not a character).
+            if (i + 1 >= count && !atEnd)
+                break;
+            const int trail = i + 1 < count ? static_cast<unsigned char>(styled[2 * (i + 1)]) : -1;
+            int used = 1;
+            const std::string& utf8 = AnsiCharacter(lead, trail, used);
+            for (char b : utf8) {
+                bytes.push_back(static_cast<unsigned char>(b));
+                styles.push_back(style);
+            }
+            i += used;
             continue;
         }
         int length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? (lead <= 0xEF ? 3 : 0)

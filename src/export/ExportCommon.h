@@ -118,6 +118,8 @@ public:
         ToAnsi,     // UTF-8 -> process ANSI code page ("?" for what it cannot hold)
         ToWinAnsi,  // UTF-8 -> windows-1252 ("?" for what it cannot hold)
         ValidUtf8,  // UTF-8 kept; bytes that are not UTF-8 become U+FFFD
+        FromAnsi,   // process ANSI code page (single or double byte) -> UTF-8;
+                    // bytes the code page does not define become U+FFFD
     };
     StyledReader(QsciScintillaBase* view, long start, long end, Mode mode);
 
@@ -136,6 +138,10 @@ private:
     bool Fill(size_t k);
     void Convert(const char* styled, long count, bool atEnd, long& consumed);
     const std::string& Encode(uint32_t codePoint, const char* utf8, int length);
+    // UTF-8 of the ANSI character at lead (trail: the byte after it, -1 at
+    // the end); used tells whether it took one byte or two.
+    const std::string& AnsiCharacter(int lead, int trail, int& used);
+    static const std::string& Replacement();
 
     QsciScintillaBase* view;
     long pos, end;
@@ -145,6 +151,10 @@ private:
     std::vector<char> chunk;
     std::unordered_map<uint32_t, std::string> cache;
 };
+
+// The windows-1252 byte of a code point from U+00A0 up, or of the
+// characters 0x80-0x9F stand for; "?" when windows-1252 has none.
+char WinAnsiByte(uint32_t cp);
 
 // Reader mode that makes the output hold what the file would hold.
 StyledReader::Mode FileBytesMode(const ExportSource& src);

@@ -1,13 +1,23 @@
 // PDF 1.3 writer: a small object writer with a cross-reference table and a
-// page renderer using the standard Type 1 fonts (Courier, Helvetica, Times).
+// page renderer, in two flavours.
 //
-// Text reaches the page in windows-1252 (the WinAnsi encoding the fonts
-// declare): UTF-8 held by the component is converted character by character,
-// and characters the encoding lacks become "?".
+// Text that windows-1252 can hold is shown in the standard Type 1 fonts
+// (Courier, Helvetica, Times), which need no embedding: UTF-8 held by the
+// component is converted character by character. That keeps the common
+// case small and fast and its bytes as they have always been.
+//
+// Text with any other character is shown entirely in embedded font subsets
+// (PdfFonts.h): every character is a two-byte CID of one font resource,
+// chosen per character from the export family and fontconfig's fallbacks,
+// so the page uses one set of faces throughout rather than mixing the
+// standard fonts with others.
 #include <Qsci/qsciscintillabase.h>
+#include <memory>
 #include <string>
 #include <vector>
 #include "export/ExportCommon.h"
+#include "export/PdfFonts.h"
+#include "platform/CodePage.h"
 #include "platform/SciWrap.h"
 
 using namespace exportdetail;
@@ -240,9 +250,268 @@ private:
     std::vector<qint64> offsets;
 };
 
+// Page renderer for text shown in embedded fonts. Pages are laid out as by
+// PdfWriter (same margins, leading, page breaks; the Courier family wraps
+// long lines, using the real advance of each glyph), but every character is
+// a CID in hexadecimal, and the fonts are written after the pages, once it
+// is known which glyphs the pages use. Styles whose face lacks bold or
+// italic are drawn with a stroke (render mode 2) or a slanted text matrix.
+class CidPdfWriter {
+public:
+    CidPdfWriter(Output& out, PdfFontSet& fonts, const FontFamily& family, const PdfStyle* styles,
+                 int fontSize, int pageWidth, int pageHeight, int left, int right, int top, int bottom)
+        : out(out), fonts(fonts), family(family), styles(styles), fontSize(fontSize),
+          pageWidth(pageWidth), pageHeight(pageHeight), left(left), right(right), top(top), bottom(bottom) {}
+
+    void StartDocument()
+    {
+        if (fontSize <= 0)
+            fontSize = 10;
+        leading = fontSize * 1.2;
+        pageWidth = std::max(pageWidth, left + int(leading) + right);
+        pageHeight = std::max(pageHeight, int(leading) + top + bottom);
+        out.Put("%PDF-1.3\n%\xC7\xEC\x8F\xA2\n");
+        firstPageObject = nextObject;
+    }
+
+    void AddChar(uint32_t cp, int style)
+    {
+        if (!pageOpen)
+            StartPage();
+        const PdfGlyph& g = fonts.Glyph(cp, styles[style].font);
+        if (g.resource < 0)
+            return;
+        const double width = g.width * fontSize / 1000.0;
+        if (family.width != 0 && x + width > pageWidth - right && x > left) {
+            NextLine();
+            if (!pageOpen)
+                StartPage();
+        }
+        // Spaces show nothing: they join any run of their font, and a run
+        // of spaces takes on the colour and drawing of what follows it.
+        const bool space = cp == ' ';
+        if (!segment.empty()) {
+            bool differs = g.resource != run.resource;
+            if (!differs && !space && !runSpaces)
+                differs = styles[style].colour != styles[runStyle].colour || g.fakeBold != run.fakeBold
+                       || g.fakeItalic != run.fakeItalic;
+            if (differs)
+                FlushSegment();
+        }
+        if (segment.empty() || (!space && runSpaces)) {
+            if (segment.empty())
+                runX = x;
+            run = g;
+            runStyle = style;
+            runSpaces = space;
+        }
+        static const char digits[] = "0123456789ABCDEF";
+        const char hex[4] = {digits[g.cid >> 12], digits[g.cid >> 8 & 15], digits[g.cid >> 4 & 15], digits[g.cid & 15]};
+        segment.append(hex, 4);
+        x += width;
+    }
+
+    void NextLine()
+    {
+        if (!pageOpen)
+            StartPage();
+        FlushSegment();
+        x = left;
+        y -= leading;
+        if (y < bottom + family.descent * fontSize / 1000.0) {
+            EndPage();
+            StartPage();
+            return;
+        }
+        if (matrixMoved) {
+            // A run placed itself (slanted text): the next line is placed absolutely.
+            pageText += "1 0 0 1 " + std::to_string(left) + " " + Fixed1(y) + " Tm\n";
+            matrixMoved = false;
+            shownSlant = false;
+        } else {
+            pageText += "T*\n";
+        }
+    }
+
+    void EndDocument()
+    {
+        if (pageOpen)
+            EndPage();
+        std::vector<int> fontObjects;
+        for (int i = 0; i < fonts.Resources(); ++i) {
+            bool ok = true;
+            fontObjects.push_back(fonts.WriteResource(i, [this](const std::string& c) { return WriteObject(c); }, ok));
+            if (!ok)
+                unembedded = true;
+        }
+        std::string fontList;
+        for (size_t i = 0; i < fontObjects.size(); ++i)
+            fontList += Fmt("/F%d %d 0 R", int(i) + 1, fontObjects[i]);
+        const int resources = WriteObject("<</ProcSet[/PDF/Text]\n/Font<<" + fontList + ">> >>\n");
+        const int kids = nextObject;
+        for (int i = 0; i < pageCount; ++i)
+            WriteObject(Fmt("<</Type/Page/Parent %d 0 R\n/MediaBox[ 0 0 %d %d]\n/Contents %d 0 R\n"
+                            "/Resources %d 0 R\n>>\n",
+                            kids + pageCount, pageWidth, pageHeight, firstPageObject + i, resources));
+        std::string pages = "<</Type/Pages/Kids[\n";
+        for (int i = 0; i < pageCount; ++i)
+            pages += Fmt("%d 0 R\n", kids + i);
+        pages += Fmt("]/Count %d\n>>\n", pageCount);
+        WriteObject(pages);
+        const int catalog = WriteObject(Fmt("<</Type/Catalog/Pages %d 0 R >>\n", kids + pageCount));
+        const qint64 xref = out.Offset();
+        out.Put(Fmt("xref\n0 %d\n0000000000 65535 f \n", int(offsets.size()) + 1));
+        for (qint64 offset : offsets)
+            out.Put(Fmt("%010lld 00000 n \n", static_cast<long long>(offset)));
+        out.Put(Fmt("trailer\n<< /Size %d /Root %d 0 R\n>>\nstartxref\n%lld\n%%%%EOF\n",
+                    int(offsets.size()) + 1, catalog, static_cast<long long>(xref)));
+    }
+
+    // Some font could not be subset and went in without its program.
+    bool Unembedded() const { return unembedded; }
+
+private:
+    int WriteObject(const std::string& content)
+    {
+        offsets.push_back(out.Offset());
+        const int number = nextObject++;
+        out.Put(Fmt("%d 0 obj\n", number));
+        out.Put(content);
+        out.Put("endobj\n");
+        return number;
+    }
+
+    void StartPage()
+    {
+        ++pageCount;
+        pageOpen = true;
+        y = pageHeight - top - family.ascent * fontSize / 1000.0;
+        pageText = Fmt("BT 1 0 0 1 %d %d Tm\n", left, int(y));
+        y = int(y);
+        pageText += Fixed1(leading) + " TL\n";
+        x = left;
+        segment.clear();
+        matrixMoved = false;
+        shownResource = -1;
+        shownFill.clear();
+        shownStroke.clear();
+        shownFakeBold = false;
+        shownSlant = false;
+    }
+
+    void FlushSegment()
+    {
+        if (segment.empty())
+            return;
+        const PdfStyle& st = styles[runStyle];
+        if (!runSpaces && run.fakeItalic != shownSlant) {
+            // Slanted runs and the first upright run after them are placed
+            // at their own x: a new text matrix forgets the running position.
+            pageText += std::string(run.fakeItalic ? "1 0 0.21 1 " : "1 0 0 1 ") + Fixed1(runX) + " " + Fixed1(y)
+                      + " Tm\n";
+            shownSlant = run.fakeItalic;
+            matrixMoved = true;
+        }
+        if (run.resource != shownResource) {
+            pageText += Fmt("/F%d %d Tf ", run.resource + 1, fontSize);
+            shownResource = run.resource;
+        }
+        if (!runSpaces) {
+            if (st.colour != shownFill) {
+                pageText += st.colour + "rg ";
+                shownFill = st.colour;
+            }
+            if (run.fakeBold != shownFakeBold) {
+                pageText += run.fakeBold ? "2 Tr " + Fixed1(fontSize * 0.04) + " w " : std::string("0 Tr ");
+                shownFakeBold = run.fakeBold;
+            }
+            if (run.fakeBold && st.colour != shownStroke) {
+                pageText += st.colour + "RG ";
+                shownStroke = st.colour;
+            }
+        }
+        pageText += "<";
+        pageText += segment;
+        pageText += ">Tj\n";
+        segment.clear();
+    }
+
+    void EndPage()
+    {
+        pageOpen = false;
+        FlushSegment();
+        WriteObject(Fmt("<</Length %d>>\nstream\n", int(pageText.size()) + 2) + pageText + "ET\nendstream\n");
+    }
+
+    Output& out;
+    PdfFontSet& fonts;
+    const FontFamily& family;
+    const PdfStyle* styles;
+    int fontSize;
+    double leading = 0;
+    int pageWidth, pageHeight, left, right, top, bottom;
+
+    double x = 0, y = 0;
+    int pageCount = 0;
+    bool pageOpen = false;
+    std::string pageText, segment;
+    // The run being collected: its glyphs' resource and drawing, the style
+    // it takes its colour from, whether it holds only spaces, where it starts.
+    PdfGlyph run;
+    int runStyle = 32;
+    bool runSpaces = true;
+    double runX = 0;
+    // What is in force on the page.
+    int shownResource = -1;
+    std::string shownFill, shownStroke;
+    bool shownFakeBold = false;
+    bool shownSlant = false;
+    bool matrixMoved = false;  // a Tm placed a run inside the current line
+    bool unembedded = false;
+
+    int nextObject = 1;
+    int firstPageObject = 1;
+    std::vector<qint64> offsets;
+};
+
+// True when the text holds a character the standard fonts' windows-1252
+// cannot show. Bytes that are not UTF-8 do not count: both renderers show
+// them as a replacement.
+bool NeedsEmbeddedFonts(QsciScintillaBase* view, long length, bool heldAsUtf8)
+{
+    // Raw 8-bit text is windows-1252 already when that is the code page.
+    if (!heldAsUtf8 && cp::ProcessCodePage() == 1252)
+        return false;
+    constexpr long kStep = 1 << 20;
+    for (long pos = 0; pos < length; pos += kStep) {
+        // Three bytes more, so a character that starts in this step is whole.
+        const long n = std::min(length - pos, kStep + 3);
+        const auto* p = reinterpret_cast<const unsigned char*>(
+            sci::Send(view, QsciScintillaBase::SCI_GETRANGEPOINTER, uintptr_t(pos), n));
+        if (!p)
+            return false;
+        const long stepEnd = std::min(n, kStep);
+        for (long i = 0; i < stepEnd; ++i) {
+            if (p[i] < 0x80)
+                continue;
+            if (!heldAsUtf8)
+                return true;
+            uint32_t cp = 0;
+            const int used = DecodeUtf8(p[i], [&](int k) { return i + k < n ? p[i + k] : 0; }, cp);
+            if (used > 0 && WinAnsiByte(cp) == '?')
+                return true;
+            if (used > 1)
+                i += used - 1;
+        }
+    }
+    return false;
+}
+
+const char* const kFamilyNames[3] = {"Courier", "Helvetica", "Times"};
+
 } // namespace
 
-bool ExportPDF(const ExportSource& src, const QString& path)
+bool ExportPDF(const ExportSource& src, const QString& path, PdfExportReport* report)
 {
     QsciScintillaBase* view = src.view;
     int tabSize = PropInt(src, "tabsize", 8);
@@ -283,10 +552,64 @@ bool ExportPDF(const ExportSource& src, const QString& path)
 
     ColouriseAll(view);
     const long length = DocumentLength(view);
+    const bool heldAsUtf8 = sci::Send(view, QsciScintillaBase::SCI_GETCODEPAGE) == 65001;
+
+    PdfExportReport ignored;
+    PdfExportReport& notes = report ? *report : ignored;
+    notes = PdfExportReport();
+    std::unique_ptr<PdfFontSet> fonts;
+    if (NeedsEmbeddedFonts(view, length, heldAsUtf8)) {
+        fonts = std::make_unique<PdfFontSet>(kFamilyNames[familyIndex]);
+        if (!fonts->Usable()) {
+            // No font to embed: the standard fonts show what windows-1252 holds.
+            notes.noUsableFont = true;
+            notes.rejectedFonts = fonts->Rejected();
+            fonts.reset();
+        }
+    }
 
     Output out(false);
     if (!out.Open(path))
         return false;
+    if (fonts) {
+        CidPdfWriter pdf(out, *fonts, kFamilies[familyIndex], styles, fontSize, pageWidth, pageHeight,
+                         margins[0], margins[1], margins[2], margins[3]);
+        pdf.StartDocument();
+        StyledReader text(view, 0, length, heldAsUtf8 ? StyledReader::ValidUtf8 : StyledReader::FromAnsi);
+        long column = 0;
+        for (; text.Has(); text.Next()) {
+            const int c = text.Byte();
+            const int t = text.Style();
+            if (c == '\t') {
+                long k = tabSize - (column % tabSize);
+                for (long j = 0; j < k; ++j)
+                    pdf.AddChar(' ', t);
+                column += k;
+            } else if (c == '\r' || c == '\n') {
+                if (c == '\r' && text.Byte(1) == '\n')
+                    text.Next();
+                pdf.NextLine();
+                column = 0;
+            } else {
+                // The reader hands on well-formed UTF-8 only.
+                uint32_t cp = uint32_t(c);
+                const int used = c < 0x80 ? 1 : DecodeUtf8(c, [&](int k) { return text.Byte(size_t(k)); }, cp);
+                for (int k = 1; k < used; ++k)
+                    text.Next();
+                pdf.AddChar(used > 0 ? cp : 0xFFFD, t);
+                ++column;
+            }
+        }
+        pdf.EndDocument();
+        notes.fontsEmbedded = true;
+        notes.uncovered = fonts->Uncovered();
+        notes.firstUncovered = fonts->FirstUncovered();
+        notes.rejectedFonts = fonts->Rejected();
+        if (pdf.Unembedded())
+            notes.rejectedFonts << QStringLiteral("a font could not be subset and was not embedded");
+        return out.Finish();
+    }
+
     PdfWriter pdf(out, kFamilies[familyIndex], styles, fontSize, pageWidth, pageHeight,
                   margins[0], margins[1], margins[2], margins[3]);
     pdf.StartDocument();
@@ -295,7 +618,6 @@ bool ExportPDF(const ExportSource& src, const QString& path)
     } else {
         // Text goes out in WinAnsi; a component holding raw 8-bit text
         // (any code page but UTF-8) hands its bytes on unchanged.
-        bool heldAsUtf8 = sci::Send(view, QsciScintillaBase::SCI_GETCODEPAGE) == 65001;
         StyledReader text(view, 0, length, heldAsUtf8 ? StyledReader::ToWinAnsi : StyledReader::Raw);
         long column = 0;
         for (; text.Has(); text.Next()) {

@@ -175,7 +175,9 @@ TEST_F(PdfExportTest, StyleOperatorsOnlyWhereTheyShow)
 
 TEST_F(PdfExportTest, Utf8TextShowsInWinAnsi)
 {
-    SetPlain("caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D \xE4\xB8\xAD\tz");
+    // A byte that is not UTF-8 shows as "?" (text beyond windows-1252 is
+    // shown in embedded fonts: export_pdf_fonts_test.cpp).
+    SetPlain("caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D \xFF\tz");
     props.Assign("tabsize", "4");
     std::string s = Streams(Pdf())[0];
     // Each character counts one column: the tab at column 12 gives four spaces.
