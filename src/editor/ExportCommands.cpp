@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <Qsci/qsciscintillabase.h>
 #include "config/LanguageConfig.h"
+#include "config/StringTable.h"
 #include "editor/TextView.h"
 #include "export/Export.h"
 
@@ -40,6 +41,35 @@ ExportSource SourceFor(QsciScintillaBase* view, const QString& documentPath)
     return src;
 }
 
+// Strings of the export commands.
+enum : int {
+    kTexUnicodeFilter = 1900,
+    kPdfUncovered = 1901,
+    kPdfNoFont = 1902,
+    kPdfFontsSkipped = 1903,
+};
+
+// What the user should know about a PDF that was written: characters no
+// installed font could show, damaged font files that were passed over.
+QString PdfReportText(const PdfExportReport& report)
+{
+    QStringList parts;
+    if (report.noUsableFont)
+        parts << TranslatedUiString(kPdfNoFont, "The PDF was written, but no usable TrueType font is installed: "
+                                                "characters beyond Western European text show as \"?\".");
+    if (report.uncovered > 0)
+        parts << FormatUi(TranslatedUiString(kPdfUncovered,
+                                             "The PDF was written, but no installed font has %d of its characters "
+                                             "(the first is U+%s); they show as a replacement mark and still copy "
+                                             "out as themselves."),
+                          {QString::number(report.uncovered),
+                           QStringLiteral("%1").arg(report.firstUncovered, 4, 16, QLatin1Char('0')).toUpper()});
+    if (!report.rejectedFonts.isEmpty())
+        parts << FormatUi(TranslatedUiString(kPdfFontsSkipped, "Damaged font files were skipped:\n%s"),
+                          {report.rejectedFonts.join(QLatin1Char('\n'))});
+    return parts.join(QStringLiteral("\n\n"));
+}
+
 } // namespace
 
 bool RunExportCommand(QsciScintillaBase* view, int id, const QString& documentPath, QWidget* parent)
@@ -61,23 +91,42 @@ bool RunExportCommand(QsciScintillaBase* view, int id, const QString& documentPa
     QFileDialog dialog(parent ? parent : view);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QString::fromLatin1(format->filter));
+    const ExportSource src = SourceFor(view, documentPath);
+    const QString filter = QString::fromLatin1(format->filter);
+    // LaTeX offers its second kind of output as a second filter, preselected
+    // when the settings ask for it.
+    const QString texUnicodeFilter = TranslatedUiString(kTexUnicodeFilter, "TeX for XeLaTeX and LuaLaTeX (*.tex)");
+    if (id == cmd::ExportTex) {
+        dialog.setNameFilters({filter, texUnicodeFilter});
+        dialog.selectNameFilter(TexOutputSetting(src) == TexOutput::Unicode ? texUnicodeFilter : filter);
+    } else {
+        dialog.setNameFilter(filter);
+    }
     dialog.setDefaultSuffix(QString::fromLatin1(format->extension));
     dialog.selectFile(QString());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return true;
     const QString path = dialog.selectedFiles().first();
 
-    const ExportSource src = SourceFor(view, documentPath);
     bool ok = false;
+    PdfExportReport pdfReport;
     switch (id) {
     case cmd::ExportHtml: ok = ExportHTML(src, path); break;
     case cmd::ExportRtf: ok = ExportRTF(src, path, 0, -1); break;
-    case cmd::ExportPdf: ok = ExportPDF(src, path); break;
-    case cmd::ExportTex: ok = ExportTeX(src, path); break;
+    case cmd::ExportPdf: ok = ExportPDF(src, path, &pdfReport); break;
+    case cmd::ExportTex:
+        ok = ExportTeX(src, path,
+                       dialog.selectedNameFilter() == texUnicodeFilter ? TexOutput::Unicode : TexOutput::PdfLatex);
+        break;
     }
-    if (!ok)
-        QMessageBox::warning(parent ? parent : view, QStringLiteral("Scrivlet"),
+    QWidget* owner = parent ? parent : view;
+    if (!ok) {
+        QMessageBox::warning(owner, QStringLiteral("Scrivlet"),
                              QStringLiteral("Could not save file \"%1\".").arg(path));
+    } else if (id == cmd::ExportPdf) {
+        const QString notes = PdfReportText(pdfReport);
+        if (!notes.isEmpty())
+            QMessageBox::information(owner, QStringLiteral("Scrivlet"), notes);
+    }
     return true;
 }

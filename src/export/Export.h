@@ -72,7 +72,20 @@ struct PdfExportReport {
 // Text the standard Type 1 fonts can show (windows-1252) is written with
 // them; any other character makes the writer embed font subsets instead.
 bool ExportPDF(const ExportSource& src, const QString& path, PdfExportReport* report = nullptr);
+// The two kinds of LaTeX output.
+enum class TexOutput {
+    // For pdflatex: T1 fonts and UTF-8 input; characters those fonts lack
+    // are written as "?".
+    PdfLatex,
+    // For XeLaTeX and LuaLaTeX: fontspec, every character kept, and the
+    // installed fonts that cover the text named (xeCJK or luatexja for
+    // Chinese, Japanese and Korean text).
+    Unicode,
+};
+// The kind "export.tex.unicode" chooses (1: Unicode; default pdflatex).
+TexOutput TexOutputSetting(const ExportSource& src);
 bool ExportTeX(const ExportSource& src, const QString& path);
+bool ExportTeX(const ExportSource& src, const QString& path, TexOutput output);
 
 // RTF of the selection on the clipboard, as "text/rtf" and "Rich Text Format".
 // An empty selection gives a header-only document. False when nothing was copied.

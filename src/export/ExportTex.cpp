@@ -2,8 +2,10 @@
 // every run of text of that style.
 #include <QFileInfo>
 #include <Qsci/qsciscintillabase.h>
+#include <set>
 #include <string>
 #include "export/ExportCommon.h"
+#include "export/PdfFonts.h"
 #include "platform/CodePage.h"
 #include "platform/SciWrap.h"
 
@@ -89,11 +91,48 @@ void PutTexCodePoint(Output& out, uint32_t cp, const char* utf8, int length)
         out.Put('?');
 }
 
+// A control character (other than the line ends and tab the body lays
+// out): TeX stops at most of them ("invalid character") and reads a form
+// feed as a paragraph end, which an argument may not hold. The Unicode
+// output shows its picture (U+2400 + c, U+2421 for DEL), pdflatex a "?".
+void PutTexControl(Output& out, int c, bool unicode)
+{
+    if (!unicode) {
+        out.Put('?');
+        return;
+    }
+    const uint32_t picture = c == 0x7F ? 0x2421 : 0x2400 + uint32_t(c);
+    out.Put(char(0xE0 | (picture >> 12)));
+    out.Put(char(0x80 | ((picture >> 6) & 0x3F)));
+    out.Put(char(0x80 | (picture & 0x3F)));
+}
+
+bool IsControl(int c)
+{
+    return (c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F;
+}
+
+// Chinese, Japanese and Korean characters: the ones xeCJK and luatexja set
+// in the CJK font.
+bool IsCjk(uint32_t cp)
+{
+    return (cp >= 0x1100 && cp <= 0x11FF) || (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xA960 && cp <= 0xA97F)
+        || (cp >= 0xAC00 && cp <= 0xD7FF) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F)
+        || (cp >= 0xFF00 && cp <= 0xFFEF) || (cp >= 0x20000 && cp <= 0x3FFFF);
+}
+
+// A font family name fontspec can be given as it is.
+bool PlainFontName(const std::string& name)
+{
+    return !name.empty() && name.find_first_of("{}\\%#$&^_~") == std::string::npos;
+}
+
 // Text after the first byte c of a character, written as UTF-8 for the
 // inputenc declaration: next(k) is the byte k places after c, and the
-// result is the number of further bytes the character used.
+// result is the number of further bytes the character used. keepAll (the
+// Unicode output) keeps every well-formed character.
 template <typename NextByte>
-int PutTexNonAscii(Output& out, int c, NextByte next, bool heldAsUtf8)
+int PutTexNonAscii(Output& out, int c, NextByte next, bool heldAsUtf8, bool keepAll = false)
 {
     if (!heldAsUtf8) {
         // One byte of the ANSI code page.
@@ -115,15 +154,29 @@ int PutTexNonAscii(Output& out, int c, NextByte next, bool heldAsUtf8)
     }
     for (int k = 1; k < length; ++k)
         seq[k] = char(next(k));
-    PutTexCodePoint(out, cp, seq, length);
+    if (keepAll)
+        out.Put(std::string(seq, size_t(length)));
+    else
+        PutTexCodePoint(out, cp, seq, length);
     return length - 1;
 }
 
 } // namespace
 
+TexOutput TexOutputSetting(const ExportSource& src)
+{
+    return PropInt(src, "export.tex.unicode", 0) == 1 ? TexOutput::Unicode : TexOutput::PdfLatex;
+}
+
 bool ExportTeX(const ExportSource& src, const QString& path)
 {
+    return ExportTeX(src, path, TexOutputSetting(src));
+}
+
+bool ExportTeX(const ExportSource& src, const QString& path, TexOutput output)
+{
     QsciScintillaBase* view = src.view;
+    const bool unicode = output == TexOutput::Unicode;
     int tabSize = PropInt(src, "tabsize", 0);
     if (tabSize <= 0)
         tabSize = 4;
@@ -156,13 +209,58 @@ bool ExportTeX(const ExportSource& src, const QString& path)
     if (!out.Open(path))
         return false;
 
-    out.Put("\\documentclass[a4paper]{article}\n"
-            "\\usepackage[a4paper,margin=2cm]{geometry}\n"
-            "\\usepackage[T1]{fontenc}\n"
-            "\\usepackage[utf8]{inputenc}\n"
-            "\\usepackage{color}\n"
-            "\\usepackage{alltt}\n"
-            "\\usepackage{times}\n");
+    const bool heldAsUtf8 = sci::Send(view, QsciScintillaBase::SCI_GETCODEPAGE) == 65001;
+    // Held as 8-bit text, the Unicode output decodes the code page.
+    const StyledReader::Mode bodyMode = heldAsUtf8 ? StyledReader::ValidUtf8
+                                      : unicode    ? StyledReader::FromAnsi
+                                                   : StyledReader::Raw;
+    if (unicode) {
+        // The characters beyond ASCII choose the fonts: a monospaced family
+        // that has the others, and a CJK family that has the CJK ones.
+        std::set<uint32_t> seen;
+        StyledReader scan(view, 0, length, bodyMode);
+        for (; scan.Has() && seen.size() < 4096; scan.Next()) {
+            const int c = scan.Byte();
+            if (c < 0x80)
+                continue;
+            uint32_t cp = 0;
+            const int used = DecodeUtf8(c, [&](int k) { return scan.Byte(size_t(k)); }, cp);
+            for (int k = 1; k < used; ++k)
+                scan.Next();
+            if (used > 0)
+                seen.insert(cp);
+        }
+        std::vector<uint32_t> latin = {'a', 'A', '0'}, cjk;
+        for (uint32_t cp : seen)
+            (IsCjk(cp) ? cjk : latin).push_back(cp);
+        const std::string mono = FontFamilyCovering("monospace", latin);
+        const std::string cjkFont = cjk.empty() ? std::string() : FontFamilyCovering("monospace", cjk);
+        out.Put("\\documentclass[a4paper]{article}\n"
+                "\\usepackage[a4paper,margin=2cm]{geometry}\n"
+                "\\usepackage{fontspec}\n"
+                "\\usepackage{color}\n"
+                "\\usepackage{alltt}\n");
+        if (PlainFontName(mono))
+            out.Put("\\setmonofont{" + mono + "}\n");
+        if (!cjk.empty()) {
+            out.Put("\\usepackage{iftex}\n"
+                    "\\ifXeTeX\n\\usepackage{xeCJK}\n");
+            if (PlainFontName(cjkFont))
+                out.Put("\\setCJKmainfont{" + cjkFont + "}\n\\setCJKmonofont{" + cjkFont + "}\n");
+            out.Put("\\else\n\\usepackage{luatexja-fontspec}\n");
+            if (PlainFontName(cjkFont))
+                out.Put("\\setmainjfont{" + cjkFont + "}\n\\setmonojfont{" + cjkFont + "}\n");
+            out.Put("\\fi\n");
+        }
+    } else {
+        out.Put("\\documentclass[a4paper]{article}\n"
+                "\\usepackage[a4paper,margin=2cm]{geometry}\n"
+                "\\usepackage[T1]{fontenc}\n"
+                "\\usepackage[utf8]{inputenc}\n"
+                "\\usepackage{color}\n"
+                "\\usepackage{alltt}\n"
+                "\\usepackage{times}\n");
+    }
 
     bool defined[256] = {};
     for (int n = 0; n < 255; ++n) {
@@ -209,15 +307,18 @@ bool ExportTeX(const ExportSource& src, const QString& path)
     for (int i = 0; i < title.size(); ++i) {
         const int c = static_cast<unsigned char>(title[i]);
         auto next = [&](int k) { return i + k < title.size() ? static_cast<unsigned char>(title[i + k]) : 0; };
-        if (c < 0x80)
+        if (IsControl(c))
+            PutTexControl(out, c, unicode);
+        else if (c < 0x80)
             PutTexChar(out, c, 0);
         else
-            i += PutTexNonAscii(out, c, next, true);
+            i += PutTexNonAscii(out, c, next, true, unicode);
     }
     out.Put("\n\n\\noindent\n\\tiny{\n");
 
-    const bool heldAsUtf8 = sci::Send(view, QsciScintillaBase::SCI_GETCODEPAGE) == 65001;
-    StyledReader text(view, 0, length, heldAsUtf8 ? StyledReader::ValidUtf8 : StyledReader::Raw);
+    StyledReader text(view, 0, length, bodyMode);
+    // FromAnsi hands on UTF-8.
+    const bool bodyUtf8 = bodyMode != StyledReader::Raw;
     int style = text.Style();
     out.Put("\\ed" + StyleName(style) + "{");
     long column = 0;
@@ -238,8 +339,11 @@ bool ExportTeX(const ExportSource& src, const QString& path)
             style = text.Style(1);
             out.Put("} \\\\\n\\ed" + StyleName(style) + "{");
             column = 0;
+        } else if (IsControl(c)) {
+            PutTexControl(out, c, unicode);
+            ++column;
         } else if (c >= 0x80) {
-            const int more = PutTexNonAscii(out, c, [&](int k) { return text.Byte(size_t(k)); }, heldAsUtf8);
+            const int more = PutTexNonAscii(out, c, [&](int k) { return text.Byte(size_t(k)); }, bodyUtf8, unicode);
             for (int k = 0; k < more; ++k)
                 text.Next();
             ++column;

@@ -207,6 +207,48 @@ std::string PdfFontFileFor(const std::string& family)
     return file;
 }
 
+std::string FontFamilyCovering(const std::string& family, const std::vector<uint32_t>& chars)
+{
+    FcConfig* config = CurrentConfig();
+    if (!config || chars.empty())
+        return std::string();
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcFontSet* set = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+    FcPatternDestroy(pattern);
+    std::string best;
+    size_t bestCount = 0;
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcPattern* font = set->fonts[i];
+        FcCharSet* charset = nullptr;
+        FcChar8* name = nullptr;
+        FcBool flag = FcFalse;
+        if (FcPatternGetBool(font, FC_OUTLINE, 0, &flag) == FcResultMatch && !flag)
+            continue;
+        if (FcPatternGetBool(font, FC_COLOR, 0, &flag) == FcResultMatch && flag)
+            continue;
+        if (FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch
+            || FcPatternGetString(font, FC_FAMILY, 0, &name) != FcResultMatch)
+            continue;
+        size_t count = 0;
+        for (uint32_t cp : chars)
+            count += FcCharSetHasChar(charset, cp) ? 1 : 0;
+        if (count > bestCount) {
+            best = reinterpret_cast<const char*>(name);
+            bestCount = count;
+            if (count == chars.size())
+                break;
+        }
+    }
+    if (set)
+        FcFontSetDestroy(set);
+    return best;
+}
+
 // ---------------------------------------------------------------------------
 
 struct PdfFontSet::Candidate {

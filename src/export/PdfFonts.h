@@ -103,6 +103,12 @@ void ResetPdfFontFolders();
 // The file of the face fontconfig matches for a family name ("" when none).
 std::string PdfFontFileFor(const std::string& family);
 
+// The family name of the first outline font, in fontconfig's order for
+// 'family', that has every character of 'chars'; failing that the one that
+// has most of them; "" when no font has any. For outputs that name fonts
+// rather than embed them (XeLaTeX/LuaLaTeX).
+std::string FontFamilyCovering(const std::string& family, const std::vector<uint32_t>& chars);
+
 // zlib ("FlateDecode") compression of a stream's data.
 std::string Deflate(const char* data, size_t size);
 

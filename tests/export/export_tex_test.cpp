@@ -1,3 +1,4 @@
+#include "export/PdfFonts.h"
 #include "export_fixture.h"
 
 namespace {
@@ -51,6 +52,9 @@ TEST_F(ExportTest, TexBodyText)
         {"CR LF", "a\r\nb", "\\eda{a} \\\\\r\n\\eda{b"},
         {"LF", "a\nb", "\\eda{a} \\\\\r\n\\eda{b"},
         {"CR", "a\rb", "\\eda{a} \\\\\r\n\\eda{b"},
+        // TeX stops at control characters and ends the argument at a form
+        // feed: each is a "?".
+        {"control characters", "a\x01" "b\x0C" "c\x7F" "d\x1B", "\\eda{a?b?c?d?"},
     };
     for (const Case& c : cases) {
         SetPlain(c.text);
@@ -122,4 +126,62 @@ TEST_F(ExportTest, TexCompilesWithPdflatex)
     EXPECT_NE(Str(r.out).find("my_file#1 & m\xC3\xB6re.cpp"), std::string::npos) << Str(r.out);
     EXPECT_NE(Str(r.out).find("caf\xC3\xA9 \xC5\x81\xC3\xB3" "d"), std::string::npos) << Str(r.out);
     EXPECT_NE(Str(r.out).find("q\xE2\x80\x9D ???"), std::string::npos) << Str(r.out);
+}
+
+TEST_F(ExportTest, TexUnicodeOutputKeepsEveryCharacter)
+{
+    // Only the fonts of a private folder: DejaVu Sans Mono and WenQuanYi.
+    const QString mono = QString::fromStdString(exportdetail::PdfFontFileFor("DejaVu Sans Mono"));
+    const QString cjk = QString::fromStdString(exportdetail::PdfFontFileFor("WenQuanYi Micro Hei"));
+    ASSERT_TRUE(mono.endsWith("DejaVuSansMono.ttf") && cjk.contains("wqy")) << "scripts/deps.sh installs them";
+    QDir(dir.path()).mkpath("fonts");
+    ASSERT_TRUE(QFile::copy(mono, dir.filePath("fonts/DejaVuSansMono.ttf")));
+    ASSERT_TRUE(QFile::copy(cjk, dir.filePath("fonts/wqy.ttc")));
+    exportdetail::SetPdfFontFoldersForTesting({dir.filePath("fonts")});
+
+    props.Assign("export.tex.unicode", "1");
+    src.documentPath = QString::fromUtf8("/tmp/\xD0\x96_1.txt");
+    SetPlain("caf\xC3\xA9 \xD0\x96\xE4\xB8\xAD \xF0\x9F\x98\x80#\x01\xFF");
+    const std::string s = Str(Run(Format::Tex));
+    // fontspec instead of the 8-bit font set-up; the families that cover
+    // the text are named; CJK text gets xeCJK or luatexja.
+    EXPECT_EQ(s.find("inputenc"), std::string::npos);
+    EXPECT_EQ(s.find("fontenc"), std::string::npos);
+    EXPECT_NE(s.find("\\usepackage{fontspec}\r\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("\\setmonofont{"), std::string::npos) << s;
+    EXPECT_NE(s.find("\\ifXeTeX\r\n\\usepackage{xeCJK}\r\n\\setCJKmainfont{WenQuanYi Micro Hei"), std::string::npos) << s;
+    EXPECT_NE(s.find("\\else\r\n\\usepackage{luatexja-fontspec}\r\n\\setmainjfont{WenQuanYi Micro Hei"),
+              std::string::npos) << s;
+    EXPECT_NE(s.find("Source File: \xD0\x96\\_1.txt"), std::string::npos);
+    // Every character kept; the control character as its picture, the
+    // stray byte as U+FFFD.
+    EXPECT_EQ(TexBody(QByteArray::fromStdString(s)),
+              "\\eda{caf\xC3\xA9 \xD0\x96\xE4\xB8\xAD \xF0\x9F\x98\x80\\#\xE2\x90\x81\xEF\xBF\xBD");
+
+    // Without CJK text no CJK package; the setting's default is pdflatex.
+    SetPlain("\xD0\x96");
+    EXPECT_EQ(Str(Run(Format::Tex)).find("CJK"), std::string::npos);
+    props.Assign("export.tex.unicode", "0");
+    EXPECT_EQ(Str(Run(Format::Tex)).rfind(kPreamble, 0), 0u);
+    exportdetail::ResetPdfFontFolders();
+}
+
+TEST_F(ExportTest, TexUnicodeOutputCompilesWithXelatex)
+{
+    if (!HaveTool("xelatex"))
+        GTEST_SKIP() << "xelatex not installed";
+    props.Assign("export.tex.unicode", "1");
+    SetCpp("int main() { // #$%&^_{}~<>@ \\ x\n\treturn 0; // caf\xC3\xA9 \xD0\x96\xD0\xB8\xE4\xB8\xAD\xE6\x96\x87\n}\n");
+    Run(Format::Tex);
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start("xelatex", {"-interaction=nonstopmode", "-halt-on-error", "-no-shell-escape", PathFor(Format::Tex)});
+    ASSERT_TRUE(p.waitForFinished(300000));
+    std::string log = Str(p.readAllStandardOutput());
+    size_t error = log.find("\n!");
+    ASSERT_EQ(p.exitCode(), 0) << (error == std::string::npos ? log : log.substr(error, 600));
+    if (!HaveTool("pdftotext"))
+        return;
+    ToolResult r = RunTool("pdftotext", {dir.filePath("out.pdf"), "-"});
+    EXPECT_NE(Str(r.out).find("caf\xC3\xA9 \xD0\x96\xD0\xB8\xE4\xB8\xAD\xE6\x96\x87"), std::string::npos) << Str(r.out);
 }
