@@ -4,15 +4,21 @@
 // the completion line reaches the pane (the search runs on its worker and
 // hands its lines to a real result pane, as in the program), the times of
 // `grep -rnF`, `rg -j1 -nF` and `rg -nF` (all cores), whether the same
-// (file, line) pairs were found, and the longest interface stall. Regular
-// expression rows compare with `grep -rnE` and `rg -j1 -n` the same way.
+// (file, line) pairs were found, the longest interface stall (the longest
+// gap between ticks of a 1 ms timer), the longest single event the
+// interface thread handled (the program's own part of a stall when the
+// machine is loaded and the thread waits for a core), and what the result
+// pane keeps per line. Regular expression rows compare with `grep -rnE` and
+// `rg -j1 -n` the same way.
 //
 // Trees (made once under $SV_BENCH_DIR, default /tmp/scrivlet-bench):
 //   include   a copy of /usr/include (regular files up to 1 MiB, no links)
 //   generated $SV_BENCH_FILES files (default 50,000) of 10 KB plain text
 //   many      200 files of 1,000 matching lines: 200,000 result lines
+//   million   1,000 files of 1,000 matching lines: 1,000,000 result lines
+//             (goal: within grep's time, longest stall under 16 ms)
 //
-// Usage: bench/find_in_files [include|generated|many]...
+// Usage: bench/find_in_files [include|generated|many|million]...
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,6 +29,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
 #include <random>
 
 #include "config/AppSettings.h"
@@ -108,17 +116,17 @@ QString MakeGeneratedTree()
     return root;
 }
 
-QString MakeManyTree()
+QString MakeManyTree(const QString& name, int files)
 {
-    const QString root = BenchDir() + QStringLiteral("/many");
+    const QString root = BenchDir() + QLatin1Char('/') + name;
     if (Exists(root))
         return root;
     QDir().mkpath(root);
-    for (int f = 0; f < 200; ++f) {
+    for (int f = 0; f < files; ++f) {
         QByteArray text;
         for (int l = 1; l <= 1000; ++l)
             text += "a needle on line " + QByteArray::number(l) + " of file " + QByteArray::number(f) + '\n';
-        QFile out(root + QStringLiteral("/f%1.txt").arg(f, 3, 10, QLatin1Char('0')));
+        QFile out(root + QStringLiteral("/f%1.txt").arg(f, 4, 10, QLatin1Char('0')));
         out.open(QIODevice::WriteOnly);
         out.write(text);
     }
@@ -126,8 +134,53 @@ QString MakeManyTree()
     return root;
 }
 
+double ThreadCpuMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// The most processor time the interface thread spent handling one event
+// (the outermost of nested ones): what the program itself holds the window
+// up, apart from waiting for a core on a loaded machine.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    double longestEventMs = 0;
+    QString longestEvent;   // its type and receiver
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (depth++ > 0) {
+            const bool r = QApplication::notify(receiver, event);
+            --depth;
+            return r;
+        }
+        const double start = ThreadCpuMs();
+        const bool r = QApplication::notify(receiver, event);
+        const double ms = ThreadCpuMs() - start;
+        if (ms > longestEventMs) {
+            longestEventMs = ms;
+            longestEvent = QStringLiteral("%1 to %2").arg(int(event->type())).arg(QString::fromLatin1(receiver->metaObject()->className()));
+        }
+        --depth;
+        return r;
+    }
+
+private:
+    int depth = 0;
+};
+
+double CpuSeconds(int who)
+{
+    rusage u;
+    getrusage(who, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 struct Timed {
     double seconds = -1;
+    double cpuSeconds = -1;   // user and system time of the tool
     QSet<QString> pairs;   // "path:line"
     int lines = 0;
 };
@@ -144,10 +197,12 @@ Timed RunTool(const QString& program, const QStringList& args)
     p.setProcessEnvironment(env);
     QElapsedTimer clock;
     clock.start();
+    const double cpuBefore = CpuSeconds(RUSAGE_CHILDREN);
     p.start(program, args);
     p.waitForFinished(-1);
     const QByteArray out = p.readAllStandardOutput();
     t.seconds = clock.elapsed() / 1000.0;
+    t.cpuSeconds = CpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
     static const QRegularExpression re(QStringLiteral("^(.*?):(\\d+):"));
     for (const QByteArray& line : out.split('\n')) {
         if (line.isEmpty())
@@ -162,8 +217,12 @@ Timed RunTool(const QString& program, const QStringList& args)
 
 struct Ours {
     double seconds = 0;
+    double cpuSeconds = 0;   // all threads of this process
     double longestStallMs = 0;
+    double longestEventMs = 0;
+    QString longestEvent;
     int lines = 0;
+    double bytesPerLine = 0;
     bool ordered = true;
     QSet<QString> pairs;
 };
@@ -198,14 +257,22 @@ Ours RunOurs(FakeHost& host, const QString& root, const QString& find, bool matc
     });
     QElapsedTimer clock;
     clock.start();
+    auto* app = static_cast<TimedApplication*>(QCoreApplication::instance());
     tick.start();
     stall.start();
+    app->longestEventMs = 0;
+    app->longestEvent.clear();
+    const double cpuBefore = CpuSeconds(RUSAGE_SELF);
     runner->Start(r, nullptr);
     loop.exec();
     o.seconds = clock.elapsed() / 1000.0;
+    o.cpuSeconds = CpuSeconds(RUSAGE_SELF) - cpuBefore;
+    o.longestEventMs = app->longestEventMs;
+    o.longestEvent = app->longestEvent;
     stall.stop();
     ResultList* list = pane->List();
     o.lines = list->Count();
+    o.bytesPerLine = o.lines ? double(list->Store().MemoryBytes()) / o.lines : 0;
     QString lastPath;
     int lastLine = 0;
     for (int i = 0; i < list->Count(); ++i) {
@@ -259,6 +326,7 @@ void Row(FakeHost& host, const QString& name, const QString& root, const QString
         int count = 0;
         FileSearchCallbacks cb;
         cb.line = [&](FileSearchLine&&) { ++count; };
+        cb.hit = [&](const FileSearchHit&) { ++count; };
         QElapsedTimer clock;
         clock.start();
         RunFileSearch(r, cb);
@@ -272,11 +340,17 @@ void Row(FakeHost& host, const QString& name, const QString& root, const QString
                                                       regex ? QStringLiteral(",regex") : QString());
     auto fmt = [](double s) { return s < 0 ? QStringLiteral("   n/a") : QString::asprintf("%6.3f", s); };
     std::printf("%-10s %-13s %-14s scrivlet %s s (walk alone %s s) | grep -rn%s %s s | rg -j1 %s s | rg %s s | lines %7d | same as grep: %-3s | "
-                "ordered: %-3s | longest stall %.1f ms\n",
+                "ordered: %-3s | longest stall %.1f ms (longest event %.1f ms of CPU) | %.0f bytes per line\n",
                 qPrintable(name), qPrintable(opts), qPrintable("'" + find + "'"), qPrintable(fmt(ours.seconds)),
                 qPrintable(fmt(engineSeconds)), regex ? "E" : "F", qPrintable(fmt(grep.seconds)), qPrintable(fmt(rgOne.seconds)), qPrintable(fmt(rgAll.seconds)),
                 ours.lines, ours.pairs == grep.pairs ? "yes" : "NO", ours.ordered ? "yes" : "NO",
-                ours.longestStallMs);
+                ours.longestStallMs, ours.longestEventMs, ours.bytesPerLine);
+    // On a loaded machine wall times follow the share of the cores each
+    // process gets; processor times compare the work itself.
+    std::printf("    processor time: scrivlet %.3f s (worker and interface) | grep %.3f s\n", ours.cpuSeconds,
+                grep.cpuSeconds);
+    if (qEnvironmentVariableIsSet("SV_BENCH_VERBOSE"))
+        std::printf("    longest event: %s\n", qPrintable(ours.longestEvent));
     if (ours.pairs != grep.pairs) {
         int shown = 0;
         for (const QString& p : ours.pairs)
@@ -296,7 +370,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     AppSettings settings{AppSettings::InMemory{}};
     ScopedSettings scoped(settings);
     FakeHost host;
@@ -304,7 +378,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         which << QString::fromLocal8Bit(argv[i]);
     if (which.isEmpty())
-        which = {QStringLiteral("include"), QStringLiteral("generated"), QStringLiteral("many")};
+        which = {QStringLiteral("include"), QStringLiteral("generated"), QStringLiteral("many"),
+                 QStringLiteral("million")};
     if (QStandardPaths::findExecutable(QStringLiteral("rg")).isEmpty())
         std::printf("ripgrep not installed (apt-get install ripgrep): its columns show n/a\n");
     for (const QString& w : which) {
@@ -326,7 +401,9 @@ int main(int argc, char** argv)
             Row(host, w, root, QStringLiteral("needle"), false, false);
             Row(host, w, root, QStringLiteral("needle"), true, true);
         } else if (w == QLatin1String("many")) {
-            Row(host, w, MakeManyTree(), QStringLiteral("needle"), true, false);
+            Row(host, w, MakeManyTree(w, 200), QStringLiteral("needle"), true, false);
+        } else if (w == QLatin1String("million")) {
+            Row(host, w, MakeManyTree(w, 1000), QStringLiteral("needle"), true, false);
         }
     }
     return 0;

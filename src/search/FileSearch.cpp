@@ -593,11 +593,15 @@ private:
                     lineNumber += int(CountNewlines(data + countedTo, lineStart - countedTo));
                     countedTo = lineStart;
                 }
-                if (qpath.isEmpty())
-                    qpath = QFile::decodeName(QByteArray::fromStdString(path));
                 found += inLine;
                 result.occurrences += inLine;
-                Emit({FormatResultLine(qpath, lineNumber, LineText(data, size, lineStart)), int(qpath.size())});
+                if (callbacks.hit) {
+                    EmitHit(path, lineNumber, data, size, lineStart);
+                } else {
+                    if (qpath.isEmpty())
+                        qpath = QFile::decodeName(QByteArray::fromStdString(path));
+                    Emit({FormatResultLine(qpath, lineNumber, LineText(data, size, lineStart)), int(qpath.size())});
+                }
             }
             if (!next)
                 break;
@@ -614,6 +618,7 @@ private:
         QString qpath;
         QString lastLine;
         size_t lastLineStart = 0;
+        bool haveHitText = false;
         size_t countedTo = 0;
         size_t lineStart = 0;
         int lineNumber = 1;
@@ -626,6 +631,18 @@ private:
                     lineStart = size_t(static_cast<const uint8_t*>(nl) - data) + 1;
                 }
                 countedTo = pos;
+            }
+            ++found;
+            ++result.occurrences;
+            if (callbacks.hit) {
+                // Several occurrences on one line share its decoded text.
+                if (lineStart != lastLineStart || !haveHitText)
+                    EmitHit(path, lineNumber, data, size, lineStart);
+                else
+                    callbacks.hit({path, lineNumber, hitText, hitLength});
+                lastLineStart = lineStart;
+                haveHitText = true;
+                return;
             }
             if (qpath.isEmpty())
                 qpath = QFile::decodeName(QByteArray::fromStdString(path));
@@ -640,8 +657,6 @@ private:
                 lastLine = FormatResultLine(qpath, lineNumber, text);
                 lastLineStart = lineStart;
             }
-            ++found;
-            ++result.occurrences;
             Emit({lastLine, int(qpath.size())});
         };
         if (matchers.size() == 1) {
@@ -655,6 +670,32 @@ private:
                 emitAt(p);
         }
         return found;
+    }
+
+    // Hands the line starting at lineStart to callbacks.hit: its bytes as
+    // they are when they are UTF-8 (no copy), decoded from the ANSI code
+    // page otherwise. hitText and hitLength keep them for the next
+    // occurrence on the same line.
+    void EmitHit(const std::string& path, int lineNumber, const uint8_t* data, size_t size, size_t lineStart)
+    {
+        int length = 0;
+        const size_t limit = std::min(size - lineStart, size_t(kMaxLineBytes));
+        const uint8_t* start = data + lineStart;
+        while (size_t(length) < limit && start[length] != '\r' && start[length] != '\n')
+            ++length;
+        int valid = 0;
+        const bool cut = length == kMaxLineBytes;
+        if (IsUtf8(start, length, &valid) && (cut || valid == length)) {
+            hitText = reinterpret_cast<const char*>(start);
+            hitLength = valid;
+        } else {
+            decoded = cp::AnsiToQString(QByteArray(reinterpret_cast<const char*>(start), length), request.ansiCodePage)
+                          .toUtf8()
+                          .toStdString();
+            hitText = decoded.data();
+            hitLength = int(decoded.size());
+        }
+        callbacks.hit({path, lineNumber, hitText, hitLength});
     }
 
     void Emit(FileSearchLine&& line)
@@ -672,6 +713,9 @@ private:
     const qint64 maxFileSize;
     std::vector<uint8_t> buffer;
     std::vector<size_t> positions;
+    std::string decoded;          // the last hit's text when it needed decoding
+    const char* hitText = nullptr;
+    int hitLength = 0;
     std::unordered_set<FolderId, FolderIdHash> visited;   // every folder entered in this walk
     dev_t topDevice = 0;
     bool stopped = false;

@@ -86,11 +86,25 @@ struct FileSearchLine {
     int pathLength = -1;
 };
 
+// A result line as the walk finds it, before any string is made for it:
+// the pieces of "path(line): text". Valid only during the call.
+struct FileSearchHit {
+    const std::string& path;   // the file's full path in the file system's bytes
+    int line;                  // 1-based
+    const char* text;          // the line's text in UTF-8 (already decoded from
+    int length;                // the ANSI code page when it was not UTF-8)
+};
+
 struct FileSearchCallbacks {
     // Checked before each file: true stops the walk.
     std::function<bool()> cancelled;
-    // Each line, in scan order.
+    // Each line, in scan order. Result lines come here formatted unless
+    // `hit` is set.
     std::function<void(FileSearchLine&&)> line;
+    // When set, each result line comes here instead of `line`, unformatted
+    // (message lines still go to `line`, in the same order). Far cheaper
+    // than a formatted string per line when there are millions.
+    std::function<void(const FileSearchHit&)> hit;
     // The file about to be searched (full path in the file system's bytes),
     // for progress display; called for every file, so keep it cheap.
     std::function<void(const std::string&)> file;

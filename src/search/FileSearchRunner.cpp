@@ -15,8 +15,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kBatchInterval = std::chrono::milliseconds(40);
 constexpr auto kStatusInterval = std::chrono::milliseconds(100);
-constexpr size_t kBatchLines = 4000;
-constexpr int kMaxPendingBatches = 3;
+constexpr int kBatchLines = 16384;
+constexpr int kMaxPendingBatches = 6;
 
 } // namespace
 
@@ -24,8 +24,8 @@ constexpr int kMaxPendingBatches = 3;
 struct FileSearchRunner::Run {
     FileSearchRequest request;
     std::atomic<int> pending{0};        // batches posted but not yet shown
-    std::mutex mutex;                   // guards `lines` and `status`
-    std::vector<ResultLine> lines;      // the batch being handed over
+    std::mutex mutex;                   // guards `batches` and `status`
+    std::vector<ResultBatch> batches;   // posted, not yet taken by the pane
     QString status;
     FileSearchResult result;            // written by the worker before it ends
 };
@@ -73,29 +73,26 @@ void FileSearchRunner::Start(const FileSearchRequest& request, FindOptions* coun
 
     worker.Start(
         [this, run](Worker& w) {
-            std::vector<ResultLine> batch;
+            ResultBatch batch;
             FileSearchResult progress;
             auto lastFlush = Clock::now();
             auto lastStatus = lastFlush - kStatusInterval;
             int sentOccurrences = 0, sentFiles = 0;
             auto flush = [&](bool force) {
                 const auto now = Clock::now();
-                if (!force && batch.size() < kBatchLines && now - lastFlush < kBatchInterval)
+                if (!force && batch.Count() < kBatchLines && now - lastFlush < kBatchInterval)
                     return;
                 // Wait while the pane is behind, unless the search is cancelled.
                 while (!force && run->pending.load() >= kMaxPendingBatches && !w.Cancelled())
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 lastFlush = Clock::now();
-                if (batch.empty() && progress.occurrences == sentOccurrences && progress.files == sentFiles)
+                if (batch.Empty() && progress.occurrences == sentOccurrences && progress.files == sentFiles)
                     return;
-                {
+                if (!batch.Empty()) {
                     std::lock_guard<std::mutex> lock(run->mutex);
-                    if (run->lines.empty())
-                        run->lines.swap(batch);
-                    else
-                        std::move(batch.begin(), batch.end(), std::back_inserter(run->lines));
+                    run->batches.push_back(std::move(batch));
                 }
-                batch.clear();
+                batch = ResultBatch();
                 const int occ = progress.occurrences;
                 const int fil = progress.files;
                 sentOccurrences = occ;
@@ -105,12 +102,16 @@ void FileSearchRunner::Start(const FileSearchRequest& request, FindOptions* coun
             };
             FileSearchCallbacks callbacks;
             callbacks.cancelled = [&w] { return w.Cancelled(); };
+            // Result lines go into the batch as their pieces; no string is
+            // made for a line until the pane shows it.
+            callbacks.hit = [&](const FileSearchHit& hit) {
+                batch.AddFileResult(hit.path, hit.line, std::string_view(hit.text, size_t(hit.length)));
+                if (batch.Count() >= kBatchLines)
+                    flush(false);
+            };
             callbacks.line = [&](FileSearchLine&& line) {
-                ResultLine entry;
-                entry.text = std::move(line.text);
-                entry.pathLength = line.pathLength;
-                batch.push_back(std::move(entry));
-                if (batch.size() >= kBatchLines)
+                batch.AddPlain(line.text);
+                if (batch.Count() >= kBatchLines)
                     flush(false);
             };
             callbacks.file = [&](const std::string& path) {
@@ -136,15 +137,15 @@ void FileSearchRunner::Deliver(const std::shared_ptr<Run>& run, int batchOccurre
         --run->pending;
     if (run != current)
         return;   // a newer search replaced this one
-    std::vector<ResultLine> lines;
+    std::vector<ResultBatch> batches;
     QString status;
     {
         std::lock_guard<std::mutex> lock(run->mutex);
-        lines.swap(run->lines);
+        batches.swap(run->batches);
         status.swap(run->status);
     }
-    if (!lines.empty())
-        pane->AppendLines(std::move(lines));
+    for (ResultBatch& batch : batches)
+        pane->AppendBatch(std::move(batch));
     if (!status.isEmpty())
         pane->ShowStatus(status);
     occurrences = batchOccurrences;

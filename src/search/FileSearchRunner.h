@@ -1,9 +1,10 @@
 #pragma once
 // Runs one Find in Files at a time for one result pane on a background
-// Worker. Lines reach the pane in scan order, in batches (at most every 40 ms
-// or 4,000 lines), so the interface keeps painting and taking keys; the
-// worker waits while several batches are still unread, so memory stays
-// bounded however many lines a search gives.
+// Worker. Lines reach the pane in scan order, in compact batches
+// (ResultBatch, at most every 40 ms or 16,384 lines) that the pane takes
+// over whole, so the interface keeps painting and taking keys; the worker
+// waits while several batches are still unread, so memory stays bounded
+// however fast a search finds lines.
 //
 // Starting a search while one runs in the same pane cancels and joins the
 // running one first; anything it had posted is dropped (generation check),

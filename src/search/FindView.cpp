@@ -2,6 +2,8 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QHBoxLayout>
@@ -23,8 +25,9 @@
 namespace search {
 namespace {
 
-constexpr int kMaxLine = 511;
 constexpr int kTextMargin = 2;
+// A cleared store of more lines than this is freed on a worker.
+constexpr int kDisposeAbove = 20000;
 
 QString UiText(int id, const char* builtIn)
 {
@@ -207,20 +210,6 @@ QAccessibleInterface* ResultListFactory(const QString&, QObject* object)
 
 } // namespace
 
-QString FormatResultLine(const QString& path, int line, const QString& text)
-{
-    QString result;
-    result.reserve(path.size() + text.size() + 16);
-    result += path;
-    result += QLatin1Char('(');
-    result += QString::number(line);
-    result += QLatin1String("): ");
-    result += text;
-    if (result.size() > kMaxLine)
-        result.truncate(kMaxLine);
-    return result;
-}
-
 bool ParseResultLine(const QString& text, int pathLength, QString* path, int* line)
 {
     int open = -1;
@@ -273,7 +262,7 @@ int ResultList::FirstVisibleRow() const { return verticalScrollBar()->value(); }
 int ResultList::VisibleRowCount() const
 {
     const int rowsOnScreen = (viewport()->height() + RowHeight() - 1) / RowHeight();
-    return std::max(0, std::min(int(lines.size()) - FirstVisibleRow(), rowsOnScreen));
+    return std::max(0, std::min(store.Count() - FirstVisibleRow(), rowsOnScreen));
 }
 
 bool ResultList::RowVisible(int row) const { return row >= FirstVisibleRow() && row < FirstVisibleRow() + VisibleRowCount(); }
@@ -285,7 +274,7 @@ QRect ResultList::RowRect(int row) const
 
 QString ResultList::RowText(int row) const
 {
-    return row >= 0 && row < int(lines.size()) ? DisplayText(lines[size_t(row)].text) : QString();
+    return row >= 0 && row < store.Count() ? DisplayText(store.Text(row)) : QString();
 }
 
 int ResultList::RowAtPoint(int y) const { return RowAt(y); }
@@ -316,8 +305,13 @@ int ResultList::HorizontalExtent() const { return std::max(widest + 2 * kTextMar
 
 void ResultList::Clear()
 {
-    lines.clear();
-    lines.shrink_to_fit();
+    if (store.Count() > kDisposeAbove) {
+        // Freeing a million lines takes long enough to be felt.
+        auto doomed = std::make_shared<std::vector<std::unique_ptr<ResultBatch>>>(store.Release());
+        disposer.Start([doomed](Worker&) mutable { doomed->clear(); });
+    } else {
+        store.Clear();
+    }
     if (QAccessible::isActive())
         if (auto* iface = dynamic_cast<ResultListAccessible*>(QAccessible::queryAccessibleInterface(this)))
             iface->Forget(0);
@@ -341,33 +335,31 @@ QString ResultList::DisplayText(const QString& text)
     return shown;
 }
 
-int ResultList::Widen(int current, const QString& text)
+void ResultList::Widen(const ResultBatch& batch)
 {
     // Shaping a line to measure it costs up to a hundred microseconds, far
-    // too much for hundreds of thousands of lines. In a fixed-pitch font an
-    // ASCII line is its column count times the advance; any other line is
-    // measured only when it has more columns than every line before it.
+    // too much for hundreds of thousands of lines, so only the batch's
+    // longest lines are measured. In a fixed-pitch font a line of printable
+    // ASCII is its column count times the advance; any other line is
+    // measured when it has more columns than every line measured before.
     // Advances are fractional (DejaVu Sans Mono at 9 pt is 7.22 pixels), so
-    // widths are summed as reals and rounded up: an integer advance would
+    // widths are computed as reals and rounded up: an integer advance would
     // leave the end of a long line out of the scroll range.
-    qsizetype n = text.size();
-    while (n > 0 && (text[n - 1] == QLatin1Char('\n') || text[n - 1] == QLatin1Char('\r')))
-        --n;
-    bool ascii = true;
-    qsizetype columns = n;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c == u'\t')
-            columns += 3;
-        else if (c < 0x20 || c >= 0x7F)
-            ascii = false;
+    const ResultBatch::Widest ascii = batch.WidestAscii();
+    const ResultBatch::Widest other = batch.WidestOther();
+    auto measure = [&](ResultBatch::Widest w) {
+        if (w.row < 0 || w.columns <= widestColumns)
+            return;
+        widestColumns = w.columns;
+        widest = std::max(widest, PixelsFor(QFontMetricsF(font()).horizontalAdvance(DisplayText(batch.Text(w.row)))));
+    };
+    if (fixedPitch) {
+        if (ascii.row >= 0)
+            widest = std::max(widest, PixelsFor(qreal(ascii.columns) * advance));
+        measure(other);
+    } else {
+        measure(ascii.columns >= other.columns ? ascii : other);
     }
-    if (fixedPitch && ascii)
-        return std::max(current, PixelsFor(qreal(columns) * advance));
-    if (columns <= widestColumns)
-        return current;
-    widestColumns = columns;
-    return std::max(current, PixelsFor(QFontMetricsF(font()).horizontalAdvance(DisplayText(text))));
 }
 
 int ResultList::PixelsFor(qreal width)
@@ -383,25 +375,32 @@ void ResultList::FontMeasures()
     advance = QFontMetricsF(font()).horizontalAdvance(QLatin1Char('M'));
 }
 
-int ResultList::Append(std::vector<ResultLine>&& added)
+int ResultList::Append(ResultBatch&& batch)
 {
-    if (added.empty())
+    if (batch.Empty())
         return -1;
     if (advance < 0)
         FontMeasures();
-    for (ResultLine& line : added) {
-        widest = Widen(widest, line.text);
-        lines.push_back(std::move(line));
-    }
+    const int before = store.Count();
+    Widen(batch);
+    store.Append(std::move(batch));
     UpdateScrollBars();
-    viewport()->update();
+    // Only rows that reach the screen need painting.
+    if (before < FirstVisibleRow() + VisibleRows() + 1)
+        viewport()->update();
     NotifyRowsChanged();
-    return int(lines.size()) - 1;
+    return store.Count() - 1;
+}
+
+void ResultList::CopyCurrent() const
+{
+    if (current >= 0 && current < store.Count())
+        QGuiApplication::clipboard()->setText(DisplayText(store.Text(current)));
 }
 
 void ResultList::UpdateScrollBars()
 {
-    const int rows = int(lines.size());
+    const int rows = store.Count();
     verticalScrollBar()->setRange(0, std::max(0, rows - VisibleRows()));
     verticalScrollBar()->setPageStep(VisibleRows());
     verticalScrollBar()->setSingleStep(1);
@@ -424,8 +423,7 @@ void ResultList::changeEvent(QEvent* e)
         FontMeasures();
         widest = 0;
         widestColumns = 0;
-        for (const ResultLine& line : lines)
-            widest = Widen(widest, line.text);
+        store.ForEachBatch([this](const ResultBatch& batch, int) { Widen(batch); });
         UpdateScrollBars();
     }
 }
@@ -442,10 +440,10 @@ void ResultList::paintEvent(QPaintEvent*)
     const int first = verticalScrollBar()->value();
     const int x = kTextMargin - horizontalScrollBar()->value();
     const int ascent = fontMetrics().ascent();
-    const int rows = int(lines.size());
+    const int rows = store.Count();
     const QPalette pal = palette();
     for (int row = first, y = 0; row < rows && y < viewport()->height(); ++row, y += h) {
-        const QString shown = DisplayText(lines[size_t(row)].text);
+        const QString shown = DisplayText(store.Text(row));
         if (row == current) {
             const bool focused = hasFocus();
             p.fillRect(QRect(0, y, viewport()->width(), h),
@@ -461,17 +459,17 @@ void ResultList::paintEvent(QPaintEvent*)
 int ResultList::RowAt(int y) const
 {
     const int row = verticalScrollBar()->value() + y / RowHeight();
-    return row < int(lines.size()) ? row : -1;
+    return row < store.Count() ? row : -1;
 }
 
 void ResultList::SetCurrentRow(int row)
 {
-    if (row < -1 || row >= int(lines.size()))
+    if (row < -1 || row >= store.Count())
         return;
     current = row;
     if (row >= 0) {
         EnsureVisible(row);
-        setAccessibleDescription(lines[size_t(row)].text);
+        setAccessibleDescription(store.Text(row));
         {
             // Readers announce the row that became current (a user's
             // action, so cheap enough to tell without asking whether a
@@ -518,8 +516,12 @@ void ResultList::mouseDoubleClickEvent(QMouseEvent* e)
 
 void ResultList::keyPressEvent(QKeyEvent* e)
 {
-    const int rows = int(lines.size());
+    const int rows = store.Count();
     int row = current;
+    if (e->matches(QKeySequence::Copy)) {
+        CopyCurrent();
+        return;
+    }
     switch (e->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -637,42 +639,41 @@ void CFindView::ShowStatus(const QString& text) { host.SetStatusText(text); }
 
 int CFindView::AddResultLine(const QString& path, int line, const QString& text)
 {
-    std::vector<ResultLine> one(1);
-    one[0].text = FormatResultLine(path, line, text);
-    one[0].pathLength = int(std::min<qsizetype>(path.size(), kMaxLine));
+    ResultBatch one;
+    one.AddResult(path, line, text);
     return list->Append(std::move(one));
 }
 
 int CFindView::AddDocumentResultLine(DocumentWindow* doc, int line, const QString& text)
 {
     const QString path = doc->FilePath();
-    std::vector<ResultLine> one(1);
-    one[0].text = FormatResultLine(path, line, text);
-    one[0].pathLength = int(std::min<qsizetype>(path.size(), kMaxLine));
+    ResultBatch one;
+    one.AddResult(path, line, text);
     if (path.startsWith(QLatin1Char('<')))
-        one[0].document = doc->Widget();
+        one.AttachDocument(doc->Widget());
     return list->Append(std::move(one));
 }
 
 int CFindView::AddPlainLine(const QString& text)
 {
-    std::vector<ResultLine> one(1);
-    one[0].text = text;
+    ResultBatch one;
+    one.AddPlain(text);
     return list->Append(std::move(one));
 }
 
-int CFindView::AppendLines(std::vector<ResultLine>&& lines) { return list->Append(std::move(lines)); }
+int CFindView::AppendBatch(ResultBatch&& batch) { return list->Append(std::move(batch)); }
 
 void CFindView::Navigate(int row)
 {
     if (row < 0 || row >= list->Count())
         return;
-    const ResultLine& entry = list->Line(row);
+    // A result line knows its path and line; a message line is taken
+    // apart like any text.
     QString path;
     int line = 0;
-    if (!ParseResultLine(entry.text, entry.pathLength, &path, &line))
+    if (!list->Store().Location(row, &path, &line) && !ParseResultLine(list->Store().Text(row), -1, &path, &line))
         return;
-    QPointer<QWidget> attached = entry.document;
+    QPointer<QWidget> attached = list->Store().Document(row);
     DocumentWindow* doc = nullptr;
     const QFileInfo info(path);
     if (info.exists() && !info.isDir())

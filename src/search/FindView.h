@@ -4,20 +4,25 @@
 // arrival order. A result line reads "path(line): text"; a double click or
 // Enter on it opens the file at that line.
 //
-// The list is drawn by ResultList itself so that hundreds of thousands of
-// lines stay cheap to append and to scroll; its horizontal extent follows the
+// The list is drawn by ResultList itself over a compact ResultStore, so a
+// million lines stay cheap to append, to scroll and to clear: only the rows
+// on screen are ever made into strings. Its horizontal extent follows the
 // widest line added since the last clear.
 //
 // Interface thread only. Find in Files hands its lines over in batches
-// (AppendBatch) tagged with the search generation, so lines of a search that
-// was replaced by a newer one are dropped.
+// (AppendBatch) built on its worker; any other producer of result lines can
+// do the same.
 #include <QAbstractScrollArea>
 #include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
+
+#include "platform/Worker.h"
+#include "search/ResultStore.h"
 
 class FrameHost;
 class DocumentWindow;
@@ -26,17 +31,6 @@ class QAccessibleEvent;
 
 namespace search {
 
-// One list line. pathLength is the number of characters of the path at the
-// start of a result line (-1 for a plain line); document is the window of an
-// unsaved document the line was found in.
-struct ResultLine {
-    QString text;
-    int pathLength = -1;
-    QPointer<QWidget> document;
-};
-
-// "%s(%d): %s", cut to 511 characters.
-QString FormatResultLine(const QString& path, int line, const QString& text);
 // Path and line number of a result line; pathLength -1 parses the text: the
 // path ends at the first "(" followed by digits and "): " (so a path that
 // holds "(" still parses). False for a line that is no result line.
@@ -48,13 +42,19 @@ public:
     explicit ResultList(QWidget* parent = nullptr);
 
     void Clear();
-    // Appends lines; returns the index of the last one (-1 when none).
-    int Append(std::vector<ResultLine>&& lines);
-    int Count() const { return int(lines.size()); }
-    const ResultLine& Line(int i) const { return lines[size_t(i)]; }
+    // Appends the batch's lines; returns the index of the last one (-1 when
+    // none). Costs the same for one line as for thousands, apart from
+    // measuring the batch's widest line.
+    int Append(ResultBatch&& batch);
+    int Count() const { return store.Count(); }
+    // Line i as stored (made on demand).
+    ResultLine Line(int i) const { return store.Line(i); }
+    const ResultStore& Store() const { return store; }
     int CurrentRow() const { return current; }
     void SetCurrentRow(int row);
     int Widest() const { return widest; }
+    // Puts the current row's text on the clipboard (Ctrl+C).
+    void CopyCurrent() const;
 
     // Rows on screen, for accessibility: the first one, how many, where.
     int FirstVisibleRow() const;
@@ -94,13 +94,14 @@ private:
     void NotifyRowsChanged();
     void Announce(QAccessibleEvent* event);
     static QString DisplayText(const QString& text);
-    // The widest of `current` and the width of `text`.
-    int Widen(int current, const QString& text);
+    // Widens the extent for the lines of `batch` (measuring at most two).
+    void Widen(const ResultBatch& batch);
     // Whole pixels covering `width`.
     static int PixelsFor(qreal width);
     void FontMeasures();
 
-    std::vector<ResultLine> lines;
+    ResultStore store;
+    Worker disposer;   // frees a large cleared store away from the interface thread
     int widest = 0;
     int current = -1;
     bool firstPane = true;
@@ -132,7 +133,7 @@ public:
     // window is attached to the line so it can be reached without a file.
     int AddDocumentResultLine(DocumentWindow* doc, int line, const QString& text);
     int AddPlainLine(const QString& text);
-    int AppendLines(std::vector<ResultLine>&& lines);
+    int AppendBatch(ResultBatch&& batch);
 
     // Abort flag: set by the Abort button, reset by BeginSearch.
     bool AbortRequested() const { return abortFlag; }

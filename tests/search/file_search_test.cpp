@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "search/FileSearch.h"
+#include "search/ResultStore.h"
 #include "search_fixture.h"
 
 using namespace search;
@@ -364,4 +365,41 @@ TEST(DecodeLine, Utf8CutSequenceAndAnsiFallback)
     EXPECT_EQ(DecodeLineText("ab\xc3", 3, true, 1252), QStringLiteral("ab"));
     EXPECT_EQ(DecodeLineText("caf\xe9", 4, false, 1252), QString::fromUtf8("café"));
     EXPECT_EQ(DecodeLineText("\xd0\xb6", 2, false, 1252), QString::fromUtf8("ж"));
+}
+
+// The unformatted hand-over (what the result pane stores) gives exactly the
+// lines of the formatted one, in the same order: UTF-8 and ANSI lines, a
+// UTF-8 sequence cut at the 256-byte limit, CR-only line ends, several
+// occurrences on one line, and the regular-expression scan.
+TEST_F(FileSearchTest, UnformattedHitsRebuildTheSameLines)
+{
+    WriteFile("a/utf8.txt", "one hit\r\nno\ntwo hit hit hit\n" + QByteArray(255, 'x') + "\xc3\xa9 hit\n");
+    WriteFile("a/ansi.txt", "caf\xe9 hit\rmac hit\r");
+    WriteFile("b/plain.txt", "hit");
+    for (bool regex : {false, true}) {
+        SCOPED_TRACE(regex ? "regex" : "plain");
+        FileSearchRequest r;
+        r.findText = regex ? "h.t" : "hit";
+        r.folder = Root();
+        r.includeSubfolders = true;
+        r.regularExpression = regex;
+        r.ansiCodePage = 1252;
+        QStringList formatted;
+        FileSearchCallbacks plain;
+        plain.line = [&](FileSearchLine&& l) { formatted.append(l.text); };
+        RunFileSearch(r, plain);
+
+        ResultBatch batch;
+        FileSearchCallbacks pieces;
+        pieces.line = [&](FileSearchLine&& l) { batch.AddPlain(l.text); };
+        pieces.hit = [&](const FileSearchHit& h) {
+            batch.AddFileResult(h.path, h.line, std::string_view(h.text, size_t(h.length)));
+        };
+        RunFileSearch(r, pieces);
+        QStringList rebuilt;
+        for (int i = 0; i < batch.Count(); ++i)
+            rebuilt.append(batch.Text(i));
+        EXPECT_EQ(rebuilt, formatted);
+        EXPECT_EQ(formatted.size(), regex ? 5 : 8);
+    }
 }

@@ -1,6 +1,8 @@
 // The result pane: line format, parsing, scroll extent, buttons and
 // navigation.
 #include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QScrollBar>
@@ -38,6 +40,89 @@ TEST(ResultLineFormat, FormatAndParse)
             EXPECT_EQ(path, c.path) << c.text.toStdString();
             EXPECT_EQ(line, c.line) << c.text.toStdString();
         }
+    }
+}
+
+// Lines added one at a time join the last batch; a line's path, number and
+// attached window stay its own whatever batch it ended up in.
+TEST(ResultStore, LinesKeepTheirTextLocationAndDocumentAcrossBatches)
+{
+    QWidget untitled;
+    ResultStore store;
+    ResultBatch message;
+    message.AddPlain("Cannot open file: /x(1): y error:1");
+    store.Append(std::move(message));
+    for (int i = 1; i <= 300; ++i) {
+        ResultBatch one;
+        one.AddResult(i % 2 ? "/a/f(1).c" : "<new 1>", i, QStringLiteral("text %1\n").arg(i));
+        if (i == 200)
+            one.AttachDocument(&untitled);
+        store.Append(std::move(one));
+    }
+    ResultBatch bulk;
+    const QString longPath = "/" + QString(600, QChar(0x00E9));
+    for (int i = 0; i < 3; ++i)
+        bulk.AddResult(longPath, 42, std::string_view("same line"));
+    bulk.AddFileResult("/b/\xff.c", 9, "t\xc3\xa9");
+    store.Append(std::move(bulk));
+    ASSERT_EQ(store.Count(), 305);
+
+    struct Case { int row; QString text; bool located; QString path; int line; bool document; };
+    const Case cases[] = {
+        {0, "Cannot open file: /x(1): y error:1", false, "", 0, false},
+        {1, "/a/f(1).c(1): text 1\n", true, "/a/f(1).c", 1, false},
+        {200, "<new 1>(200): text 200\n", true, "<new 1>", 200, true},
+        {201, "/a/f(1).c(201): text 201\n", true, "/a/f(1).c", 201, false},
+        {303, FormatResultLine(longPath, 42, "same line"), true, longPath, 42, false},
+        {304, QFile::decodeName("/b/\xff.c") + QString::fromUtf8("(9): t\xc3\xa9"), true,
+         QFile::decodeName("/b/\xff.c"), 9, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(store.Text(c.row), c.text);
+        QString path;
+        int line = 0;
+        EXPECT_EQ(store.Location(c.row, &path, &line), c.located);
+        EXPECT_EQ(path, c.path);
+        EXPECT_EQ(line, c.line);
+        EXPECT_EQ(store.Document(c.row) == &untitled, c.document);
+        EXPECT_EQ(store.Line(c.row).pathLength, c.located ? std::min<int>(c.path.size(), 511) : -1);
+    }
+    EXPECT_EQ(store.Text(303).size(), 511);
+    EXPECT_EQ(store.Text(302), store.Text(303));
+    EXPECT_TRUE(store.Text(305).isEmpty());
+    EXPECT_TRUE(store.Text(-1).isEmpty());
+}
+
+TEST_F(FindViewTest, CopyPutsTheCurrentLineOnTheClipboard)
+{
+    CFindView pane(host, 1);
+    pane.AddResultLine("/p/a.c", 3, "one\ttwo\r\n");
+    pane.AddPlainLine("message");
+    QGuiApplication::clipboard()->setText("before");
+    QTest::keyClick(pane.List(), Qt::Key_C, Qt::ControlModifier);   // no current line: nothing
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+    pane.List()->SetCurrentRow(0);
+    QTest::keyClick(pane.List(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "/p/a.c(3): one    two");
+}
+
+// A cleared list of many lines is freed on a worker; the list takes new
+// lines at once.
+TEST_F(FindViewTest, ClearingManyLinesLeavesAnEmptyListThatTakesNewOnes)
+{
+    CFindView pane(host, 1);
+    for (int round = 0; round < 2; ++round) {
+        ResultBatch many;
+        for (int i = 0; i < 50000; ++i)
+            many.AddFileResult("/p/f" + std::to_string(i / 100) + ".c", i % 100 + 1, "hit");
+        EXPECT_EQ(pane.AppendBatch(std::move(many)), 49999);
+        EXPECT_EQ(pane.List()->Line(49999).text, "/p/f499.c(100): hit");
+        pane.Clear();
+        EXPECT_EQ(pane.List()->Count(), 0);
+        pane.AddPlainLine("x");
+        EXPECT_EQ(pane.List()->Line(0).text, "x");
+        pane.Clear();
     }
 }
 
