@@ -15,9 +15,15 @@
 // The tags are kept in a TagStore and the tree's shape in a SymbolLayout:
 // no item objects and no strings per tag. The model makes a row's text
 // when the view asks for it, so the pane costs a few dozen bytes per tag.
-#include <QAbstractItemModel>
+//
+// The tree is shown as a flat list of its visible rows (root items, and the
+// children of expanded ones) with the indentation and the expand buttons
+// painted by the row delegate: a tree view keeps a record of some forty
+// bytes for every visible row, which for 185,000 tags is more than the
+// tags themselves. The list keeps four.
+#include <QAbstractListModel>
+#include <QListView>
 #include <QPointer>
-#include <QTreeView>
 #include <memory>
 #include <string>
 #include "platform/Worker.h"
@@ -28,36 +34,59 @@
 
 class DocumentWindow;
 
-class SymbolTreeModel : public QAbstractItemModel {
+// The visible rows of a symbol tree as a flat list: each root item, followed
+// by its children while it is expanded. Root items with children start
+// expanded. Without any children (by line, by name) rows are root items
+// one to one and nothing is kept per row.
+class SymbolTreeModel : public QAbstractListModel {
     Q_OBJECT
 public:
     enum Role {
         LineRole = Qt::UserRole + 1,  // the 1-based line; -1 for a scope node
         ValueRole,                    // the item's integer (SymbolLayout::Value)
         KindRole,                     // TagKindIndex; -1 for a scope node
+        DepthRole,                    // 0 for a root item, 1 for a child
+        ExpandableRole,               // a root item with children
+        ExpandedRole,                 // ... that shows them
     };
-    using QAbstractItemModel::QAbstractItemModel;
+    using QAbstractListModel::QAbstractListModel;
 
-    // Shows `layout`; returns the layout shown before.
+    // Shows `layout` with every root item expanded; returns the layout
+    // shown before.
     SymbolLayout SetLayout(SymbolLayout layout);
     const SymbolLayout& Layout() const { return layout; }
-    // The node an index stands for; -1 for an invalid one.
+    // The node a row stands for; -1 for an invalid index.
     int NodeOf(const QModelIndex& index) const;
-    QModelIndex RootIndex(size_t row) const;
-    QModelIndex ChildIndex(size_t rootRow, int row) const;
+    // The row of root item `rootRow`, and of its child `child` (invalid
+    // while the root item is collapsed).
+    QModelIndex RootIndex(size_t rootRow) const;
+    QModelIndex ChildIndex(size_t rootRow, int child) const;
+    // The root item a row is or belongs to; -1 for an invalid index.
+    int RootRowOf(const QModelIndex& index) const;
+    bool IsExpanded(size_t rootRow) const;
+    // Shows or hides the children of one root item.
+    void SetExpanded(size_t rootRow, bool expand);
+    // Every root item at once (one reset).
+    void SetAllExpanded(bool expand);
 
-    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
-    QModelIndex parent(const QModelIndex& child) const override;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+    // Rows kept for the view: what the model adds to the layout.
+    size_t MemoryBytes() const;
 
 private:
+    // Rebuilds rows and rootRows from the expanded flags.
+    void BuildRows();
+    bool Flat() const { return !hasChildren; }
+
     SymbolLayout layout;
+    bool hasChildren = false;        // some root item has children
+    std::vector<uint8_t> expanded;   // per root item (only with children)
+    std::vector<int32_t> rows;       // node per shown row (only with children)
+    std::vector<int32_t> rootRows;   // shown row of each root item (only with children)
 };
 
-class CTagsTreeCtrl : public QTreeView, public ITagSink {
+class CTagsTreeCtrl : public QListView, public ITagSink {
     Q_OBJECT
 public:
     explicit CTagsTreeCtrl(DocumentWindow* document, QWidget* parent = nullptr);
@@ -94,8 +123,13 @@ public:
     bool Truncated() const { return truncated; }
 
     // Collapse All / Expand All: every root item and the chain of first
-    // children below it.
+    // children below it. The selected item stays selected while shown.
     void ExpandChains(bool expand);
+    // Whether root item `rootRow` shows its children.
+    bool IsExpanded(size_t rootRow) const { return model->IsExpanded(rootRow); }
+    // Left edge of a row's label (after the indentation and the expand
+    // button) in viewport coordinates.
+    int LabelLeft(const QModelIndex& index) const;
     QString SelectedLabel() const;
     // Selects the first item, depth first in display order, with this
     // label and scrolls it into view. False (nothing selected) when none.
@@ -111,7 +145,10 @@ public:
     // The tags shown (or being laid out), in ctags' order.
     const TagStore& Tags() const { return *tags; }
     // Bytes held for the tags and the shape of the tree (not the view's own).
-    size_t MemoryBytes() const { return tags->MemoryBytes() + model->Layout().MemoryBytes(); }
+    size_t MemoryBytes() const
+    {
+        return tags->MemoryBytes() + model->Layout().MemoryBytes() + model->MemoryBytes();
+    }
 
 signals:
     // A run ended and its tags are shown; ok false: ctags failed or was
@@ -125,6 +162,8 @@ signals:
     void contextMenuWanted(const QPoint& globalPos);
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -137,6 +176,9 @@ private:
     // with the label selected when the layout is shown.
     void Relayout(bool keepLabel);
     void Apply(SymbolLayout layout, bool keepLabel);
+    // The expand button of the row at `pos` when pos is on it; -1 otherwise.
+    int ButtonRootAt(const QPoint& pos) const;
+    void Toggle(size_t rootRow);
 
     DocumentWindow* document;
     SymbolTreeModel* model;

@@ -71,6 +71,10 @@ TEST(SymbolAccessibility, TreeRowsAreExposedOnceByTheirText)
     EXPECT_EQ(RowNames(&tree), QStringList({"main", "Widget", "draw", "size", "(anonymous struct)"}));
     tree.ExpandChains(false);
     EXPECT_EQ(RowNames(&tree), QStringList({"main", "Widget", "(anonymous struct)"}));
+    // Opening one item shows its children in place.
+    tree.setCurrentIndex(tree.Model()->RootIndex(1));
+    QTest::keyClick(&tree, Qt::Key_Plus);
+    EXPECT_EQ(RowNames(&tree), QStringList({"main", "Widget", "draw", "size", "(anonymous struct)"}));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(&tree)->text(QAccessible::Name), "Symbols");
 }
 

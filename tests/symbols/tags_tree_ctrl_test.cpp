@@ -51,16 +51,24 @@ TEST(CTagsTreeCtrl, ByTypeExpandsChainsAndSelectsNestedLabels)
     EXPECT_EQ(tree.Grouping(), GroupByLine);
     tree.SetGrouping(GroupByType);
     SymbolTreeModel* m = tree.Model();
-    ASSERT_EQ(m->rowCount(), 4);  // main, Widget scope, Widget class, draw scope
-    const QModelIndex scope = m->index(1, 0);
+    ASSERT_EQ(m->Layout().RootCount(), 4u);  // main, Widget scope, Widget class, draw scope
+    const QModelIndex scope = m->RootIndex(1);
     EXPECT_EQ(scope.data().toString(), "Widget");
     EXPECT_EQ(scope.data(SymbolTreeModel::ValueRole).toLongLong(), -1);
-    EXPECT_TRUE(tree.isExpanded(scope));
+    EXPECT_TRUE(tree.IsExpanded(1));
+    EXPECT_EQ(m->rowCount(), 7);  // the children shown below their scopes
     // A second child is found too, not only the chain of first children.
     ASSERT_TRUE(tree.SelectLabel("size"));
     EXPECT_EQ(tree.SelectedLabel(), "size");
+    // Collapsing hides the children; the selection moves to the root item.
     tree.ExpandChains(false);
-    EXPECT_FALSE(tree.isExpanded(scope));
+    EXPECT_FALSE(tree.IsExpanded(1));
+    EXPECT_EQ(m->rowCount(), 4);
+    EXPECT_EQ(tree.currentIndex(), m->RootIndex(1));
+    // Selecting a hidden child opens its root item.
+    ASSERT_TRUE(tree.SelectLabel("size"));
+    EXPECT_TRUE(tree.IsExpanded(1));
+    EXPECT_EQ(tree.currentIndex().data().toString(), "size");
     EXPECT_FALSE(tree.SelectLabel("nowhere"));
     EXPECT_TRUE(tree.SelectedLabel().isEmpty());
 }
@@ -89,13 +97,57 @@ TEST(CTagsTreeCtrl, ClickingASymbolChoosesItsLineAndAScopeNodeNothing)
         const QRect r = tree.visualRect(index);
         QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, r.center());
     };
-    click(tree.Model()->index(1, 0));               // the Widget scope node
+    click(tree.Model()->RootIndex(1));               // the Widget scope node
     EXPECT_EQ(chosen.count(), 0);
-    click(tree.Model()->index(0, 0, tree.Model()->index(1, 0)));  // draw
+    click(tree.Model()->ChildIndex(1, 0));  // draw
     ASSERT_EQ(chosen.count(), 1);
     EXPECT_EQ(chosen.at(0).at(0).toInt(), 5);
     QTest::keyClick(&tree, Qt::Key_Return);
     EXPECT_EQ(chosen.count(), 2);
+}
+
+// The list draws a tree: the expand button and a double click open and
+// close an item without choosing anything, and the keys of a tree move
+// in and out of it.
+TEST(CTagsTreeCtrl, ButtonsDoubleClicksAndKeysOpenAndCloseItems)
+{
+    CTagsTreeCtrl tree(nullptr);
+    tree.resize(300, 400);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    Feed(tree, Sample());
+    tree.SetGrouping(GroupByType);
+    SymbolTreeModel* m = tree.Model();
+    QSignalSpy chosen(&tree, &CTagsTreeCtrl::symbolChosen);
+    const QRect scope = tree.visualRect(m->RootIndex(1));
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, QPoint(scope.left() + 3, scope.center().y()));
+    EXPECT_FALSE(tree.IsExpanded(1));
+    EXPECT_EQ(m->rowCount(), 5);
+    EXPECT_EQ(m->index(2, 0).data().toString(), "Widget");  // the class after the closed scope
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, QPoint(scope.left() + 3, scope.center().y()));
+    EXPECT_TRUE(tree.IsExpanded(1));
+    EXPECT_EQ(m->index(2, 0).data().toString(), "draw");
+    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(m->RootIndex(1)).center());
+    EXPECT_FALSE(tree.IsExpanded(1));
+    EXPECT_EQ(chosen.count(), 0);
+    // A child's label starts further right than its root item's.
+    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(m->RootIndex(1)).center());
+    ASSERT_TRUE(tree.IsExpanded(1));
+    EXPECT_GT(tree.LabelLeft(m->ChildIndex(1, 0)), tree.LabelLeft(m->RootIndex(1)));
+
+    tree.setFocus();
+    tree.setCurrentIndex(m->RootIndex(1));
+    QTest::keyClick(&tree, Qt::Key_Right);   // open: into the first child
+    EXPECT_EQ(tree.currentIndex(), m->ChildIndex(1, 0));
+    QTest::keyClick(&tree, Qt::Key_Left);    // out to the parent
+    EXPECT_EQ(tree.currentIndex(), m->RootIndex(1));
+    QTest::keyClick(&tree, Qt::Key_Left);    // close
+    EXPECT_FALSE(tree.IsExpanded(1));
+    QTest::keyClick(&tree, Qt::Key_Right);   // open
+    EXPECT_TRUE(tree.IsExpanded(1));
+    QTest::keyClick(&tree, Qt::Key_Down);
+    EXPECT_EQ(tree.currentIndex().data().toString(), "draw");
+    EXPECT_EQ(chosen.count(), 0);
 }
 
 TEST(CTagsTreeCtrl, ManyTagsAreLaidOutOnAWorkerAndTheLatestGroupingWins)
@@ -114,6 +166,9 @@ TEST(CTagsTreeCtrl, ManyTagsAreLaidOutOnAWorkerAndTheLatestGroupingWins)
     QTest::qWait(50);
     EXPECT_EQ(filled.count(), 1);  // the layouts asked for before are dropped
     EXPECT_EQ(tree.Model()->rowCount(), count);
+    // Grouped by name there are no children, and the list keeps nothing
+    // per row beyond the layout.
+    EXPECT_EQ(tree.Model()->MemoryBytes(), 0u);
     EXPECT_EQ(tree.Model()->index(0, 0).data().toString(), "even");
     EXPECT_EQ(tree.Model()->index(count - 1, 0).data().toString(), "S::odd");
 }
@@ -131,11 +186,10 @@ TEST(CTagsTreeCtrl, AnonymousScopesShowReadableNamesAndStayApart)
     // By type: each anonymous struct or union keeps its own members.
     tree.SetGrouping(GroupByType);
     QStringList shown;
-    for (int r = 0; r < m->rowCount(); ++r) {
-        const QModelIndex i = m->index(r, 0);
-        QString s = i.data().toString();
-        for (int c = 0; c < m->rowCount(i); ++c)
-            s += " > " + m->index(c, 0, i).data().toString();
+    for (size_t r = 0; r < m->Layout().RootCount(); ++r) {
+        QString s = m->RootIndex(r).data().toString();
+        for (int c = 0; c < m->Layout().ChildCount(r); ++c)
+            s += " > " + m->ChildIndex(r, c).data().toString();
         shown << s;
     }
     EXPECT_EQ(shown.join(" | "), "(anonymous struct) > x | (anonymous union) > y | (anonymous enum)");
