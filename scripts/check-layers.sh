@@ -20,7 +20,8 @@ declare -A ALLOWED=(
   [filepane]="platform config export editor host"
   [tools]="platform config export editor host templates"
   [options]="platform config export editor host tools filepane"
-  [app]="platform config export editor host templates search symbols tools filepane options"
+  [lsp]="platform config export editor host"
+  [app]="platform config export editor host templates search symbols tools filepane options lsp"
   [updater]=""
 )
 

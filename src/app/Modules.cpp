@@ -6,6 +6,7 @@
 #include "app/Session.h"
 #include "app/UpdateModule.h"
 #include "filepane/FilePaneModule.h"
+#include "lsp/LspModule.h"
 #include "options/KeysModule.h"
 #include "options/OptionsModule.h"
 #include "search/SearchModule.h"
@@ -26,6 +27,7 @@ void CreateModules(FrameHost& host, QObject* owner)
     new SymbolsModule(host, owner);
     new TemplatesModule(host, owner);
     new ToolsModule(host, owner);
+    new lsp::LspModule(host, owner);
     new OptionsModule(host, owner);
     new KeysModule(host, owner);
     new UpdateModule(host, owner);

@@ -107,6 +107,18 @@ enum CommandId : int {
     BookmarkClearAll = 415,
     BookmarkNext = 416,
     BookmarkPrev = 417,
+    // Language servers (Search and Tool menus)
+    GoToDefinition = 430,
+    GoToDeclaration = 431,
+    FindReferences = 432,
+    ShowHover = 433,
+    CompleteFromServer = 434,
+    NextProblem = 435,
+    PreviousProblem = 436,
+    ShowProblems = 437,
+    RenameSymbol = 438,
+    FormatDocument = 439,
+    FormatSelection = 440,
 
     // Document
     UseTabs = 500,
