@@ -14,6 +14,7 @@ PACKAGES=(
   libxml2-utils unrtf qpdf poppler-utils
   adwaita-icon-theme xdg-utils
   fonts-wqy-microhei fonts-dejavu-core
+  python3
   libfreetype-dev libharfbuzz-dev libfontconfig-dev
 )
 

@@ -15,6 +15,7 @@
 #   dot_sequence  the scanner for the shell's private dot-command sequences
 #   session       the session file reader (nesting check, XML, entries)
 #   recovery_copy the recovery-copy reader (reads back what it wrote)
+#   lsp_message   the language servers' message reader (any split, limits)
 # New inputs go to a scratch folder per target; the seed corpora in
 # tests/fuzz/corpus* stay as they are.
 set -euo pipefail
@@ -23,7 +24,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-120}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(config file_text ini command_line tag_lines translation editorconfig single_instance terminal dot_sequence session recovery_copy)
+[ ${#targets[@]} -eq 0 ] && targets=(config file_text ini command_line tag_lines translation editorconfig single_instance terminal dot_sequence session recovery_copy lsp_message)
 out="${SCRIVLET_BUILD_DIR:-$here/build}/fuzz"
 mkdir -p "$out"
 cxx=(clang++ -std=c++17 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
@@ -79,6 +80,9 @@ build() {
     recovery_copy)
       "${cxx[@]}" "$here/tests/fuzz/recovery_copy_fuzz.cpp" "$here"/src/app/RecoveryCopy.cpp \
         "$here"/src/platform/BoundedRead.cpp "${qt[@]}" -o "$out/recovery_copy_fuzz" ;;
+    lsp_message)
+      "${cxx[@]}" "$here/tests/fuzz/lsp_message_fuzz.cpp" "$here"/src/lsp/MessageReader.cpp "${qt[@]}" \
+        -o "$out/lsp_message_fuzz" ;;
     *) echo "unknown fuzz target: $name" >&2; exit 2 ;;
   esac
 }

@@ -6,6 +6,8 @@
 //
 //   1   bookmarks (editor)
 //   20  lines named by a tool's error output (tools)
+//   22  lines with a language server's error (lsp)
+//   23  lines with a language server's warning (lsp)
 //
 // A module that needs a marker picks a free number below 25, adds it here and
 // to the table in docs/architecture.md.
@@ -17,6 +19,8 @@ namespace linemarker {
 enum : int {
     Bookmark = 1,
     ToolError = 20,
+    LspError = 22,
+    LspWarning = 23,
 };
 }
 

@@ -420,6 +420,8 @@ LspClient* LspModule::ClientFor(DocumentWindow* doc) const
 
 int LspModule::ServerCount() const { return int(servers.size()); }
 
+ResultsPane* LspModule::Pane() const { return pane; }
+
 QVector<Diagnostic> LspModule::Diagnostics(DocumentWindow* doc) const
 {
     DocEntry* d = Find(doc);

@@ -17,8 +17,9 @@
 // still sent correctly. Every change raises the document's version; answers
 // and diagnostics for an older version are dropped.
 //
-// Scintilla numbers: indicators 20 (error), 21 (warning), 22 (information and
-// hints); margin markers 20 (error) and 21 (warning), in the symbol margin.
+// Scintilla numbers (docs/architecture.md): indicators 20 (error), 21
+// (warning), 22 (information and hints); margin markers linemarker::LspError
+// and LspWarning in the symbol margin.
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -31,6 +32,7 @@
 #include <map>
 #include <memory>
 
+#include "host/LineMarkers.h"
 #include "lsp/ServerConfig.h"
 #include "lsp/TextPosition.h"
 
@@ -54,7 +56,7 @@ class LspModule : public QObject {
     Q_OBJECT
 public:
     enum { ErrorIndicator = 20, WarningIndicator = 21, InfoIndicator = 22 };
-    enum { ErrorMarker = 20, WarningMarker = 21 };
+    enum { ErrorMarker = linemarker::LspError, WarningMarker = linemarker::LspWarning };
     static constexpr int kMaxRestarts = 3;
     // Documents larger than this are not handed to a server.
     static constexpr qint64 kMaxDocumentBytes = 16 * 1024 * 1024;
@@ -74,7 +76,7 @@ public:
     int ServerCount() const;
     QVector<Diagnostic> Diagnostics(DocumentWindow* doc) const;
     int Version(DocumentWindow* doc) const;
-    ResultsPane* Pane() const { return pane; }
+    ResultsPane* Pane() const;
     // Sends the document's unsent edits now.
     void FlushChanges(DocumentWindow* doc);
     // The text the server has of a document (what was last sent).

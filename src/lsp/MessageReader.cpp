@@ -96,9 +96,11 @@ void MessageReader::Feed(const char* data, std::size_t size)
             }
             continue;
         }
-        // Header: one line at a time.
-        const char* newline = static_cast<const char*>(std::memchr(data, '\n', size));
-        const std::size_t take = newline ? std::size_t(newline - data) + 1 : size;
+        // Header: one line at a time. A line is taken at most up to the
+        // limit, so where the reads were cut never changes the outcome.
+        const std::size_t room = kMaxHeader + 1 - std::size_t(buffer.size());
+        const char* newline = static_cast<const char*>(std::memchr(data, '\n', std::min(size, room)));
+        const std::size_t take = newline ? std::size_t(newline - data) + 1 : std::min(size, room);
         buffer.append(data, qsizetype(take));
         data += take;
         size -= take;

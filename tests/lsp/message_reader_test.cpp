@@ -101,3 +101,23 @@ TEST(MessageReader, HeaderAfterJunkOnTheSameLineIsFound)
     ASSERT_EQ(got.size(), 1);
     EXPECT_EQ(got[0], "{}");
 }
+
+// Long junk lines are cut at the same places whatever the reads were, so the
+// errors and the messages after them do not depend on how the stream came in.
+TEST(MessageReader, LongLinesGiveTheSameOutcomeInAnySplit)
+{
+    const QByteArray stream = QByteArray(20000, 'j') + "\r\n" + QByteArray(9000, 'k') + "Content-Length: 2\r\n\r\n{}" +
+                              Frame(R"({"n":2})");
+    int errors = -1;
+    for (int chunk : {1, 7, 4096, 8193, int(stream.size())}) {
+        MessageReader reader;
+        for (int at = 0; at < stream.size(); at += chunk)
+            reader.Feed(stream.mid(at, chunk));
+        const QList<QByteArray> got = Drain(reader);
+        ASSERT_EQ(got.size(), 2) << chunk;
+        EXPECT_EQ(got[1], R"({"n":2})");
+        if (errors < 0)
+            errors = reader.Errors();
+        EXPECT_EQ(reader.Errors(), errors) << chunk;
+    }
+}

@@ -1,0 +1,186 @@
+// Figures for the language servers with clangd on a small C project with a
+// compile_commands.json (made here: 40 files calling each other): time from
+// opening a file to its first diagnostics, go-to-definition and completion
+// request times (median of 10, until the jump is made or the list is shown),
+// and the longest stall of the interface thread while about 1,000
+// diagnostics arrive and are drawn. Reference: the same requests sent by a
+// bare client (bench/lsp_bare_client.py), and a stall goal of 16 ms.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "../tests/fake_host.h"
+#include "lsp/LspModule.h"
+#include "lsp/ServerConfig.h"
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+void WriteFile(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text);
+}
+
+// The project: lib<i>.c defines function<i>, which calls function<i-1>;
+// main.c calls them and holds one type error.
+void MakeProject(const QString& root)
+{
+    QByteArray header = "#pragma once\n";
+    QByteArray commands = "[\n";
+    for (int i = 0; i < 40; ++i) {
+        header += "int function" + QByteArray::number(i) + "(int count, const char *name);\n";
+        QByteArray body = "#include \"lib.h\"\n#include <string.h>\n\nint function" + QByteArray::number(i) +
+                          "(int count, const char *name)\n{\n    int total = (int)strlen(name);\n";
+        if (i > 0)
+            body += "    total += function" + QByteArray::number(i - 1) + "(count - 1, name);\n";
+        body += "    return total * count;\n}\n";
+        WriteFile(root + QStringLiteral("/lib%1.c").arg(i), body);
+        commands += "  {\"directory\": \"" + root.toUtf8() + "\", \"command\": \"cc -c -I. lib" +
+                    QByteArray::number(i) + ".c\", \"file\": \"lib" + QByteArray::number(i) + ".c\"},\n";
+    }
+    WriteFile(root + "/lib.h", header);
+    QByteArray errors = "#include \"lib.h\"\n\n";
+    for (int i = 0; i < 1000; ++i)
+        errors += "int value" + QByteArray::number(i) + " = function0(1, \"x\") + \"text\";\n";
+    WriteFile(root + "/errors.c", errors);
+    WriteFile(root + "/main.c",
+              "#include \"lib.h\"\n\nint main(void)\n{\n    int result = function39(3, \"abc\");\n"
+              "    char *wrong = result;\n    return func\n}\n");
+    commands += "  {\"directory\": \"" + root.toUtf8() + "\", \"command\": \"cc -c -I. main.c\", \"file\": \"main.c\"},\n";
+    commands += "  {\"directory\": \"" + root.toUtf8() + "\", \"command\": \"cc -c -I. errors.c\", \"file\": \"errors.c\"}\n]\n";
+    WriteFile(root + "/compile_commands.json", commands);
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Records the longest gap between ticks of a 1 ms timer: how long the
+// interface thread was busy at a stretch.
+struct StallMeter {
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0;
+    StallMeter()
+    {
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+    }
+    void Start() { clock.start(); last = 0; longest = 0; timer.start(); }
+    double StopMs() { timer.stop(); return longest / 1e6; }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QString clangd = lsp::FindProgram(QStringLiteral("clangd"));
+    if (clangd.isEmpty()) {
+        std::printf("clangd is not installed: nothing measured\n");
+        return 0;
+    }
+    QTemporaryDir tmp;
+    const QString root = tmp.path();
+    MakeProject(root);
+    FakeHost host;
+    lsp::LspModule module(host, nullptr, [&](const QString&) {
+        lsp::ServerCommand c;
+        c.line = QStringLiteral("clangd");
+        c.program = clangd;
+        return c;
+    });
+
+    // First diagnostics of main.c.
+    QElapsedTimer clock;
+    clock.start();
+    auto* main = static_cast<FakeDocument*>(host.OpenFile(root + "/main.c", EncodingDetect, true));
+    main->widget->resize(600, 400);
+    main->widget->show();
+    QTest::qWaitFor([&] { return !module.Diagnostics(main).isEmpty(); }, 60000);
+    const double firstDiagnostics = clock.nsecsElapsed() / 1e6;
+    CTextView* view = main->textView;
+    const QByteArray text = view->TextRange(0, view->TextLength());
+
+    // Go to definition of function39 (in lib39.c), then back.
+    std::vector<double> definition;
+    for (int i = 0; i < 10; ++i) {
+        host.active = main;
+        view->Send(Sci::SCI_GOTOPOS, text.indexOf("function39") + 3);
+        clock.restart();
+        host.RunCommand(cmd::GoToDefinition);
+        if (QTest::qWaitFor([&] { return host.active != main; }, 20000))
+            definition.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    // Completion after "func".
+    std::vector<double> completion;
+    for (int i = 0; i < 10; ++i) {
+        host.active = main;
+        view->Send(Sci::SCI_AUTOCCANCEL);
+        view->Send(Sci::SCI_GOTOPOS, text.indexOf("return func") + 11);
+        clock.restart();
+        host.RunCommand(cmd::CompleteFromServer);
+        if (QTest::qWaitFor([&] { return view->Send(Sci::SCI_AUTOCACTIVE) != 0; }, 20000))
+            completion.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    view->Send(Sci::SCI_AUTOCCANCEL);
+
+    // The stall while errors.c's diagnostics arrive and are drawn.
+    StallMeter quiet;
+    quiet.Start();
+    QTest::qWait(500);
+    const double quietStall = quiet.StopMs();
+    StallMeter meter;
+    meter.Start();
+    auto* errors = static_cast<FakeDocument*>(host.OpenFile(root + "/errors.c", EncodingDetect, true));
+    errors->widget->resize(600, 400);
+    errors->widget->show();
+    QTest::qWaitFor([&] { return module.Diagnostics(errors).size() >= 900; }, 120000);
+    QTest::qWait(300);
+    const double stall = meter.StopMs();
+    const int diagnostics = module.Diagnostics(errors).size();
+
+    std::printf("language server: %s, project of 42 files\n", qPrintable(clangd));
+    std::printf("%-40s %10s %12s\n", "", "editor", "bare client");
+    QProcess bare;
+    const int defLine = int(text.left(text.indexOf("function39")).count('\n'));
+    const int defCol = int(text.indexOf("function39") - text.lastIndexOf('\n', text.indexOf("function39")) - 1 + 3);
+    const int compLine = int(text.left(text.indexOf("return func")).count('\n'));
+    const int compCol = int(text.indexOf("return func") - text.lastIndexOf('\n', text.indexOf("return func")) - 1 + 11);
+    bare.start(QStringLiteral("python3"), {QStringLiteral(SV_SOURCE_DIR "/bench/lsp_bare_client.py"), root, root + "/main.c",
+                                          QString::number(defLine), QString::number(defCol), QString::number(compLine),
+                                          QString::number(compCol), clangd});
+    bare.waitForFinished(120000);
+    QHash<QString, QString> reference;
+    for (const QByteArray& line : bare.readAllStandardOutput().split('\n')) {
+        const int space = line.lastIndexOf(' ');
+        if (space > 0)
+            reference.insert(QString::fromUtf8(line.left(space)), QString::fromUtf8(line.mid(space + 1)));
+    }
+    std::printf("%-40s %10.1f %12s\n", "first diagnostics of main.c (ms)", firstDiagnostics,
+                qPrintable(reference.value("first diagnostics ms", "-")));
+    std::printf("%-40s %10.1f %12s\n", "go to definition, median of 10 (ms)", Median(definition),
+                qPrintable(reference.value("definition ms", "-")));
+    std::printf("%-40s %10.1f %12s\n", "completion, median of 10 (ms)", Median(completion),
+                qPrintable(reference.value("completion ms", "-")));
+    std::printf("%-40s %10.1f %12s\n", "longest stall, idle (ms)", quietStall, "");
+    std::printf("%-40s %10.1f %12s\n", "longest stall, diagnostics arriving (ms)", stall, "goal < 16");
+    std::printf("%-40s %10d\n", "diagnostics drawn in errors.c", diagnostics);
+    return 0;
+}
