@@ -60,6 +60,14 @@ double ThreadCpuMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+// User and system time of all threads of this process.
+double ProcessCpuMs()
+{
+    rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
 // A 5 ms tick: the longest gap between ticks is the longest freeze. On a
 // busy machine a gap also holds time the thread waited for a core, so the
 // interface thread's own CPU time between ticks is given as well (the work
@@ -105,13 +113,17 @@ void Run(const QString& folder, int files, int mode, const char* name)
     StallMeter meter;
     QElapsedTimer total;
     total.start();
+    const double cpuBefore = ProcessCpuMs();
     pane.BrowseTo(folder, true);
     const qint64 browseMs = total.elapsed();
     qint64 firstMs = -1;
+    double firstCpuMs = -1;
     while (model->rowCount() < files && total.elapsed() < 120000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (firstMs < 0 && model->rowCount() > 0)
+        if (firstMs < 0 && model->rowCount() > 0) {
             firstMs = total.elapsed();
+            firstCpuMs = ProcessCpuMs() - cpuBefore;
+        }
     }
     const qint64 allMs = total.elapsed();
     model->WaitLoaded(60000);
@@ -138,6 +150,10 @@ void Run(const QString& folder, int files, int mode, const char* name)
                 "longest pause %3lld ms, %.0f ms of it working (goal < 50)\n",
                 name, model->rowCount(), (long long)browseMs, (long long)firstMs, (long long)allMs,
                 (long long)loadStall, loadStallCpu);
+    // On a loaded machine the wall time until the first rows is mostly the
+    // worker waiting for a core; the processor time all threads spent until
+    // then is what the same wait costs on an idle one.
+    std::printf("%-8s first rows after %.0f ms of processor time (worker and interface)\n", name, firstCpuMs);
     std::printf("%-8s sort by size: %4lld ms, longest pause %3lld ms, %.0f ms of it working\n", name,
                 (long long)sortMs, (long long)meter.longest, meter.longestCpu);
     std::printf("%-8s memory: %.0f bytes per entry (pane, views included)\n", name,

@@ -11,12 +11,20 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <ctime>
 #include <malloc.h>
 
 #include "symbols/TagsTreeCtrl.h"
 #include "symbols/Tagger.h"
 
 namespace {
+
+double ThreadCpuMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 size_t HeapInUse()
 {
@@ -85,12 +93,20 @@ int main(int argc, char** argv)
 
     // The longest gap between two turns of the event loop while the run
     // goes and the tree fills.
+    // On a loaded machine a gap also holds time spent waiting for a core,
+    // so the interface thread's own processor time between ticks is kept
+    // too (the work it did without returning to the event loop).
     QElapsedTimer gap;
     qint64 longestStall = 0;
+    double longestWork = 0;
+    double lastCpu = ThreadCpuMs();
     QTimer ticker;
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         longestStall = std::max(longestStall, gap.restart());
+        const double now = ThreadCpuMs();
+        longestWork = std::max(longestWork, now - lastCpu);
+        lastCpu = now;
     });
 
     bool done = false;
@@ -102,6 +118,7 @@ int main(int argc, char** argv)
     QElapsedTimer total;
     total.start();
     gap.start();
+    lastCpu = ThreadCpuMs();
     ticker.start();
     tree.Build(path, "cpp", false);
     while (!done)
@@ -120,8 +137,8 @@ int main(int argc, char** argv)
                     (dataBytes + viewBytes) / probeTags, dataBytes / probeTags, storeBytes / probeTags,
                     viewBytes / probeTags);
     }
-    std::printf("run until the tree is shown: %lld ms; longest event-loop stall: %lld ms\n",
-                static_cast<long long>(totalMs), static_cast<long long>(longestStall));
+    std::printf("run until the tree is shown: %lld ms; longest event-loop stall: %lld ms (%.1f ms of it working)\n",
+                static_cast<long long>(totalMs), static_cast<long long>(longestStall), longestWork);
 
     // ctags alone, and our parse of its output, from a run of its own.
     TagRun run(path, "cpp", false);
@@ -142,15 +159,17 @@ int main(int argc, char** argv)
         std::printf("layout %s: %.1f ms (%zu root items)\n", names[g], t.nsecsElapsed() / 1e6, layout.RootCount());
         t.restart();
         longestStall = 0;
+        longestWork = 0;
         gap.restart();
+        lastCpu = ThreadCpuMs();
         tree.SetGrouping(g);
         while (tree.IsBusy())
             app.processEvents(QEventLoop::AllEvents, 5);
         app.processEvents();  // the view lays out and paints
         const double ms = t.nsecsElapsed() / 1e6;
         worstFill = std::max(worstFill, ms);
-        std::printf("fill %s: %.1f ms; longest event-loop stall: %lld ms\n", names[g], ms,
-                    static_cast<long long>(longestStall));
+        std::printf("fill %s: %.1f ms; longest event-loop stall: %lld ms (%.1f ms of it working)\n", names[g], ms,
+                    static_cast<long long>(longestStall), longestWork);
     }
     std::printf("our part (parse + slowest fill): %.1f ms = %.0f%% of ctags\n", parseMs + worstFill,
                 100.0 * (parseMs + worstFill) / std::max<qint64>(run.ElapsedMs(), 1));
