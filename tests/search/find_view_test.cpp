@@ -227,6 +227,26 @@ TEST_F(FindViewTest, NavigateOpensTheFileAtTheLine)
     EXPECT_EQ(host.status, QStringLiteral("Cannot locate file /no/such/file."));
 }
 
+// A shown line is cut at 511 characters, so a file whose path is longer
+// cannot be found again from the line's text: the line keeps its path.
+TEST_F(FindViewTest, NavigateReachesAFileWhosePathIsLongerThanALine)
+{
+    QString relative;
+    for (int i = 0; i < 6; ++i)
+        relative += QString(100, QChar('a' + i)) + "/";
+    const QString path = WriteFile(relative + "f.txt", "one\ntwo\nthree\n");
+    ASSERT_GT(path.size(), 511);
+    QString parsed;
+    int line = 0;
+    ASSERT_FALSE(ParseResultLine(FormatResultLine(path, 3, "three"), 511, &parsed, &line));
+    CFindView pane(host, 1);
+    pane.AddResultLine(path, 3, "three");
+    pane.Navigate(0);
+    ASSERT_EQ(host.opened, QStringList{path});
+    CTextView* v = host.active->textView;
+    EXPECT_EQ(v->Send(B::SCI_LINEFROMPOSITION, v->Send(B::SCI_GETCURRENTPOS)), 2);
+}
+
 TEST_F(FindViewTest, UnsavedDocumentIsReachedThroughItsWindow)
 {
     FakeDocument* untitled = host.AddDocument(QStringLiteral("<new>"));
