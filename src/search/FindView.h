@@ -43,8 +43,8 @@ public:
 
     void Clear();
     // Appends the batch's lines; returns the index of the last one (-1 when
-    // none). Costs the same for one line as for thousands, apart from
-    // measuring the batch's widest line.
+    // none). A batch is taken over whole (a small one joins the last batch),
+    // and of its lines at most two are measured for the horizontal extent.
     int Append(ResultBatch&& batch);
     int Count() const { return store.Count(); }
     // Line i as stored (made on demand).
