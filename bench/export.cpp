@@ -1,9 +1,15 @@
 // Exports a 5 MB highlighted C++ document in each format and prints the time
-// each writer takes (goal: under one second each).
+// each writer takes (goal: under one second each). Then exports a 5 MB
+// mixed-script document (Latin, Cyrillic, Greek, Chinese, emoji) to PDF with
+// embedded fonts, next to the standard-font output the writer falls back to
+// without fonts (how every PDF was written before fonts were embedded; goal:
+// under 2x its time) and next to paps | ps2pdf when those are installed.
 // Arguments (both optional): an output folder, where the files stay so they
 // can be looked at (default: a temporary folder that is removed), and the
 // document size in bytes (default 5 MB).
 #include <QApplication>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -13,6 +19,7 @@
 #include <cstdlib>
 #include "config/PropSetFile.h"
 #include "export/Export.h"
+#include "export/PdfFonts.h"
 #include "platform/SciWrap.h"
 
 namespace {
@@ -38,6 +45,47 @@ const char kSample[] =
     "    return total + (text[0] == 'b' ? 1 : 0);\n"
     "}\n"
     "\n";
+
+const char kMixed[] =
+    "// \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80: "
+    "\xD1\x81\xD1\x83\xD0\xBC\xD0\xBC\xD0\xB0 \xD0\xB7\xD0\xBD\xD0\xB0\xD1\x87\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB9\n"
+    "static const char* kName = \"caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e na\xC3\xAFve\";\n"
+    "int \xCE\xB1\xCE\xBB\xCF\x86\xCE\xB1 = 1; // \xE4\xB8\xAD\xE6\x96\x87\xE6\xB3\xA8\xE9\x87\x8A "
+    "\xE8\xAE\xA1\xE7\xAE\x97\xE6\x80\xBB\xE5\x92\x8C\n"
+    "\tfor (int i = 0; i < n; ++i) total += values[i]; /* \xF0\x9F\x98\x80 \xE2\x9C\x93 */\n"
+    "\treturn total; // \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 "
+    "\xC5\x81\xC3\xB3" "d\xC5\xBA \xC3\x98resund\n"
+    "\n";
+
+double Seconds(QElapsedTimer& t)
+{
+    return t.nsecsElapsed() / 1e9;
+}
+
+// Runs "first | second" (two programs, no shell, so a timeout can end
+// both); its time in seconds, or -1 when either failed or the pair took
+// longer than the limit.
+double TimePipe(const QString& first, const QStringList& firstArgs, const QString& second,
+                const QStringList& secondArgs, int limitMs)
+{
+    QProcess a, b;
+    a.setStandardOutputProcess(&b);
+    QElapsedTimer t;
+    t.start();
+    b.start(second, secondArgs);
+    a.start(first, firstArgs);
+    const bool done = a.waitForFinished(limitMs) && b.waitForFinished(std::max(1, limitMs - int(t.elapsed())));
+    if (!done) {
+        a.kill();
+        b.kill();
+        a.waitForFinished();
+        b.waitForFinished();
+        return -1;
+    }
+    const bool ok = a.exitStatus() == QProcess::NormalExit && a.exitCode() == 0
+                 && b.exitStatus() == QProcess::NormalExit && b.exitCode() == 0;
+    return ok ? Seconds(t) : -1;
+}
 
 } // namespace
 
@@ -107,5 +155,70 @@ int main(int argc, char** argv)
     timer.restart();
     ExportRTFToBytes(src, 0, -1, copy);
     std::printf("RTF to memory (Copy as RTF of everything) %lld ms\n", static_cast<long long>(timer.elapsed()));
+
+    // Mixed scripts.
+    QByteArray mixed;
+    while (mixed.size() < size)
+        mixed += kMixed;
+    sci::Send(&view, QsciScintillaBase::SCI_CLEARALL);
+    view.SendScintilla(QsciScintillaBase::SCI_ADDTEXT, (unsigned long)mixed.size(), mixed.constData());
+    sci::Send(&view, QsciScintillaBase::SCI_COLOURISE, 0, -1);
+    const QString mixedText = QDir(outDir).filePath("mixed.txt");
+    {
+        QFile f(mixedText);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(mixed);
+    }
+    std::printf("\nmixed-script document: %.1f MB\n", mixed.size() / 1048576.0);
+
+    exportdetail::SetPdfFontFoldersForTesting({});
+    const QString plainPath = QDir(outDir).filePath("mixed-standard.pdf");
+    timer.restart();
+    PdfExportReport plainReport;
+    bool ok = ExportPDF(src, plainPath, &plainReport);
+    const double plain = Seconds(timer);
+    std::printf("PDF, standard fonts (\"?\" for the rest)  %7.0f ms  %6.1f MB  %s\n", plain * 1000,
+                QFileInfo(plainPath).size() / 1048576.0, ok && plainReport.noUsableFont ? "ok" : "FAILED");
+    exportdetail::ResetPdfFontFolders();
+
+    const QString embeddedPath = QDir(outDir).filePath("mixed.pdf");
+    PdfExportReport report;
+    timer.restart();
+    ok = ExportPDF(src, embeddedPath, &report);
+    const double embedded = Seconds(timer);
+    std::printf("PDF, embedded font subsets               %7.0f ms  %6.1f MB  %s (%d characters without a font)\n",
+                embedded * 1000, QFileInfo(embeddedPath).size() / 1048576.0,
+                ok && report.fontsEmbedded ? "ok" : "FAILED", report.uncovered);
+    std::printf("embedded / standard: %.2fx (goal: under 2x)\n", plain > 0 ? embedded / plain : 0.0);
+
+    // The external converters take minutes for 5 MB (paps writes hundreds
+    // of MB of PostScript), so they get the first 512 KB and the time is
+    // scaled per MB.
+    const QString slice = QDir(outDir).filePath("mixed-512k.txt");
+    {
+        QFile f(slice);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(mixed.left(mixed.lastIndexOf('\n', 512 * 1024) + 1));
+    }
+    const double sliceMb = QFileInfo(slice).size() / 1048576.0;
+    const double embeddedPerMb = embedded / (mixed.size() / 1048576.0);
+    struct Reference { const char* label; const char* program; QStringList args; };
+    const Reference references[] = {
+        {"paps | ps2pdf", "paps", {"--font=Monospace 10", slice}},
+        {"enscript | ps2pdf (Latin-1 only)", "enscript", {"-q", "-o", "-", slice}},
+    };
+    for (const Reference& r : references) {
+        if (QStandardPaths::findExecutable(r.program).isEmpty() || QStandardPaths::findExecutable("ps2pdf").isEmpty()) {
+            std::printf("%s: not installed\n", r.label);
+            continue;
+        }
+        const QString target = QDir(outDir).filePath(QStringLiteral("mixed-%1.pdf").arg(r.program));
+        const double t = TimePipe(r.program, r.args, "ps2pdf", {"-", target}, 600000);
+        if (t < 0)
+            std::printf("%s: failed or over 10 minutes\n", r.label);
+        else
+            std::printf("%s, first %.1f MB: %.0f ms = %.0f ms per MB (embedded export: %.0f ms per MB)\n", r.label,
+                        sliceMb, t * 1000, t * 1000 / sliceMb, embeddedPerMb * 1000);
+    }
     return 0;
 }

@@ -230,9 +230,14 @@ bool ExportTeX(const ExportSource& src, const QString& path, TexOutput output)
             if (used > 0)
                 seen.insert(cp);
         }
+        // Symbols and emoji do not choose the monospaced family: hardly any
+        // has them, and they would make it a proportional one.
         std::vector<uint32_t> latin = {'a', 'A', '0'}, cjk;
         for (uint32_t cp : seen)
-            (IsCjk(cp) ? cjk : latin).push_back(cp);
+            if (IsCjk(cp))
+                cjk.push_back(cp);
+            else if (cp < 0x2600 || (cp > 0x27BF && cp < 0x1F000))
+                latin.push_back(cp);
         const std::string mono = FontFamilyCovering("monospace", latin);
         const std::string cjkFont = cjk.empty() ? std::string() : FontFamilyCovering("monospace", cjk);
         out.Put("\\documentclass[a4paper]{article}\n"

@@ -141,14 +141,16 @@ TEST_F(ExportTest, TexUnicodeOutputKeepsEveryCharacter)
 
     props.Assign("export.tex.unicode", "1");
     src.documentPath = QString::fromUtf8("/tmp/\xD0\x96_1.txt");
-    SetPlain("caf\xC3\xA9 \xD0\x96\xE4\xB8\xAD \xF0\x9F\x98\x80#\x01\xFF");
+    // Armenian: DejaVu Sans Mono has it, WenQuanYi has not.
+    SetPlain("caf\xC3\xA9 \xD0\x96\xD4\xB1\xE4\xB8\xAD \xF0\x9F\x98\x80#\x01\xFF");
     const std::string s = Str(Run(Format::Tex));
     // fontspec instead of the 8-bit font set-up; the families that cover
     // the text are named; CJK text gets xeCJK or luatexja.
     EXPECT_EQ(s.find("inputenc"), std::string::npos);
     EXPECT_EQ(s.find("fontenc"), std::string::npos);
     EXPECT_NE(s.find("\\usepackage{fontspec}\r\n"), std::string::npos) << s;
-    EXPECT_NE(s.find("\\setmonofont{"), std::string::npos) << s;
+    // The emoji does not turn the monospaced family into a proportional one.
+    EXPECT_NE(s.find("\\setmonofont{DejaVu Sans Mono}\r\n"), std::string::npos) << s;
     EXPECT_NE(s.find("\\ifXeTeX\r\n\\usepackage{xeCJK}\r\n\\setCJKmainfont{WenQuanYi Micro Hei"), std::string::npos) << s;
     EXPECT_NE(s.find("\\else\r\n\\usepackage{luatexja-fontspec}\r\n\\setmainjfont{WenQuanYi Micro Hei"),
               std::string::npos) << s;
@@ -156,7 +158,7 @@ TEST_F(ExportTest, TexUnicodeOutputKeepsEveryCharacter)
     // Every character kept; the control character as its picture, the
     // stray byte as U+FFFD.
     EXPECT_EQ(TexBody(QByteArray::fromStdString(s)),
-              "\\eda{caf\xC3\xA9 \xD0\x96\xE4\xB8\xAD \xF0\x9F\x98\x80\\#\xE2\x90\x81\xEF\xBF\xBD");
+              "\\eda{caf\xC3\xA9 \xD0\x96\xD4\xB1\xE4\xB8\xAD \xF0\x9F\x98\x80\\#\xE2\x90\x81\xEF\xBF\xBD");
 
     // Without CJK text no CJK package; the setting's default is pdflatex.
     SetPlain("\xD0\x96");
