@@ -339,3 +339,20 @@ TEST_F(PdfFontsTest, AwkwardTextGivesValidFiles)
         Export();
     }
 }
+
+TEST_F(PdfFontsTest, CourierWrapsByTheGlyphsOwnWidths)
+{
+    // A CJK glyph is a full em wide (10 pt at 10 pt), twice a Latin one in
+    // a monospaced face: 468 points of line hold 46 of them, so 100 make
+    // three lines.
+    UseDejaVuAndWqy();
+    props.Assign("export.pdf.font", "Courier");
+    QByteArray text;
+    for (int i = 0; i < 100; ++i)
+        text += "\xE4\xB8\xAD";
+    SetPlain(text);
+    Export();
+    QStringList lines = QString::fromStdString(TextBack()).split('\n', Qt::SkipEmptyParts);
+    lines.removeAll("\f");
+    EXPECT_EQ(lines, QStringList({QString(46, QChar(0x4E2D)), QString(46, QChar(0x4E2D)), QString(8, QChar(0x4E2D))}));
+}
