@@ -147,6 +147,8 @@ enum CommandId : int {
     OptionsPageFirst = 688,    // 688-693: Options dialog at a given page
     OptionsFontColor = 690,
     OptionsPageLast = 693,
+    NextError = 694,           // places named by a tool's output
+    PreviousError = 695,
 
     // Language
     LanguageHex = 700,

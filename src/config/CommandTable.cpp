@@ -136,6 +136,8 @@ const CommandInfo kCommands[] = {
     {cmd::OptionsFavorites, cmd::OptionsFavorites, "", "", "", nullptr, false},
     {cmd::OptionsDocument, cmd::OptionsDocument, "", "", "", nullptr, false},
     {cmd::OptionsFileWindow, cmd::OptionsFileWindow, "", "", "", nullptr, false},
+    {cmd::NextError, cmd::NextError, "Ne&xt Error", "Go to the next place named by the last tool's output\nNext Error", "F9", nullptr, false},
+    {cmd::PreviousError, cmd::PreviousError, "P&revious Error", "Go to the previous place named by the last tool's output\nPrevious Error", "Shift+F9", nullptr, false},
     {cmd::LanguageHex, cmd::LanguageHex, "&Hex", "Show the document in hexadecimal\nHex", "", nullptr, true},
     {cmd::LanguageFirst, cmd::LanguageLast, "", "", "", nullptr, true},
     {cmd::WindowNext, cmd::WindowNext, "&Next", "Activate the next document\nNext", "Ctrl+Tab", nullptr, false},

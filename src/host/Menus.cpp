@@ -197,6 +197,8 @@ MainMenus BuildMainMenus(QMenuBar* bar, const ActionFactory& action)
     m.tool = top("&Tool");
     b.Item(m.tool, cmd::LocateFile);
     b.Item(m.tool, cmd::SwitchCommandDirectory);
+    b.Item(m.tool, cmd::NextError);
+    b.Item(m.tool, cmd::PreviousError);
     b.Item(m.tool, cmd::MonitorClipboard);
     b.Item(m.tool, cmd::FileProperties);
     b.Item(m.tool, cmd::OpenByDefaultApp);

@@ -372,6 +372,8 @@ void CCmdView::OnReadyRead()
         const QByteArray chunk = pty->Read(kReadSlice);
         if (chunk.isEmpty())
             return;
+        if (outputTap)
+            outputTap(chunk.constData(), size_t(chunk.size()));
         FeedOutput(chunk);
     }
     readTimer->start(0);
@@ -385,6 +387,19 @@ void CCmdView::FeedOutput(const QByteArray& bytes)
         [this](const char* b, size_t n) { FeedTerminal(b, n); },
         [this](const QByteArray& body) { OnSequenceBody(body); });
     ScheduleRepaint();
+}
+
+void CCmdView::ShowProgramOutput(const QByteArray& bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size() + bytes.size() / 16 + 1);
+    for (char ch : bytes) {
+        if (ch == '\n' && !crPending)
+            out.append('\r');
+        out.append(ch);
+        crPending = ch == '\r';
+    }
+    FeedOutput(out);
 }
 
 void CCmdView::FeedTerminal(const char* bytes, size_t len)
@@ -829,6 +844,39 @@ QString CCmdView::LineText(int row) const
     std::vector<TermCell> cells;
     RowCells(dropped + qint64(scrollback.size()) + row, cells);
     return CellsText(cells, 0, cols);
+}
+
+QString CCmdView::LogicalLineAt(int row) const
+{
+    // A row filled to its last column was most likely wrapped by the
+    // terminal: join it with the rows it continues into (bounded, so a
+    // screen of full rows costs little).
+    constexpr int kMaxRows = 64;
+    std::vector<TermCell> cells;
+    auto full = [&](qint64 abs) {
+        RowCells(abs, cells);
+        return !cells.empty() && cells.back().ch != 0;
+    };
+    const qint64 at = AbsoluteRow(row);
+    const qint64 last = AbsoluteRow(rows - 1);
+    qint64 first = at;
+    while (first > dropped && at - first < kMaxRows && full(first - 1))
+        --first;
+    qint64 end = at;
+    while (end < last && end - at < kMaxRows && full(end))
+        ++end;
+    QString text;
+    for (qint64 r = first; r <= end; ++r) {
+        RowCells(r, cells);
+        QString part;
+        for (const TermCell& c : cells)
+            if (c.width != 0)
+                part += CellText(c);
+        text += part;
+    }
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
 }
 
 QString CCmdView::ScreenText() const
@@ -1385,6 +1433,11 @@ void CCmdView::mouseDoubleClickEvent(QMouseEvent* e)
 {
     if (MouseReporting() || e->button() != Qt::LeftButton)
         return;
+    if (!altScreen) {
+        const QString line = LogicalLineAt(CellAtPixel(e->pos()).y());
+        if (!line.trimmed().isEmpty())
+            emit lineDoubleClicked(line);
+    }
     // Selects the word (no blanks) under the pointer.
     const QPoint cell(std::clamp(int(e->position().x() / cellW), 0, cols - 1), CellAtPixel(e->pos()).y());
     std::vector<TermCell> cells;

@@ -25,6 +25,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -79,6 +80,16 @@ public:
     bool ShellInForeground() const;
     // Bytes as if the shell had printed them (the read path uses it too).
     void FeedOutput(const QByteArray& bytes);
+    // Output of a program that wrote through a pipe rather than the
+    // terminal: line ends become CR LF as the terminal would make them.
+    void ShowProgramOutput(const QByteArray& bytes);
+    // Every byte the shell's terminal prints from now on (private sequences
+    // removed) also goes to `tap`; an empty function ends it.
+    using OutputTap = std::function<void(const char* bytes, size_t len)>;
+    void SetOutputTap(OutputTap tap) { outputTap = std::move(tap); }
+    // Text of the logical line at visible row `row`: rows that the terminal
+    // wrapped (full to the last column) are joined with their neighbours.
+    QString LogicalLineAt(int row) const;
 
     bool IsShellRunning() const;
     QString SlavePath() const;
@@ -117,6 +128,8 @@ signals:
     // dialogs without re-entering the terminal).
     void dotCommand(const DotCommand& command);
     void shellStarted();
+    // A line of output was double-clicked (its text, wrapped rows joined).
+    void lineDoubleClicked(const QString& text);
     void shellEnded(int status);
 
 protected:
@@ -186,6 +199,8 @@ private:
     QByteArray token;
     DotSequenceScanner scanner;
     EscapeSanitizer sanitizer;
+    OutputTap outputTap;
+    bool crPending = false;          // ShowProgramOutput: the last piece ended in CR
     QScrollBar* scrollBar = nullptr;
     QTimer* repaintTimer = nullptr;
     QTimer* readTimer = nullptr;

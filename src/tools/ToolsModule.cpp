@@ -28,11 +28,18 @@
 #include "templates/Database.h"
 #include "templates/Macros.h"
 #include "tools/CmdView.h"
+#include "tools/ErrorList.h"
 
 namespace {
 
 const char kCorrupted[] = "scrivlet.db is corrupted";
 const char kSaveQuestion[] = "file '%s' had changed, save and execute command: '%s'?";
+// Output of one run scanned for places through the pane, at most: a flood
+// typed after the tool is not scanned forever.
+constexpr qint64 kMaxPaneScan = 64ll << 20;
+// Process output held while a program has the pane's terminal, at most (the
+// newest is kept).
+constexpr int kMaxHeldOutput = 4 << 20;
 
 QString FolderOf(const QString& path)
 {
@@ -70,6 +77,24 @@ void ToolsModule::Init(const ShellConfig& shell)
     db = std::make_unique<DbConnection>();
     view = new CCmdView(shell);
     connect(view, &CCmdView::dotCommand, this, &ToolsModule::OnDotCommand);
+    errors = new ErrorList(host, this);
+    connect(view, &CCmdView::lineDoubleClicked, this, [this](const QString& text) {
+        errors->Activate(text, view ? view->ShellFolder() : QString());
+    });
+    view->SetOutputTap([this](const char* bytes, size_t len) {
+        if (!scanningPane)
+            return;
+        paneBytesScanned += qint64(len);
+        if (paneBytesScanned > kMaxPaneScan) {
+            scanningPane = false;
+            errors->Finish();
+            return;
+        }
+        errors->Feed(bytes, len);
+    });
+    heldTimer = new QTimer(this);
+    heldTimer->setInterval(250);
+    connect(heldTimer, &QTimer::timeout, this, &ToolsModule::ShowHeldOutput);
     host.SetPaneWidget(cmd::PaneCommand, view);
     // The Tool page of the options dialog edits this module's table.
     host.AddOptionPage(optionorder::Tool, [self = QPointer<ToolsModule>(this)](QWidget* parent) -> OptionPage* {
@@ -82,6 +107,8 @@ void ToolsModule::Init(const ShellConfig& shell)
     reg.RegisterRange(
         cmd::ToolFirst, cmd::ToolLast, [this](int id, bool) { RunTool(id); },
         [this](int id) { return CommandState{id - cmd::ToolFirst < tools.size(), false}; });
+    reg.Add(cmd::NextError, [this] { errors->Next(); });
+    reg.Add(cmd::PreviousError, [this] { errors->Previous(); });
     reg.Register(
         cmd::SwitchCommandDirectory, [this](int, bool) { SwitchCommandDirectory(); },
         [this](int) {
@@ -262,6 +289,7 @@ void ToolsModule::RunExpanded(const ToolRecord& tool, const QString& command, co
         batch.close();
         if (!CommandPaneFree(tool, command, dir, bound))
             return;
+        StartErrorRun(dir, true);
         TypeCommandLine(QStringLiteral(". ") + ShellQuote(batch.fileName()));
         if (tool.flags & tool::ExpandCommandWindow)
             ShowCommandPaneKeepingFocus();
@@ -270,6 +298,7 @@ void ToolsModule::RunExpanded(const ToolRecord& tool, const QString& command, co
     if (tool.flags & tool::RunInCommandWindow) {
         if (!CommandPaneFree(tool, command, dir, bound))
             return;
+        StartErrorRun(dir, true);
         // "&&": the command does not run in the wrong folder when cd fails.
         TypeCommandLine(cdLine.isEmpty() ? command : cdLine + QStringLiteral(" && ") + command);
         if (tool.flags & tool::ExpandCommandWindow)
@@ -289,20 +318,16 @@ void ToolsModule::StartProcess(const ToolRecord& tool, const QString& command, c
     if (!dir.isEmpty())
         process->setWorkingDirectory(dir);
     process->setStandardInputFile(QProcess::nullDevice());
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
-    // Output goes to the Command pane's terminal, as a console program shares
-    // the editor's console; the process gets its own group so Stop ends all
-    // of it.
-    int tty = -1;
-    if (view && !view->SlavePath().isEmpty())
-        tty = ::open(QFile::encodeName(view->SlavePath()).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    process->setChildProcessModifier([tty] {
-        setsid();
-        if (tty >= 0) {
-            dup2(tty, 1);
-            dup2(tty, 2);
-        }
-    });
+    // Output comes through a pipe and is shown in the Command pane, as a
+    // console program shares the editor's console, but never written over a
+    // program that has the pane's terminal (see OnProcessOutput). The process
+    // gets its own group so Stop ends all of it.
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setChildProcessModifier([] { setsid(); });
+    StartErrorRun(dir.isEmpty() ? QDir::currentPath() : dir, false);
+    const QString name = tool.name;
+    connect(process, &QProcess::readyReadStandardOutput, this,
+            [this, process, name] { OnProcessOutput(name, process->readAllStandardOutput()); });
 
     const int flags = tool.flags;
     QPointer<QDialog> waitBox;
@@ -345,7 +370,9 @@ void ToolsModule::StartProcess(const ToolRecord& tool, const QString& command, c
             waitBox->close();
         process->deleteLater();
     });
-    connect(process, &QProcess::finished, this, [this, process, waitBox, flags, bound] {
+    connect(process, &QProcess::finished, this, [this, process, waitBox, flags, bound, name] {
+        OnProcessOutput(name, process->readAllStandardOutput());
+        errors->Finish();
         if (waitBox)
             waitBox->close();
         process->deleteLater();
@@ -353,8 +380,6 @@ void ToolsModule::StartProcess(const ToolRecord& tool, const QString& command, c
     });
     processes.append(process);
     process->start();
-    if (tty >= 0)
-        ::close(tty);
     if (waitBox && process->state() != QProcess::NotRunning)
         waitBox->show();
 }
@@ -390,6 +415,58 @@ void ToolsModule::AfterProcess(int flags, DocumentWindow* bound)
     if (ui::Message(host.Window(), QMessageBox::Question, FormatUi(LoadUiString(str::ModifiedOutside), {path}),
                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
         reload();
+}
+
+// ---- places named by tool output --------------------------------------------------------
+
+void ToolsModule::StartErrorRun(const QString& folder, bool fromPane)
+{
+    QString base = folder;
+    if (base.isEmpty() && fromPane && view)
+        base = view->ShellFolder();
+    if (base.isEmpty())
+        base = QDir::currentPath();
+    errors->StartRun(base);
+    scanningPane = fromPane;
+    paneBytesScanned = 0;
+}
+
+void ToolsModule::OnProcessOutput(const QString& toolName, const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    errors->Feed(bytes.constData(), size_t(bytes.size()));
+    if (!view)
+        return;
+    if (!view->IsShellRunning() || view->ShellInForeground()) {
+        ShowHeldOutput();
+        view->ShowProgramOutput(bytes);
+        return;
+    }
+    // A program has the terminal: its screen is not written over.
+    if (heldOutput.isEmpty()) {
+        heldFrom = toolName;
+        host.SetStatusText(FormatUi(LoadUiString(str::ToolOutputHeld), {toolName}));
+    }
+    heldOutput.append(bytes);
+    if (heldOutput.size() > kMaxHeldOutput)
+        heldOutput.remove(0, heldOutput.size() - kMaxHeldOutput);
+    heldTimer->start();
+}
+
+void ToolsModule::ShowHeldOutput()
+{
+    if (heldOutput.isEmpty()) {
+        heldTimer->stop();
+        return;
+    }
+    if (!view || (view->IsShellRunning() && !view->ShellInForeground()))
+        return;
+    heldTimer->stop();
+    const QByteArray title = FormatUi(LoadUiString(str::ToolOutputHeldTitle), {heldFrom}).toUtf8();
+    QByteArray out;
+    out.swap(heldOutput);
+    view->ShowProgramOutput("\n" + title + "\n" + out);
 }
 
 // ---- the Command pane ------------------------------------------------------------------

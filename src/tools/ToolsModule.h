@@ -14,9 +14,18 @@
 //  - as a process: /bin/sh -c <command> in <dir>, its output going to the
 //    Command pane's terminal. A tool that waits for its process shows a
 //    small window with a Stop button; the editor keeps working meanwhile.
+// A process's output goes through a pipe into the pane. While a program
+// other than the shell has the pane's terminal (vim, less, a build), that
+// output is held and shown when the shell has the terminal again: writing it
+// then would scribble over the program's screen. The status bar says so.
 // After a process run the document the tool ran for is checked for changes
 // on disk (reloaded at once when the tool says so, otherwise the user is
 // asked).
+//
+// Every run's output is scanned for places ("file:line:col: message" and
+// the other forms of ErrorScanner.h): Next Error / Previous Error and a
+// double click on an output line go there, and the lines are marked in the
+// documents' margins until the next run (ErrorList.h).
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -26,6 +35,8 @@
 #include "tools/ToolStore.h"
 
 class CCmdView;
+class ErrorList;
+class QTimer;
 class DbConnection;
 class DocumentWindow;
 class FrameHost;
@@ -71,6 +82,9 @@ public:
     void SwitchCommandDirectory();
 
     const QVector<ToolEntry>& Tools() const { return tools; }
+    ErrorList* Errors() const { return errors; }
+    // Bytes of tool output held while a program has the pane's terminal.
+    int HeldOutputSize() const { return int(heldOutput.size()); }
     CCmdView* CommandView() const;
     // The file the batch mode writes.
     static QString BatchFilePath();
@@ -87,6 +101,11 @@ private:
     void OnDotCommand(const DotCommand& command);
     void ShowCommandPane();
     bool IsOpen(DocumentWindow* doc) const;
+    // A new run whose output is scanned for places; `fromPane`: the output
+    // comes through the pane's terminal rather than a process's pipe.
+    void StartErrorRun(const QString& folder, bool fromPane);
+    void OnProcessOutput(const QString& toolName, const QByteArray& bytes);
+    void ShowHeldOutput();
 
     FrameHost& host;
     QPointer<CCmdView> view;
@@ -94,4 +113,10 @@ private:
     QVector<ToolEntry> tools;
     QVector<QAction*> menuItems;     // tool items and the separator after them
     QVector<QPointer<QProcess>> processes;
+    ErrorList* errors = nullptr;
+    bool scanningPane = false;       // the pane's output belongs to the current run
+    qint64 paneBytesScanned = 0;
+    QByteArray heldOutput;           // process output waiting for the shell's terminal
+    QString heldFrom;                // the tool it came from
+    QTimer* heldTimer = nullptr;
 };

@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "editor/TextView.h"
 #include "host/AppDialogs.h"
+#include "host/LineMarkers.h"
 #include "config/CommandIds.h"
 #include "fake_host.h"
 #include "platform/Paths.h"
 #include "templates/Database.h"
+#include "tools/ErrorList.h"
 #include "tools/ToolsModule.h"
 #include "tools_fixture.h"
 
@@ -358,4 +361,125 @@ TEST(ToolsModule, ToolsAreNotTypedIntoARunningProgram)
     ASSERT_TRUE(f.PaneShows(QStringLiteral("sync-after")));
     EXPECT_FALSE(pane->ScreenText().contains(QStringLiteral("echo built")));
     EXPECT_FALSE(pane->ScreenText().contains(QStringLiteral("cd --")));
+}
+
+// ---- places named by tool output ---------------------------------------------------
+
+namespace {
+long CaretLine(CTextView* view)
+{
+    return view->Send(QsciScintillaBase::SCI_LINEFROMPOSITION, view->Send(QsciScintillaBase::SCI_GETCURRENTPOS));
+}
+long CaretColumn(CTextView* view)
+{
+    return view->Send(QsciScintillaBase::SCI_GETCOLUMN, view->Send(QsciScintillaBase::SCI_GETCURRENTPOS));
+}
+} // namespace
+
+TEST(ToolsModule, ErrorsOfAToolAreListedMarkedAndVisitedUntilTheNextRun)
+{
+    // The tool prints two real places, one missing file, a device and a
+    // folder; only the real files are listed.
+    ToolsFixture f({Tool("Build",
+                         "printf 'a.c:3:4: error: one\\nsub/b.c:5: warning: two\\nmissing.c:1:1: error: gone\\n"
+                         "/dev/zero:1:1: error: device\\nsub:1:1: error: folder\\n'",
+                         tool::RunInCommandWindow, "$(file_path)"),
+                    Tool("Clean", "echo clean", tool::RunInCommandWindow, "$(file_path)")});
+    FakeDocument* a = f.Document("a.c", "l1\nl2\n    l3 here\nl4\n");
+    a->textView->OpenDocument(a->path, EncodingDetect);
+    QFile b(f.work.filePath("sub/b.c"));
+    QDir().mkpath(f.work.filePath("sub"));
+    ASSERT_TRUE(b.open(QIODevice::WriteOnly));
+    b.write("1\n2\n3\n4\n5\n6\n");
+    b.close();
+
+    f.module->RunTool(cmd::ToolFirst);
+    ErrorList* errors = f.module->Errors();
+    ASSERT_TRUE(WaitUntil([&] { return errors->Count() == 2; })) << f.Pane()->ScreenText().toStdString();
+    ASSERT_TRUE(f.PaneShows("folder"));
+    EXPECT_EQ(errors->Count(), 2);
+    // The open document is marked at once.
+    EXPECT_EQ(LinesWithMarker(a->textView, linemarker::ToolError), std::vector<long>{2});
+
+    // F7 goes to the first place: line and column.
+    ASSERT_TRUE(f.host.Commands().Execute(cmd::NextError));
+    EXPECT_EQ(f.host.active, a);
+    EXPECT_EQ(CaretLine(a->textView), 2);
+    EXPECT_EQ(CaretColumn(a->textView), 3);
+    EXPECT_TRUE(f.host.status.contains("1") && f.host.status.contains("error: one")) << f.host.status.toStdString();
+    // The next one opens the other file, which gets its mark as it loads.
+    ASSERT_TRUE(f.host.Commands().Execute(cmd::NextError));
+    ASSERT_EQ(f.host.opened.last(), QDir::cleanPath(f.work.filePath("sub/b.c")));
+    CTextView* bView = f.host.active->TextView();
+    EXPECT_EQ(CaretLine(bView), 4);
+    EXPECT_EQ(LinesWithMarker(bView, linemarker::ToolError), std::vector<long>{4});
+    // Past the last it wraps; Previous goes back.
+    ASSERT_TRUE(f.host.Commands().Execute(cmd::NextError));
+    EXPECT_EQ(f.host.active, a);
+    ASSERT_TRUE(f.host.Commands().Execute(cmd::PreviousError));
+    EXPECT_EQ(f.host.active->TextView(), bView);
+
+    // The next run clears the list and every mark; with nothing listed the
+    // keys say so.
+    f.module->RunTool(cmd::ToolFirst + 1);
+    EXPECT_EQ(errors->Count(), 0);
+    EXPECT_TRUE(LinesWithMarker(a->textView, linemarker::ToolError).empty());
+    EXPECT_TRUE(LinesWithMarker(bView, linemarker::ToolError).empty());
+    f.host.status.clear();
+    f.host.Commands().Execute(cmd::NextError);
+    EXPECT_FALSE(f.host.status.isEmpty());
+}
+
+TEST(ToolsModule, DoubleClickOnAnOutputLineOpensThePlace)
+{
+    ToolsFixture f({});
+    FakeDocument* a = f.Document("a.c", "x\ny\nz\n");
+    a->textView->OpenDocument(a->path, EncodingDetect);
+    CCmdView* pane = f.Pane();
+    ASSERT_TRUE(WaitUntil([&] { return pane->ShellInForeground(); }));
+    ASSERT_TRUE(pane->TypeCommandLine(QStringLiteral("printf 'a.c:2:1: error: typed by hand\\nnone.c:1:1: error: gone\\n'")));
+    auto rowOf = [&](const QString& text) {
+        for (int r = 0; r < pane->Rows(); ++r)
+            if (pane->LineText(r).startsWith(text))
+                return r;
+        return -1;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return rowOf("none.c") >= 0; }));
+    const int row = rowOf("a.c:2:1");
+    ASSERT_GE(row, 0);
+    const int cellH = pane->height() / pane->Rows();
+    QTest::mouseDClick(pane, Qt::LeftButton, Qt::NoModifier, QPoint(10, row * cellH + cellH / 2));
+    EXPECT_EQ(f.host.active, a);
+    EXPECT_EQ(CaretLine(a->textView), 1);
+
+    // A name that is no file says so and opens nothing.
+    const int missing = rowOf("none.c");
+    ASSERT_GE(missing, 0);
+    const int opened = f.host.opened.size();
+    QTest::mouseDClick(pane, Qt::LeftButton, Qt::NoModifier, QPoint(10, missing * cellH + cellH / 2));
+    EXPECT_EQ(f.host.opened.size(), opened);
+    EXPECT_TRUE(f.host.status.contains("none.c")) << f.host.status.toStdString();
+}
+
+TEST(ToolsModule, ProcessOutputWaitsWhileAProgramHasThePane)
+{
+    ToolsFixture f({Tool("Check", "echo 'a.c:1:1: error: held-line'", 0, "$(file_path)")});
+    FakeDocument* a = f.Document("a.c", "x\n");
+    CCmdView* pane = f.Pane();
+    ASSERT_TRUE(WaitUntil([&] { return pane->TypeCommandLine(QStringLiteral("cat")); }));
+    ASSERT_TRUE(WaitUntil([&] { return !pane->ShellInForeground(); }));
+
+    f.host.active = a;
+    f.module->RunTool(cmd::ToolFirst);
+    // Listed at once, but not written over the program's screen.
+    ASSERT_TRUE(WaitUntil([&] { return f.module->Errors()->Count() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return f.module->RunningProcesses() == 0; }));
+    EXPECT_GT(f.module->HeldOutputSize(), 0);
+    EXPECT_FALSE(pane->ScreenText().contains("held-line"));
+    EXPECT_TRUE(f.host.status.contains("Check")) << f.host.status.toStdString();
+
+    // When the program ends, the held output appears.
+    QTest::keyClick(pane, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(f.PaneShows("held-line"));
+    EXPECT_EQ(f.module->HeldOutputSize(), 0);
 }
