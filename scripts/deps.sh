@@ -9,6 +9,7 @@ PACKAGES=(
   libqscintilla2-qt6-dev
   libsqlite3-dev libtinyxml-dev zlib1g-dev libpcre2-dev
   universal-ctags libvterm-dev
+  dash zsh fish
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   libxml2-utils unrtf qpdf poppler-utils

@@ -26,7 +26,10 @@
 namespace {
 
 constexpr int kReadSlice = 64 * 1024;   // bytes taken per read call
-constexpr int kReadBudgetMs = 12;      // output handled before the loop gets a turn
+constexpr int kReadBudgetMs = 6;       // output taken before the loop gets a turn
+// Plain text gathered before it is laid out at the latest: bounds the
+// memory and the time of one layout.
+constexpr qsizetype kMaxPendingPlain = 8 << 20;
 constexpr int kQuickFailureMs = 1000;
 constexpr int kMaxQuickFailures = 3;
 
@@ -275,6 +278,7 @@ bool CCmdView::StartShell(QString* error)
         return true;
     const QString program = ChooseShell(config.program);
     const ShellKind kind = KindOfShell(program);
+    shellKind = kind;
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TERM"), QStringLiteral("xterm-256color"));
@@ -290,7 +294,9 @@ bool CCmdView::StartShell(QString* error)
     rcDir = std::make_unique<TempFolder>();
     const QByteArray script = ShellStartupScript(kind, config.userStartupFile, config.initScript);
     if (rcDir->isValid()) {
-        const QString rcName = kind == ShellKind::Zsh ? QStringLiteral(".zshrc") : QStringLiteral("rc.sh");
+        const QString rcName = kind == ShellKind::Zsh    ? QStringLiteral(".zshrc")
+                             : kind == ShellKind::Fish ? QStringLiteral("rc.fish")
+                                                       : QStringLiteral("rc.sh");
         QFile rc(rcDir->filePath(rcName));
         if (rc.open(QIODevice::WriteOnly))
             rc.write(script);
@@ -298,8 +304,13 @@ bool CCmdView::StartShell(QString* error)
             args << QStringLiteral("--rcfile") << rc.fileName();
         else if (kind == ShellKind::Zsh)
             env.insert(QStringLiteral("ZDOTDIR"), rcDir->path());
-        else
+        else if (kind == ShellKind::Fish) {
+            if (!config.userStartupFile)
+                args << QStringLiteral("--no-config");
+            args << QStringLiteral("--init-command") << QStringLiteral("source ") + ShellQuote(rc.fileName(), kind);
+        } else {
             env.insert(QStringLiteral("ENV"), rc.fileName());
+        }
     }
     args << QStringLiteral("-i");
 
@@ -368,25 +379,48 @@ void CCmdView::OnReadyRead()
     // take keys; whatever is left is taken on the next turn.
     QElapsedTimer clock;
     clock.start();
+    bool more = true;
     while (clock.elapsed() < kReadBudgetMs) {
         const QByteArray chunk = pty->Read(kReadSlice);
-        if (chunk.isEmpty())
-            return;
+        if (chunk.isEmpty()) {
+            more = false;
+            break;
+        }
         if (outputTap)
             outputTap(chunk.constData(), size_t(chunk.size()));
-        FeedOutput(chunk);
+        FeedFromShell(chunk);
     }
-    readTimer->start(0);
+    FlushPlainText();
+    if (more)
+        readTimer->start(0);
 }
 
-void CCmdView::FeedOutput(const QByteArray& bytes)
+void CCmdView::FeedFromShell(const QByteArray& bytes)
 {
     bytesProcessed += bytes.size();
     scanner.Feed(
         bytes.constData(), size_t(bytes.size()),
         [this](const char* b, size_t n) { FeedTerminal(b, n); },
-        [this](const QByteArray& body) { OnSequenceBody(body); });
+        [this](const QByteArray& body) {
+            FlushPlainText();
+            OnSequenceBody(body);
+        });
     ScheduleRepaint();
+}
+
+void CCmdView::FeedOutput(const QByteArray& bytes)
+{
+    FeedFromShell(bytes);
+    FlushPlainText();
+}
+
+void CCmdView::FlushPlainText()
+{
+    if (pendingPlain.isEmpty())
+        return;
+    QByteArray text;
+    text.swap(pendingPlain);
+    FeedPlainText(text.constData(), size_t(text.size()));
 }
 
 void CCmdView::ShowProgramOutput(const QByteArray& bytes)
@@ -414,12 +448,15 @@ void CCmdView::FeedEmulator(const char* bytes, size_t len)
     while (len > 0) {
         const size_t plain = PlainTextPrefix(bytes, len);
         if (plain > 0) {
-            FeedPlainText(bytes, plain);
+            if (pendingPlain.size() + qsizetype(plain) > kMaxPendingPlain)
+                FlushPlainText();
+            pendingPlain.append(bytes, qsizetype(plain));
             bytes += plain;
             len -= plain;
         }
         if (len == 0)
             break;
+        FlushPlainText();
         // Up to the next line end through the emulator as it is.
         const void* nl = std::memchr(bytes, '\n', len);
         const size_t n = nl ? size_t(static_cast<const char*>(nl) - bytes) + 1 : len;
@@ -556,24 +593,44 @@ void CCmdView::FeedPlainText(const char* bytes, size_t len)
     // above the cursor and the middle lines go straight into the history,
     // and the screen is redrawn from the last screenful of lines. The
     // result is what the emulator would have produced line by line.
-    std::vector<size_t> ends;   // offsets just past each "\n"
-    const char* p = bytes;
-    const char* end = bytes + len;
-    while (p < end) {
-        const void* nl = std::memchr(p, '\n', size_t(end - p));
+    //
+    // Only the first line end and the last lines that the history keeps are
+    // looked up one by one; the lines between them are only counted.
+    const size_t keep = size_t(rows);
+    const size_t wanted = size_t(kScrollbackLines) + keep + 2;
+    const void* firstNl = std::memchr(bytes, '\n', len);
+    if (!firstNl || altScreen) {
+        vterm_input_write(vt, bytes, len);
+        return;
+    }
+    const size_t end0 = size_t(static_cast<const char*>(firstNl) - bytes) + 1;
+    std::vector<size_t> tail;   // offsets just past the last line ends, newest first
+    for (size_t at = len; at > end0 && tail.size() < wanted;) {
+        const void* nl = memrchr(bytes + end0, '\n', at - end0);
         if (!nl)
             break;
-        p = static_cast<const char*>(nl) + 1;
-        ends.push_back(size_t(p - bytes));
+        const size_t off = size_t(static_cast<const char*>(nl) - bytes);
+        tail.push_back(off + 1);
+        at = off;
     }
-    const size_t lines = ends.size();
-    const size_t keep = size_t(rows);
-    if (altScreen || lines < 2 * keep + 4) {
+    std::reverse(tail.begin(), tail.end());
+    // Lines between the first and the tail, counted.
+    size_t between = 0;
+    if (!tail.empty() && tail.size() == wanted) {
+        const char* from = bytes + end0;
+        const char* to = bytes + tail.front() - 1;
+        between = size_t(std::count(from, to, '\n'));
+    }
+    const size_t lines = 1 + between + tail.size();
+    const size_t tailBase = lines - tail.size();   // index of tail[0]
+    // ends[i]: the offset just past the i-th line end.
+    auto endAt = [&](size_t i) { return i == 0 ? end0 : tail[i - tailBase]; };
+    if (lines < 2 * keep + 4) {
         vterm_input_write(vt, bytes, len);
         return;
     }
     // 1. The first line, through the emulator.
-    vterm_input_write(vt, bytes, ends[0]);
+    vterm_input_write(vt, bytes, end0);
     // 2. Rows above the cursor leave the screen first.
     const TermCell pen = CurrentPen();
     const int cursorRow = CursorPos().y();
@@ -599,16 +656,20 @@ void CCmdView::FeedPlainText(const char* bytes, size_t len)
         historyChanged = true;
     }
     const bool plainPen = pen.bg == TermCell::kDefaultColor && !(pen.attrs & AttrReverse);
+    // The kept lines' bytes in one block that their rows share.
+    const size_t blockStart = first < firstKept ? endAt(first - 1) : 0;
+    const QByteArray block = first < firstKept
+        ? QByteArray(bytes + blockStart, qsizetype(endAt(firstKept - 1) - blockStart)) : QByteArray();
     for (size_t i = first; i < firstKept; ++i) {
-        const char* line = bytes + ends[i - 1];
-        size_t n = ends[i] - ends[i - 1] - 1;   // without the "\n"
+        const char* line = bytes + endAt(i - 1);
+        size_t n = endAt(i) - endAt(i - 1) - 1;   // without the "\n"
         if (n > 0 && line[n - 1] == '\r')
             --n;
         bool ascii = plainPen;
         for (size_t k = 0; ascii && k < n; ++k)
             ascii = line[k] >= 0x20 && line[k] < 0x7F;
         if (!ascii) {
-            RenderPlainLine(line, ends[i] - ends[i - 1], pen);
+            RenderPlainLine(line, endAt(i) - endAt(i - 1), pen);
             continue;
         }
         // Rows of at most `cols` characters, trailing blanks cut.
@@ -620,7 +681,9 @@ void CCmdView::FeedPlainText(const char* bytes, size_t len)
             size_t used = take;
             while (used > 0 && line[at + used - 1] == ' ')
                 --used;
-            row.ascii = QByteArray(line + at, qsizetype(used));
+            row.ascii = block;
+            row.asciiFrom = int(line + at - (bytes + blockStart));
+            row.asciiLen = int(used);
             row.isAscii = true;
             AppendHistory(std::move(row));
             at += take;
@@ -629,7 +692,7 @@ void CCmdView::FeedPlainText(const char* bytes, size_t len)
     // 4. The last screenful from the top of a cleared screen.
     static const char clear[] = "\033[2J\033[H";
     vterm_input_write(vt, clear, sizeof clear - 1);
-    vterm_input_write(vt, bytes + ends[firstKept - 1], len - ends[firstKept - 1]);
+    vterm_input_write(vt, bytes + endAt(firstKept - 1), len - endAt(firstKept - 1));
 }
 
 void CCmdView::OnSequenceBody(const QByteArray& body)
@@ -725,9 +788,10 @@ void CCmdView::HistoryCells(const HistoryRow& row, std::vector<TermCell>& out)
         out = row.cells;
         return;
     }
-    out.assign(size_t(row.ascii.size()), row.pen);
-    for (qsizetype i = 0; i < row.ascii.size(); ++i)
-        out[size_t(i)].ch = char32_t(uchar(row.ascii[i]));
+    out.assign(size_t(row.asciiLen), row.pen);
+    const char* text = row.ascii.constData() + row.asciiFrom;
+    for (int i = 0; i < row.asciiLen; ++i)
+        out[size_t(i)].ch = char32_t(uchar(text[i]));
 }
 
 void CCmdView::AppendHistory(std::vector<TermCell>&& line)

@@ -78,6 +78,8 @@ public:
     // terminal (an editor, a pager, a build): the text would go to it.
     bool TypeCommandLine(const QString& text);
     bool ShellInForeground() const;
+    // `text` quoted for the pane's shell (see ShellQuote).
+    QString QuoteForShell(const QString& text) const { return ShellQuote(text, shellKind); }
     // Bytes as if the shell had printed them (the read path uses it too).
     void FeedOutput(const QByteArray& bytes);
     // Output of a program that wrote through a pipe rather than the
@@ -174,7 +176,8 @@ private:
     // into cells only when shown) the text with the pen it was written in.
     struct HistoryRow {
         std::vector<TermCell> cells;
-        QByteArray ascii;
+        QByteArray ascii;           // shared by the rows of one burst
+        int asciiFrom = 0, asciiLen = 0;
         TermCell pen;
         bool isAscii = false;
     };
@@ -182,6 +185,11 @@ private:
     // Output that only prints text and line ends (see FeedPlainText).
     static size_t PlainTextPrefix(const char* bytes, size_t len);
     void FeedPlainText(const char* bytes, size_t len);
+    // Plain text waiting for FeedPlainText: consecutive plain output of one
+    // event-loop turn goes through it at once, so lines that scroll away
+    // unseen are counted rather than laid out.
+    void FlushPlainText();
+    void FeedFromShell(const QByteArray& bytes);
     void RenderPlainLine(const char* bytes, size_t len, const TermCell& pen);
     TermCell CurrentPen() const;
     void AppendHistory(std::vector<TermCell>&& line);
@@ -200,6 +208,8 @@ private:
     DotSequenceScanner scanner;
     EscapeSanitizer sanitizer;
     OutputTap outputTap;
+    QByteArray pendingPlain;
+    ShellKind shellKind = ShellKind::Posix;
     bool crPending = false;          // ShowProgramOutput: the last piece ended in CR
     QScrollBar* scrollBar = nullptr;
     QTimer* repaintTimer = nullptr;

@@ -21,9 +21,11 @@ int HexValue(char c)
 
 } // namespace
 
-QString ShellQuote(const QString& text)
+QString ShellQuote(const QString& text, ShellKind kind)
 {
     QString out = text;
+    if (kind == ShellKind::Fish)
+        out.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
     out.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
     return QLatin1Char('\'') + out + QLatin1Char('\'');
 }
@@ -145,12 +147,37 @@ ShellKind KindOfShell(const QString& program)
         return ShellKind::Bash;
     if (name == QLatin1String("zsh"))
         return ShellKind::Zsh;
+    if (name == QLatin1String("fish"))
+        return ShellKind::Fish;
     return ShellKind::Posix;
 }
 
 QByteArray ShellStartupScript(ShellKind kind, bool userRc, const QString& initScript)
 {
     QByteArray s = "# Written by Scrivlet for the shell of its Command pane.\n";
+    if (kind == ShellKind::Fish) {
+        // The dot commands' sequence, printed by the external printf: fish
+        // strings cannot hold the NUL bytes between the fields.
+        s += "function __scrivlet_dot\n"
+             "    command printf '\\033]7766;%s;%s\\007' \"$SCRIVLET_DOT_TOKEN\" "
+             "(command printf '%s\\0' \"$PWD\" $argv | od -An -v -tx1 | tr -d ' \\n')\n"
+             "end\n"
+             "function .open; __scrivlet_dot .open $argv; end\n"
+             "function .about; __scrivlet_dot .about $argv; end\n"
+             "function fish_command_not_found\n"
+             "    if string match -q -- '.?*' $argv[1]\n"
+             "        __scrivlet_dot $argv\n"
+             "        return 0\n"
+             "    end\n"
+             "    printf 'fish: Unknown command: %s\\n' $argv[1] >&2\n"
+             "end\n";
+        QString fishInit = initScript;
+        if (fishInit.endsWith(QLatin1String(".sh")))
+            fishInit = fishInit.left(fishInit.size() - 3) + QStringLiteral(".fish");
+        if (!fishInit.isEmpty() && QFileInfo(fishInit).isFile())
+            s += "source " + ShellQuote(fishInit, kind).toLocal8Bit() + "\n";
+        return s;
+    }
     if (userRc) {
         if (kind == ShellKind::Bash)
             s += "[ -f \"$HOME/.bashrc\" ] && . \"$HOME/.bashrc\"\n";
@@ -163,6 +190,14 @@ QByteArray ShellStartupScript(ShellKind kind, bool userRc, const QString& initSc
         "    printf '\\033]7766;%s;%s\\007' \"$SCRIVLET_DOT_TOKEN\" "
         "\"$(printf '%s\\0' \"$PWD\" \"$@\" | od -An -v -tx1 | tr -d ' \\n')\"\n"
         "    return 0\n";
+    if (kind == ShellKind::Posix) {
+        // No hook for unknown commands: the two commands are aliases.
+        if (userRc)
+            s += "[ -f \"$HOME/.shrc\" ] && . \"$HOME/.shrc\"\n";
+        s += "__scrivlet_dot() {\n" + hookBody + "}\n";
+        for (const char* word : {".open", ".OPEN", ".Open", ".about", ".ABOUT", ".About"})
+            s += QByteArray("alias ") + word + "='__scrivlet_dot " + word + "'\n";
+    }
     if (kind == ShellKind::Bash) {
         s += QByteArray("if declare -F command_not_found_handle >/dev/null; then\n"
              "  eval \"__scrivlet_prev_cnf() $(declare -f command_not_found_handle | tail -n +2)\"\n"

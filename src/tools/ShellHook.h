@@ -23,8 +23,19 @@
 #include <cstddef>
 #include <functional>
 
-// A string quoted for a POSIX shell: 'it'\''s' for it's.
-QString ShellQuote(const QString& text);
+// Which start-up file the Command pane writes for a shell, and how text is
+// quoted for it.
+//  - bash and zsh: the hook for unknown commands catches every dot word;
+//  - fish: .open and .about are functions, other dot words go through its
+//    hook for unknown commands (fish still prints its own note for those);
+//  - sh, dash and other POSIX shells have no such hook: .open and .about are
+//    aliases (in lower and upper case), other dot words are unknown commands.
+enum class ShellKind { Bash, Zsh, Fish, Posix };
+ShellKind KindOfShell(const QString& program);
+
+// A string quoted for a POSIX shell: 'it'\''s' for it's. For fish, whose
+// single quotes take \\ and \' as escapes, a backslash is doubled too.
+QString ShellQuote(const QString& text, ShellKind kind = ShellKind::Posix);
 
 struct DotCommand {
     QString folder;     // the shell's current folder
@@ -60,11 +71,8 @@ private:
     bool overflow = false;
 };
 
-// Which start-up file the Command pane writes for a shell.
-enum class ShellKind { Bash, Zsh, Posix };
-ShellKind KindOfShell(const QString& program);
-
 // The start-up script for a shell: the user's own start-up file (unless
-// `userRc` is false), the hook for dot commands, then `initScript` when the
-// file exists.
+// `userRc` is false; fish reads its own), the hook for dot commands, then
+// `initScript` when the file exists (for fish, the file of the same name
+// ending in .fish, since a POSIX script cannot be sourced there).
 QByteArray ShellStartupScript(ShellKind kind, bool userRc, const QString& initScript);

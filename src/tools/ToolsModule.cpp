@@ -276,7 +276,7 @@ void ToolsModule::RunExpanded(const ToolRecord& tool, const QString& command, co
                               DocumentWindow* bound)
 {
     // An empty folder means "stay where the shell is" rather than a cd that fails.
-    const QString cdLine = dir.isEmpty() ? QString() : QStringLiteral("cd -- ") + ShellQuote(dir);
+    const QString cdLine = dir.isEmpty() ? QString() : QStringLiteral("cd -- ") + Quote(dir);
     if (tool.flags & tool::RunAsBatch) {
         QFile batch(BatchFilePath());
         if (!batch.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -290,7 +290,7 @@ void ToolsModule::RunExpanded(const ToolRecord& tool, const QString& command, co
         if (!CommandPaneFree(tool, command, dir, bound))
             return;
         StartErrorRun(dir, true);
-        TypeCommandLine(QStringLiteral(". ") + ShellQuote(batch.fileName()));
+        TypeCommandLine(QStringLiteral(". ") + Quote(batch.fileName()));
         if (tool.flags & tool::ExpandCommandWindow)
             ShowCommandPaneKeepingFocus();
         return;
@@ -417,6 +417,11 @@ void ToolsModule::AfterProcess(int flags, DocumentWindow* bound)
         reload();
 }
 
+QString ToolsModule::Quote(const QString& text) const
+{
+    return view ? view->QuoteForShell(text) : ShellQuote(text);
+}
+
 // ---- places named by tool output --------------------------------------------------------
 
 void ToolsModule::StartErrorRun(const QString& folder, bool fromPane)
@@ -519,7 +524,7 @@ void ToolsModule::SwitchCommandDirectory()
         host.SetStatusText(LoadUiString(str::CommandPaneBusy));
         return;
     }
-    TypeCommandLine(QStringLiteral("cd -- ") + ShellQuote(FolderOf(doc->FilePath())));
+    TypeCommandLine(QStringLiteral("cd -- ") + Quote(FolderOf(doc->FilePath())));
     ShowCommandPane();
 }
 

@@ -101,6 +101,8 @@ private:
     void OnDotCommand(const DotCommand& command);
     void ShowCommandPane();
     bool IsOpen(DocumentWindow* doc) const;
+    // `text` quoted for the Command pane's shell.
+    QString Quote(const QString& text) const;
     // A new run whose output is scanned for places; `fromPane`: the output
     // comes through the pane's terminal rather than a process's pipe.
     void StartErrorRun(const QString& folder, bool fromPane);

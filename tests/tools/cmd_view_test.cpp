@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include "tools_fixture.h"
@@ -425,4 +426,30 @@ TEST(CmdViewShell, CopyAndBracketedPaste)
     pane.view->Select(QPoint(0, 0), QPoint(pane.view->Columns(), 0));
     pane.view->copy();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), pane.view->LineText(0));
+}
+
+TEST(CmdViewShell, OpenAndAboutWorkInEveryShell)
+{
+    // scripts/deps.sh installs dash, zsh and fish; a missing one fails here
+    // rather than passing unseen.
+    for (const char* name : {"bash", "dash", "zsh", "fish"}) {
+        const QString program = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        ASSERT_FALSE(program.isEmpty()) << name << " is not installed";
+        ShellConfig config;
+        config.program = program;
+        ShellPane pane(config);
+        ASSERT_TRUE(pane.Sync(10000)) << name << ": " << pane.view->ScreenText().toStdString();
+        QSignalSpy spy(pane.view.get(), &CCmdView::dotCommand);
+        // A folder whose name needs quoting in every shell's own way.
+        const QString folder = pane.dir.filePath(QStringLiteral("it's a \\ dir\\"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        pane.view->TypeCommandLine(QStringLiteral("cd -- %1 && .open a.txt 'b c.txt'").arg(pane.view->QuoteForShell(folder)));
+        ASSERT_TRUE(WaitUntil([&] { return spy.count() == 1; }, 10000)) << name << ": " << pane.view->ScreenText().toStdString();
+        const DotCommand cmd = spy.at(0).at(0).value<DotCommand>();
+        EXPECT_EQ(cmd.word, QStringLiteral(".open")) << name;
+        EXPECT_EQ(cmd.args, (QStringList{"a.txt", "b c.txt"})) << name;
+        EXPECT_EQ(QDir(cmd.folder).canonicalPath(), QDir(folder).canonicalPath()) << name;
+        pane.view->TypeCommandLine(QStringLiteral(".ABOUT"));
+        EXPECT_TRUE(pane.ScreenHas(QStringLiteral("Scrivlet"), 10000)) << name << ": " << pane.view->ScreenText().toStdString();
+    }
 }
