@@ -1,17 +1,27 @@
 // Command pane throughput: a burst of shell output through the terminal.
-// For each command it prints the time until the output ended, the longest
-// gap of the interface thread (a 5 ms timer that should keep ticking), the
-// number of repaints and their rate.
+// For each command it prints the time until the output ended, the gaps of
+// the interface thread while it ran (a 5 ms timer that should keep ticking:
+// median, 99th percentile, longest, and how many gaps exceeded 16 and 50
+// ms), the number of repaints and their rate, and how late keys typed into a
+// document beside the pane arrived (one key every 20 ms, posted as a user's
+// key would be, timed from posting to the document receiving it).
 //
-// Usage: command_pane [file-of-50-MB]   (scripts/bench-command-pane.sh makes
-// the file, runs this on a real X server and times xterm for comparison)
+// Usage: command_pane [file-of-50-MB] [rows]
+// (scripts/bench-command-pane.sh makes the file, runs this on a real X
+// server and times xterm for comparison)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <deque>
+#include <vector>
 
+#include "editor/TextView.h"
 #include "tools/CmdView.h"
 
 namespace {
@@ -27,17 +37,53 @@ public:
     }
 };
 
-bool WaitFor(CCmdView& view, const QString& marker, int timeoutMs, qint64* longestGap)
+// Times each posted key from posting to the document's key handler.
+class KeyLatency : public QObject {
+public:
+    std::deque<qint64> posted;
+    std::vector<qint64> latencies;
+    QElapsedTimer clock;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress && !posted.empty()) {
+            latencies.push_back(clock.elapsed() - posted.front());
+            posted.pop_front();
+        }
+        return false;
+    }
+};
+
+qint64 Percentile(std::vector<qint64> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+struct Gaps {
+    std::vector<qint64> all;
+};
+
+bool WaitFor(CCmdView& view, const QString& marker, int timeoutMs, Gaps* gaps, CTextView* doc, KeyLatency* keys)
 {
     QElapsedTimer clock, gap;
     clock.start();
     gap.start();
     QTimer ticker;
     ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        *longestGap = std::max(*longestGap, gap.restart());
-    });
+    QObject::connect(&ticker, &QTimer::timeout, [&] { gaps->all.push_back(gap.restart()); });
     ticker.start();
+    QTimer typist;
+    typist.setInterval(20);
+    if (doc && keys) {
+        QObject::connect(&typist, &QTimer::timeout, [&] {
+            keys->posted.push_back(keys->clock.elapsed());
+            QCoreApplication::postEvent(doc, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+            QCoreApplication::postEvent(doc, new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+        });
+        typist.start();
+    }
     // The screen is looked at ten times a second, so the check costs little.
     bool found = false;
     QTimer check;
@@ -49,19 +95,29 @@ bool WaitFor(CCmdView& view, const QString& marker, int timeoutMs, qint64* longe
     return found;
 }
 
-void Run(CCmdView& view, PaintCounter& counter, const char* label, const QString& command)
+void Run(CCmdView& view, PaintCounter& counter, CTextView* doc, const char* label, const QString& command)
 {
     static int n = 0;
     const QString marker = QStringLiteral("__burst_%1_done__").arg(++n);
     counter.paints = 0;
-    qint64 longest = 0;
+    Gaps gaps;
+    KeyLatency keys;
+    keys.clock.start();
+    doc->installEventFilter(&keys);
     QElapsedTimer clock;
     clock.start();
     view.TypeCommandLine(command + QStringLiteral("; echo __burst_%1_'done'__").arg(n));
-    const bool ok = WaitFor(view, marker, 600000, &longest);
+    const bool ok = WaitFor(view, marker, 600000, &gaps, doc, &keys);
     const double secs = clock.elapsed() / 1000.0;
-    std::printf("%-28s %s %8.2f s  longest stall %4lld ms  repaints %5d (%.0f/s)\n", label, ok ? "done" : "TIMEOUT", secs,
-                static_cast<long long>(longest), counter.paints, counter.paints / std::max(secs, 0.001));
+    doc->removeEventFilter(&keys);
+    const auto over = [&](qint64 ms) { return std::count_if(gaps.all.begin(), gaps.all.end(), [ms](qint64 g) { return g > ms; }); };
+    std::printf("%-22s %s %7.2f s  stalls: p50 %3lld ms  p99 %3lld ms  longest %4lld ms  >16 ms %4ld  >50 ms %3ld"
+                "  repaints %5d (%.0f/s)  keys: p99 %3lld ms  longest %3lld ms\n",
+                label, ok ? "done" : "TIMEOUT", secs, static_cast<long long>(Percentile(gaps.all, 0.5)),
+                static_cast<long long>(Percentile(gaps.all, 0.99)),
+                static_cast<long long>(Percentile(gaps.all, 1.0)), long(over(16)), long(over(50)), counter.paints,
+                counter.paints / std::max(secs, 0.001), static_cast<long long>(Percentile(keys.latencies, 0.99)),
+                static_cast<long long>(Percentile(keys.latencies, 1.0)));
     std::fflush(stdout);
 }
 
@@ -72,6 +128,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     QString file = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const int wantRows = argc > 2 ? std::max(5, atoi(argv[2])) : 35;
     if (file.isEmpty()) {
         file = dir.filePath(QStringLiteral("text.txt"));
         QFile f(file);
@@ -85,16 +142,24 @@ int main(int argc, char** argv)
     ShellConfig config;
     config.program = QStringLiteral("/bin/bash");
     config.userStartupFile = false;
-    CCmdView view(config);
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* doc = new CTextView(&window);
+    auto* view = new CCmdView(config, &window);
+    layout->addWidget(doc, 1);
+    layout->addWidget(view, 2);
     PaintCounter counter;
-    view.installEventFilter(&counter);
-    view.resize(900, 600);
-    view.show();
-    qint64 dummy = 0;
-    view.TypeCommandLine(QStringLiteral("echo __ready__"));
-    WaitFor(view, QStringLiteral("__ready__\n"), 10000, &dummy);
-    std::printf("terminal %d x %d\n", view.Columns(), view.Rows());
-    Run(view, counter, "cat 50 MB text file", QStringLiteral("cat '%1'").arg(file));
-    Run(view, counter, "yes | head -c 200M", QStringLiteral("yes | head -c 200M"));
+    view->installEventFilter(&counter);
+    window.show();
+    // Rows as asked: the pane's height follows the font.
+    const int rowHeight = std::max(1, view->height() / std::max(1, view->Rows()));
+    window.resize(1300, wantRows * rowHeight + 40);
+    QCoreApplication::processEvents();
+    Gaps dummy;
+    view->TypeCommandLine(QStringLiteral("echo __ready__"));
+    WaitFor(*view, QStringLiteral("__ready__\n"), 10000, &dummy, nullptr, nullptr);
+    std::printf("terminal %d x %d\n", view->Columns(), view->Rows());
+    Run(*view, counter, doc, "cat 50 MB text file", QStringLiteral("cat '%1'").arg(file));
+    Run(*view, counter, doc, "yes | head -c 200M", QStringLiteral("yes | head -c 200M"));
     return 0;
 }

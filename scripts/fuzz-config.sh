@@ -16,6 +16,7 @@
 #   session       the session file reader (nesting check, XML, entries)
 #   recovery_copy the recovery-copy reader (reads back what it wrote)
 #   lsp_message   the language servers' message reader (any split, limits)
+#   error_output  the scanner of tool output for file:line places (any split)
 # New inputs go to a scratch folder per target; the seed corpora in
 # tests/fuzz/corpus* stay as they are.
 set -euo pipefail
@@ -24,7 +25,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-120}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(config file_text ini command_line tag_lines translation editorconfig single_instance terminal dot_sequence session recovery_copy lsp_message)
+[ ${#targets[@]} -eq 0 ] && targets=(config file_text ini command_line tag_lines translation editorconfig single_instance terminal dot_sequence session recovery_copy lsp_message error_output)
 out="${SCRIVLET_BUILD_DIR:-$here/build}/fuzz"
 mkdir -p "$out"
 cxx=(clang++ -std=c++17 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
@@ -83,6 +84,9 @@ build() {
     lsp_message)
       "${cxx[@]}" "$here/tests/fuzz/lsp_message_fuzz.cpp" "$here"/src/lsp/MessageReader.cpp "${qt[@]}" \
         -o "$out/lsp_message_fuzz" ;;
+    error_output)
+      "${cxx[@]}" "$here/tests/fuzz/error_output_fuzz.cpp" "$here"/src/tools/ErrorScanner.cpp "${qt[@]}" \
+        -o "$out/error_output_fuzz" ;;
     *) echo "unknown fuzz target: $name" >&2; exit 2 ;;
   esac
 }
