@@ -17,6 +17,7 @@
 #   recovery_copy the recovery-copy reader (reads back what it wrote)
 #   lsp_message   the language servers' message reader (any split, limits)
 #   error_output  the scanner of tool output for file:line places (any split)
+#   pdf_font      the PDF writer's font checks, glyph lookup and subsetting (any font bytes)
 # New inputs go to a scratch folder per target; the seed corpora in
 # tests/fuzz/corpus* stay as they are.
 set -euo pipefail
@@ -25,7 +26,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-120}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(config file_text ini command_line tag_lines translation editorconfig single_instance terminal dot_sequence session recovery_copy lsp_message error_output)
+[ ${#targets[@]} -eq 0 ] && targets=(config file_text ini command_line tag_lines translation editorconfig single_instance terminal dot_sequence session recovery_copy lsp_message error_output pdf_font)
 out="${SCRIVLET_BUILD_DIR:-$here/build}/fuzz"
 mkdir -p "$out"
 cxx=(clang++ -std=c++17 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
@@ -81,6 +82,12 @@ build() {
     recovery_copy)
       "${cxx[@]}" "$here/tests/fuzz/recovery_copy_fuzz.cpp" "$here"/src/app/RecoveryCopy.cpp \
         "$here"/src/platform/BoundedRead.cpp "${qt[@]}" -o "$out/recovery_copy_fuzz" ;;
+    pdf_font)
+      # Seed: an installed TrueType font (fonts-dejavu-core), not kept in the tree.
+      mkdir -p "$out/seeds_pdf_font"
+      cp -n "$(fc-match -f '%{file}' 'DejaVu Sans Mono')" "$out/seeds_pdf_font/" 2>/dev/null || true
+      "${cxx[@]}" "$here/tests/fuzz/pdf_font_fuzz.cpp" "$here"/src/export/PdfFonts.cpp "${qt[@]}" \
+        $(pkg-config --cflags --libs freetype2 harfbuzz harfbuzz-subset fontconfig) -lz -o "$out/pdf_font_fuzz" ;;
     lsp_message)
       "${cxx[@]}" "$here/tests/fuzz/lsp_message_fuzz.cpp" "$here"/src/lsp/MessageReader.cpp "${qt[@]}" \
         -o "$out/lsp_message_fuzz" ;;
@@ -95,8 +102,10 @@ for t in "${targets[@]}"; do
   build "$t"
   seeds="$here/tests/fuzz/corpus_$t"
   [ "$t" = config ] && seeds="$here/tests/fuzz/corpus"
+  maxlen=4096
+  if [ "$t" = pdf_font ]; then seeds="$out/seeds_pdf_font"; maxlen=1000000; fi
   mkdir -p "$out/corpus_$t"
   echo "== $t: $seconds s"
-  "$out/${t}_fuzz" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+  "$out/${t}_fuzz" -max_total_time="$seconds" -max_len="$maxlen" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$out/${t}-" "$out/corpus_$t" "$seeds"
 done
