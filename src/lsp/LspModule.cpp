@@ -273,6 +273,8 @@ LspModule::LspModule(FrameHost& host, QObject* parent, CommandLookup lookup)
 
 LspModule::~LspModule()
 {
+    if (CurrentSymbolSource() == this)
+        SetSymbolSource(nullptr);
     quitting = true;
     documents.clear();
     for (auto& [key, server] : servers)
@@ -396,6 +398,7 @@ void LspModule::Init()
     });
     for (DocumentWindow* doc : host.Documents())
         Attach(doc);
+    SetSymbolSource(this);
 }
 
 // ---- documents ---------------------------------------------------------------------
@@ -1247,6 +1250,72 @@ void LspModule::OnSignatureHelp(DocEntry* d, const QJsonValue& result)
     ShowCallTip(d->view, caret, label);
     if (hlEnd > hlStart)
         d->view->Send(Sci::SCI_CALLTIPSETHLT, hlStart, hlEnd);
+}
+
+// ---- document symbols ------------------------------------------------------------------
+
+namespace {
+
+QString SymbolKindName(int kind)
+{
+    static const char* const kNames[] = {
+        "", "file", "module", "namespace", "package", "class", "method", "property", "field",
+        "constructor", "enum", "interface", "function", "variable", "constant", "string", "number",
+        "boolean", "array", "object", "key", "null", "enum member", "struct", "event", "operator",
+        "type parameter",
+    };
+    return QString::fromLatin1(kind > 0 && kind < int(std::size(kNames)) ? kNames[kind] : "symbol");
+}
+
+// DocumentSymbol trees (children nested) or flat SymbolInformation lists.
+void FlattenSymbols(const QJsonArray& array, const QString& container, int depth, QVector<SourceSymbol>* out)
+{
+    for (const QJsonValue& v : array) {
+        if (out->size() >= 100000 || depth > 64)
+            return;
+        const QJsonObject o = v.toObject();
+        SourceSymbol s;
+        s.name = o.value("name").toString();
+        s.kind = SymbolKindName(o.value("kind").toInt());
+        Position start, end;
+        if (o.contains("location")) {
+            s.container = o.value("containerName").toString();
+            ReadRange(o.value("location").toObject().value("range"), &start, &end);
+        } else {
+            s.container = container;
+            if (!ReadRange(o.value("selectionRange"), &start, &end))
+                ReadRange(o.value("range"), &start, &end);
+        }
+        s.line = start.line;
+        out->append(s);
+        FlattenSymbols(o.value("children").toArray(), s.name, depth + 1, out);
+    }
+}
+
+} // namespace
+
+bool LspModule::RequestSymbols(DocumentWindow* doc, QObject* receiver, Callback done)
+{
+    DocEntry* d = Find(doc);
+    if (!d || !d->view || !d->server->client || !d->server->client->Supports(QStringLiteral("documentSymbolProvider")))
+        return false;
+    SendChanges(d);
+    const int version = d->version;
+    QPointer<QObject> target = receiver;
+    QPointer<CTextView> view = d->view;
+    d->server->client->Request(QStringLiteral("textDocument/documentSymbol"),
+                               QJsonObject{{"textDocument", QJsonObject{{"uri", d->uri}}}},
+                               [=](const QJsonValue& result, const QJsonObject&) {
+                                   DocEntry* now = Find(doc);
+                                   if (!target || !now || now->view != view || !view || now->version != version)
+                                       return;
+                                   QVector<SourceSymbol> symbols;
+                                   FlattenSymbols(result.toArray(), QString(), 0, &symbols);
+                                   std::stable_sort(symbols.begin(), symbols.end(),
+                                                    [](const SourceSymbol& a, const SourceSymbol& b) { return a.line < b.line; });
+                                   done(symbols);
+                               });
+    return true;
 }
 
 // ---- rename and format -------------------------------------------------------------------

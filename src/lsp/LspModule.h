@@ -33,6 +33,7 @@
 #include <memory>
 
 #include "host/LineMarkers.h"
+#include "host/SymbolSource.h"
 #include "lsp/ServerConfig.h"
 #include "lsp/TextPosition.h"
 
@@ -52,7 +53,7 @@ struct Diagnostic {
     QString message;
 };
 
-class LspModule : public QObject {
+class LspModule : public QObject, public SymbolSource {
     Q_OBJECT
 public:
     enum { ErrorIndicator = 20, WarningIndicator = 21, InfoIndicator = 22 };
@@ -92,6 +93,10 @@ public:
     void Rename(DocumentWindow* doc, long position, const QString& newName);
     void Format(bool selectionOnly);
     void GoToProblem(bool forward);
+
+    // SymbolSource: the server's document symbols, flattened in document
+    // order with their containers.
+    bool RequestSymbols(DocumentWindow* doc, QObject* receiver, Callback done) override;
 
 signals:
     // A document's diagnostics were drawn (tests, benchmark).

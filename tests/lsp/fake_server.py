@@ -12,6 +12,7 @@ every change, and answers from plain text rules:
   rename       every occurrence in the open documents and the root's files
   formatting   trailing blanks removed
   completion   "alpha_long" (with a textEdit over the word) and "beta"
+  symbols      a function per "def <word>", holding a variable "local"
 $FAKE_MODE changes the behaviour: "crash" exits after each didOpen, "garbage"
 writes junk and a 40 MB message before its first diagnostics, "stale" marks
 diagnostics with an old version, "utf8" agrees on UTF-8 positions.
@@ -152,6 +153,7 @@ while True:
             "textDocumentSync": {"openClose": True, "change": 2, "save": True},
             "hoverProvider": True, "definitionProvider": True, "declarationProvider": True,
             "referencesProvider": True, "renameProvider": True, "documentFormattingProvider": True,
+            "documentSymbolProvider": True,
             "completionProvider": {"triggerCharacters": ["."]},
             "signatureHelpProvider": {"triggerCharacters": ["("]}}})
     elif method == "shutdown":
@@ -230,5 +232,14 @@ while True:
         answer(msg, {"isIncomplete": False, "items": [
             {"label": " alpha_long(int)", "textEdit": {"range": rng(t, s, i), "newText": "alpha_long()"}},
             {"label": "beta", "insertText": "beta"}]})
+    elif method == "textDocument/documentSymbol":
+        t = docs[params["textDocument"]["uri"]]
+        symbols = []
+        for m in re.finditer(r"def (\w+)", t):
+            inner = [{"name": "local", "kind": 13, "range": rng(t, m.start(), m.end()),
+                      "selectionRange": rng(t, m.start(1), m.end(1))}]
+            symbols.append({"name": m.group(1), "kind": 12, "range": rng(t, m.start(), m.end()),
+                            "selectionRange": rng(t, m.start(1), m.end(1)), "children": inner})
+        answer(msg, symbols)
     elif "id" in msg and method:
         send({"jsonrpc": "2.0", "id": msg["id"], "error": {"code": -32601, "message": "unknown"}})

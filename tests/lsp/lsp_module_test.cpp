@@ -312,3 +312,33 @@ TEST_F(LspModuleTest, LastDocumentClosedShutsTheServerDown)
     ASSERT_TRUE(QTest::qWaitFor([&] { return client.isNull(); }, 5000));
     EXPECT_NE(::kill(pid_t(pid), 0), 0);   // ended and reaped
 }
+
+// The module offers the server's document symbols to the host, flattened
+// with their containers; documents without a server are left to tagging.
+TEST_F(LspModuleTest, DocumentSymbolsAreOfferedThroughTheHost)
+{
+    Start();
+    ASSERT_EQ(CurrentSymbolSource(), module.get());
+    FakeDocument* doc = Open("sym.c", "int def first;\n\nint def second;\n");
+    FakeDocument* plain = Open("notes.txt", "def nothing\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return module->ClientFor(doc) && module->ClientFor(doc)->IsReady(); }, 10000));
+    QObject receiver;
+    EXPECT_FALSE(CurrentSymbolSource()->RequestSymbols(plain, &receiver, [](const QVector<SourceSymbol>&) {}));
+    QVector<SourceSymbol> got;
+    bool answered = false;
+    ASSERT_TRUE(CurrentSymbolSource()->RequestSymbols(doc, &receiver, [&](const QVector<SourceSymbol>& symbols) {
+        got = symbols;
+        answered = true;
+    }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));
+    ASSERT_EQ(got.size(), 4);
+    EXPECT_EQ(got[0].name, "first");
+    EXPECT_EQ(got[0].kind, "function");
+    EXPECT_EQ(got[0].line, 0);
+    EXPECT_EQ(got[1].name, "local");
+    EXPECT_EQ(got[1].container, "first");
+    EXPECT_EQ(got[3].container, "second");
+    EXPECT_EQ(got[3].line, 2);
+    module.reset();
+    EXPECT_EQ(CurrentSymbolSource(), nullptr);
+}
