@@ -10,13 +10,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "../tests/fake_host.h"
+#include "config/CommandIds.h"
 #include "lsp/LspModule.h"
 #include "lsp/ServerConfig.h"
 
@@ -29,6 +30,15 @@ void WriteFile(const QString& path, const QByteArray& text)
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write(text);
+}
+
+// 1,000 lines that each draw a warning (a constant that does not fit).
+QByteArray WarningLines()
+{
+    QByteArray text = "#include \"lib.h\"\n\n";
+    for (int i = 0; i < 1000; ++i)
+        text += "char value" + QByteArray::number(i) + " = 1000 + " + QByteArray::number(i) + ";\n";
+    return text;
 }
 
 // The project: lib<i>.c defines function<i>, which calls function<i-1>;
@@ -49,16 +59,33 @@ void MakeProject(const QString& root)
                     QByteArray::number(i) + ".c\", \"file\": \"lib" + QByteArray::number(i) + ".c\"},\n";
     }
     WriteFile(root + "/lib.h", header);
-    QByteArray errors = "#include \"lib.h\"\n\n";
-    for (int i = 0; i < 1000; ++i)
-        errors += "int value" + QByteArray::number(i) + " = function0(1, \"x\") + \"text\";\n";
-    WriteFile(root + "/errors.c", errors);
+    WriteFile(root + "/errors.c", "#include \"lib.h\"\n");
     WriteFile(root + "/main.c",
               "#include \"lib.h\"\n\nint main(void)\n{\n    int result = function39(3, \"abc\");\n"
               "    char *wrong = result;\n    return func\n}\n");
     commands += "  {\"directory\": \"" + root.toUtf8() + "\", \"command\": \"cc -c -I. main.c\", \"file\": \"main.c\"},\n";
     commands += "  {\"directory\": \"" + root.toUtf8() + "\", \"command\": \"cc -c -I. errors.c\", \"file\": \"errors.c\"}\n]\n";
     WriteFile(root + "/compile_commands.json", commands);
+}
+
+// Runs the event loop until `done` says so or `ms` have passed.
+template <typename Done>
+bool WaitFor(Done done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+void Wait(int ms)
+{
+    WaitFor([] { return false; }, ms);
 }
 
 double Median(std::vector<double> v)
@@ -113,7 +140,7 @@ int main(int argc, char** argv)
     auto* main = static_cast<FakeDocument*>(host.OpenFile(root + "/main.c", EncodingDetect, true));
     main->widget->resize(600, 400);
     main->widget->show();
-    QTest::qWaitFor([&] { return !module.Diagnostics(main).isEmpty(); }, 60000);
+    WaitFor([&] { return !module.Diagnostics(main).isEmpty(); }, 60000);
     const double firstDiagnostics = clock.nsecsElapsed() / 1e6;
     CTextView* view = main->textView;
     const QByteArray text = view->TextRange(0, view->TextLength());
@@ -125,7 +152,7 @@ int main(int argc, char** argv)
         view->Send(Sci::SCI_GOTOPOS, text.indexOf("function39") + 3);
         clock.restart();
         host.RunCommand(cmd::GoToDefinition);
-        if (QTest::qWaitFor([&] { return host.active != main; }, 20000))
+        if (WaitFor([&] { return host.active != main; }, 20000))
             definition.push_back(clock.nsecsElapsed() / 1e6);
     }
     // Completion after "func".
@@ -136,7 +163,7 @@ int main(int argc, char** argv)
         view->Send(Sci::SCI_GOTOPOS, text.indexOf("return func") + 11);
         clock.restart();
         host.RunCommand(cmd::CompleteFromServer);
-        if (QTest::qWaitFor([&] { return view->Send(Sci::SCI_AUTOCACTIVE) != 0; }, 20000))
+        if (WaitFor([&] { return view->Send(Sci::SCI_AUTOCACTIVE) != 0; }, 20000))
             completion.push_back(clock.nsecsElapsed() / 1e6);
     }
     view->Send(Sci::SCI_AUTOCCANCEL);
@@ -144,15 +171,22 @@ int main(int argc, char** argv)
     // The stall while errors.c's diagnostics arrive and are drawn.
     StallMeter quiet;
     quiet.Start();
-    QTest::qWait(500);
+    Wait(500);
     const double quietStall = quiet.StopMs();
-    StallMeter meter;
-    meter.Start();
+    // errors.c is opened clean; then its text is replaced by 1,000 lines
+    // with a warning each. The meter starts once the view has drawn the new
+    // text and before the change reaches the server.
     auto* errors = static_cast<FakeDocument*>(host.OpenFile(root + "/errors.c", EncodingDetect, true));
     errors->widget->resize(600, 400);
     errors->widget->show();
-    QTest::qWaitFor([&] { return module.Diagnostics(errors).size() >= 900; }, 120000);
-    QTest::qWait(300);
+    WaitFor([&] { return module.ClientFor(errors) && module.Version(errors) > 0; }, 20000);
+    Wait(1000);
+    errors->textView->SendStr(Sci::SCI_SETTEXT, 0, WarningLines().constData());
+    Wait(100);
+    StallMeter meter;
+    meter.Start();
+    WaitFor([&] { return module.Diagnostics(errors).size() >= 900; }, 120000);
+    Wait(300);
     const double stall = meter.StopMs();
     const int diagnostics = module.Diagnostics(errors).size();
 

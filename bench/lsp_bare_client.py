@@ -7,6 +7,7 @@ import json, os, subprocess, sys, time
 root, main = sys.argv[1], sys.argv[2]
 def_pos = {"line": int(sys.argv[3]), "character": int(sys.argv[4])}
 comp_pos = {"line": int(sys.argv[5]), "character": int(sys.argv[6])}
+start = time.monotonic()
 proc = subprocess.Popen(sys.argv[7:], cwd=root, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                         stderr=subprocess.DEVNULL)
 next_id = 0
@@ -44,13 +45,13 @@ def request(method, params):
 uri = "file://" + main
 request("initialize", {"processId": os.getpid(), "rootUri": "file://" + root, "capabilities": {}})
 send({"jsonrpc": "2.0", "method": "initialized", "params": {}})
-start = time.monotonic()
 send({"jsonrpc": "2.0", "method": "textDocument/didOpen",
       "params": {"textDocument": {"uri": uri, "languageId": "c", "version": 1, "text": open(main).read()}}})
 while True:
     msg = read()
     if msg.get("method") == "textDocument/publishDiagnostics" and msg["params"]["uri"] == uri:
         break
+# From the server's start, as the editor's figure is from opening the file.
 print("first diagnostics ms %.1f" % ((time.monotonic() - start) * 1000))
 for name, method, pos in (("definition", "textDocument/definition", def_pos),
                           ("completion", "textDocument/completion", comp_pos)):

@@ -10,8 +10,6 @@ namespace lsp {
 
 namespace {
 
-// Time one slice of incoming messages may take before the window gets a turn.
-constexpr qint64 kSliceMs = 8;
 // After "exit", the process gets this long to end before it is killed.
 constexpr int kExitGraceMs = 3000;
 
@@ -74,6 +72,9 @@ LspClient::LspClient(const QString& program, const QStringList& arguments, const
 
 LspClient::~LspClient()
 {
+    parser.RequestCancel();
+    parseWake.notify_all();
+    parser.Stop();
     if (process) {
         process->disconnect(this);
         if (process->state() != QProcess::NotRunning) {
@@ -104,6 +105,7 @@ bool LspClient::Start()
         if (error == QProcess::FailedToStart)
             OnFinished();
     });
+    StartParser();
     process->start(QIODevice::ReadWrite);
     if (process->state() == QProcess::NotRunning && process->error() == QProcess::FailedToStart)
         return false;
@@ -241,37 +243,45 @@ void LspClient::OnReadyRead()
 {
     if (!process)
         return;
-    const QByteArray bytes = process->readAllStandardOutput();
-    reader.Feed(bytes);
-    if (reader.HasMessage() && !queueScheduled) {
-        queueScheduled = true;
-        QTimer::singleShot(0, this, &LspClient::ProcessQueue);
+    reader.Feed(process->readAllStandardOutput());
+    QByteArray body;
+    bool any = false;
+    {
+        std::lock_guard<std::mutex> lock(parseMutex);
+        while (reader.Next(&body)) {
+            toParse.push_back(std::move(body));
+            any = true;
+        }
     }
+    if (any)
+        parseWake.notify_one();
 }
 
-void LspClient::ProcessQueue()
+void LspClient::StartParser()
 {
-    queueScheduled = false;
-    QElapsedTimer slice;
-    slice.start();
-    QPointer<LspClient> self(this);
-    QByteArray body;
-    while (reader.Next(&body)) {
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-        if (error.error != QJsonParseError::NoError || !doc.isObject())
-            ++badJson;
-        else
-            Dispatch(doc.object());
-        if (!self)
-            return;   // a handler ended this client
-        if (slice.elapsed() >= kSliceMs)
-            break;
-    }
-    if (reader.HasMessage() && !queueScheduled) {
-        queueScheduled = true;
-        QTimer::singleShot(0, this, &LspClient::ProcessQueue);
-    }
+    parser.Start([this](Worker& w) {
+        while (!w.Cancelled()) {
+            QByteArray body;
+            {
+                std::unique_lock<std::mutex> lock(parseMutex);
+                parseWake.wait_for(lock, std::chrono::milliseconds(100),
+                                   [&] { return !toParse.empty() || w.Cancelled(); });
+                if (toParse.empty())
+                    continue;
+                body = std::move(toParse.front());
+                toParse.pop_front();
+            }
+            QJsonParseError error;
+            const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+            if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+                ++badJson;
+                continue;
+            }
+            // One queued event per message, in order: the window gets a turn
+            // between any two of them.
+            Worker::Post(this, [this, message = doc.object()] { Dispatch(message); });
+        }
+    });
 }
 
 void LspClient::Dispatch(const QJsonObject& message)

@@ -6,8 +6,9 @@
 // standard output (MessageReader), its error output is discarded. Nothing
 // here waits: requests take a handler that runs on the interface thread when
 // the answer arrives, and answers are matched by id, so out-of-order answers
-// are fine. Incoming messages are handled in slices of a few milliseconds so
-// a flood of them never stalls the window.
+// are fine. Incoming messages are parsed on a worker thread (platform/
+// Worker.h) and handed back one event each, in order, so a large answer or a
+// flood of them never stalls the window.
 //
 // Start-up: "initialize" is sent at once; requests and notifications made
 // before its answer are held and sent after "initialized". Shutdown sends
@@ -22,10 +23,14 @@
 #include <QProcess>
 #include <QStringList>
 #include <QVector>
+#include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
+#include <mutex>
 
 #include "lsp/MessageReader.h"
+#include "platform/Worker.h"
 #include "lsp/TextPosition.h"
 
 class QTimer;
@@ -73,7 +78,7 @@ public:
     // Requests waiting for an answer.
     int PendingRequests() const { return int(pending.size()); }
     // Framing errors and unparsable messages seen so far.
-    int BadMessages() const { return reader.Errors() + badJson; }
+    int BadMessages() const { return reader.Errors() + badJson.load(); }
 
     // Largest unanswered requests are dropped after this time (a hung
     // server must not collect handlers without end).
@@ -95,7 +100,7 @@ private:
     void Send(const QJsonObject& message);
     void SendNow(const QJsonObject& message);
     void OnReadyRead();
-    void ProcessQueue();
+    void StartParser();
     void Dispatch(const QJsonObject& message);
     void AnswerServerRequest(const QJsonValue& id, const QString& method, const QJsonValue& params);
     void OnFinished();
@@ -106,12 +111,15 @@ private:
     QString root;
     QPointer<QProcess> process;
     MessageReader reader;
-    bool queueScheduled = false;
+    // Bodies waiting for the parser thread.
+    std::mutex parseMutex;
+    std::condition_variable parseWake;
+    std::deque<QByteArray> toParse;
+    std::atomic<int> badJson{0};
     bool ready = false;
     bool shuttingDown = false;
     bool finishedReported = false;
     int nextId = 1;
-    int badJson = 0;
     struct PendingRequest {
         Handler handler;
         qint64 sentAt = 0;
@@ -122,6 +130,7 @@ private:
     PositionEncoding encoding = PositionEncoding::Utf16;
     QElapsedTimer clock;
     QTimer* sweep = nullptr;
+    Worker parser;   // last: stopped and joined before the rest goes
 };
 
 } // namespace lsp

@@ -296,10 +296,12 @@ void LspModule::Init()
     problemTimer = new QTimer(this);
     problemTimer->setSingleShot(true);
     problemTimer->setInterval(30);
+    // Drawing and the list are separate turns of the event loop, so neither
+    // adds to the other's time away from the window.
     connect(problemTimer, &QTimer::timeout, this, [this] {
         for (auto& [doc, d] : documents)
             ApplyDiagnostics(d.get());
-        UpdateProblemList();
+        QTimer::singleShot(0, this, &LspModule::UpdateProblemList);
     });
 
     host.AddOptionPage(optionorder::LanguageServer, [](QWidget* parent) -> OptionPage* {
