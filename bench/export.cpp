@@ -4,6 +4,7 @@
 // embedded fonts, next to the standard-font output the writer falls back to
 // without fonts (how every PDF was written before fonts were embedded; goal:
 // under 2x its time) and next to paps | ps2pdf when those are installed.
+// The sizes are printed next to those of the uncompressed writer.
 // Arguments (both optional): an output folder, where the files stay so they
 // can be looked at (default: a temporary folder that is removed), and the
 // document size in bytes (default 5 MB).
@@ -190,6 +191,10 @@ int main(int argc, char** argv)
                 embedded * 1000, QFileInfo(embeddedPath).size() / 1048576.0,
                 ok && report.fontsEmbedded ? "ok" : "FAILED", report.uncovered);
     std::printf("embedded / standard: %.2fx (goal: under 2x)\n", plain > 0 ? embedded / plain : 0.0);
+    // The writer before its page streams were deflated, on the same 5 MB
+    // documents: glyph codes as hex digits, nothing compressed.
+    std::printf("reference, uncompressed writer at 5 MB: highlighted C++ 28.2 MB; mixed scripts 19.9 MB "
+                "(standard fonts), 36.4 MB (embedded)\n");
 
     // The external converters take minutes for 5 MB (paps writes hundreds
     // of MB of PostScript), so they get the first 512 KB and the time is

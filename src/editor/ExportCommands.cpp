@@ -47,6 +47,7 @@ enum : int {
     kPdfUncovered = 1901,
     kPdfNoFont = 1902,
     kPdfFontsSkipped = 1903,
+    kCouldNotSave = 1904,
 };
 
 // What the user should know about a PDF that was written: characters no
@@ -122,7 +123,7 @@ bool RunExportCommand(QsciScintillaBase* view, int id, const QString& documentPa
     QWidget* owner = parent ? parent : view;
     if (!ok) {
         QMessageBox::warning(owner, QStringLiteral("Scrivlet"),
-                             QStringLiteral("Could not save file \"%1\".").arg(path));
+                             FormatUi(TranslatedUiString(kCouldNotSave, "Could not save file \"%s\"."), {path}));
     } else if (id == cmd::ExportPdf) {
         const QString notes = PdfReportText(pdfReport);
         if (!notes.isEmpty())

@@ -4,7 +4,10 @@
 // Text that windows-1252 can hold is shown in the standard Type 1 fonts
 // (Courier, Helvetica, Times), which need no embedding: UTF-8 held by the
 // component is converted character by character. That keeps the common
-// case small and fast and its bytes as they have always been.
+// case small and fast.
+//
+// Page content streams are deflated on both paths (FlateDecode), as are the
+// embedded fonts and their maps.
 //
 // Text with any other character is shown entirely in embedded font subsets
 // (PdfFonts.h): every character is a two-byte CID of one font resource,
@@ -68,6 +71,18 @@ std::vector<int> IntList(const std::string& text, size_t count)
         start = comma + 1;
     }
     return values;
+}
+
+// A stream object's content: the data deflated (FlateDecode), since page
+// text repeats its operators and glyph codes line after line and packs to a
+// fraction. Should zlib fail, the data goes in as it is rather than as an
+// empty stream that would lose the page.
+std::string StreamObject(const std::string& data)
+{
+    const std::string packed = Deflate(data.data(), data.size());
+    if (packed.empty())
+        return Fmt("<</Length %d>>\nstream\n", int(data.size())) + data + "\nendstream\n";
+    return Fmt("<</Length %d/Filter/FlateDecode>>\nstream\n", int(packed.size())) + packed + "\nendstream\n";
 }
 
 class PdfWriter {
@@ -225,7 +240,8 @@ private:
     {
         pageOpen = false;
         FlushSegment();
-        WriteObject(Fmt("<</Length %d>>\nstream\n", int(pageText.size()) + 2) + pageText + "ET\nendstream\n");
+        pageText += "ET";
+        WriteObject(StreamObject(pageText));
     }
 
     Output& out;
@@ -253,7 +269,7 @@ private:
 // Page renderer for text shown in embedded fonts. Pages are laid out as by
 // PdfWriter (same margins, leading, page breaks; the Courier family wraps
 // long lines, using the real advance of each glyph), but every character is
-// a CID in hexadecimal, and the fonts are written after the pages, once it
+// a two-byte CID, and the fonts are written after the pages, once it
 // is known which glyphs the pages use. Styles whose face lacks bold or
 // italic are drawn with a stroke (render mode 2) or a slanted text matrix.
 class CidPdfWriter {
@@ -305,9 +321,17 @@ public:
             runStyle = style;
             runSpaces = space;
         }
-        static const char digits[] = "0123456789ABCDEF";
-        const char hex[4] = {digits[g.cid >> 12], digits[g.cid >> 8 & 15], digits[g.cid >> 4 & 15], digits[g.cid & 15]};
-        segment.append(hex, 4);
+        // Each CID as its two bytes in a literal string, half the size of
+        // hex before packing. Parentheses and backslashes are escaped, and
+        // so is CR: a reader takes a bare CR in a literal string for LF.
+        for (const int byte : {g.cid >> 8, g.cid & 0xFF}) {
+            if (byte == '(' || byte == ')' || byte == '\\')
+                segment += '\\';
+            if (byte == '\r')
+                segment += "\\r";
+            else
+                segment += char(byte);
+        }
         x += width;
     }
 
@@ -430,9 +454,9 @@ private:
                 shownStroke = st.colour;
             }
         }
-        pageText += "<";
+        pageText += "(";
         pageText += segment;
-        pageText += ">Tj\n";
+        pageText += ")Tj\n";
         segment.clear();
     }
 
@@ -440,7 +464,8 @@ private:
     {
         pageOpen = false;
         FlushSegment();
-        WriteObject(Fmt("<</Length %d>>\nstream\n", int(pageText.size()) + 2) + pageText + "ET\nendstream\n");
+        pageText += "ET";
+        WriteObject(StreamObject(pageText));
     }
 
     Output& out;

@@ -11,10 +11,56 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <vector>
+#include <zlib.h>
 #include "config/PropSetFile.h"
 #include "export/Export.h"
 #include "platform/CodePage.h"
 #include "platform/SciWrap.h"
+
+// zlib data unpacked; "<bad zlib>" when it is not whole zlib data.
+inline std::string Inflate(const std::string& packed)
+{
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return "<bad zlib>";
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    z.avail_in = uInt(packed.size());
+    std::string out;
+    char buffer[16384];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        rc = inflate(&z, Z_NO_FLUSH);
+        out.append(buffer, sizeof buffer - z.avail_out);
+        if (rc == Z_BUF_ERROR && z.avail_in == 0)
+            break;
+    }
+    inflateEnd(&z);
+    return rc == Z_STREAM_END && z.avail_in == 0 ? out : "<bad zlib>";
+}
+
+// The streams of a PDF (the pages' contents, and fonts and maps where
+// they are embedded), in file order, unpacked; each stream's
+// /Length must be the exact size of its data.
+inline std::vector<std::string> Streams(const std::string& pdf)
+{
+    std::vector<std::string> out;
+    // Each search starts past the data before it, which may hold any bytes.
+    for (size_t at = pdf.find("stream\n"); at != std::string::npos; at = pdf.find("stream\n", at + 1)) {
+        if (at >= 3 && pdf.compare(at - 3, 3, "end") == 0)
+            continue;
+        const size_t dict = pdf.rfind("<<", at);
+        const std::string head = pdf.substr(dict, at - dict);
+        const size_t length = std::stoul(head.substr(head.find("/Length ") + 8));
+        EXPECT_EQ(pdf.compare(at + 7 + length, 10, "\nendstream"), 0) << head;
+        std::string data = pdf.substr(at + 7, length);
+        out.push_back(head.find("/Filter/FlateDecode") != std::string::npos ? Inflate(data) : data);
+        at += 7 + length;
+    }
+    return out;
+}
 
 enum class Format { Html, Rtf, Pdf, Tex };
 

@@ -182,9 +182,12 @@ TEST_F(PdfFontsTest, MixedScriptsEmbedSubsetsThatReadBackAndRender)
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"DejaVuSans", "DejaVuSans-Bold", "WenQuanYiMicroHei"}));
-    EXPECT_NE(pdf.find(" Tm\n"), std::string::npos);
-    EXPECT_NE(pdf.find("1 0 0.21 1 "), std::string::npos) << "italic is slanted";
-    EXPECT_NE(pdf.find("2 Tr "), std::string::npos) << "bold without a bold face is stroked";
+    std::string pages;
+    for (const std::string& s : Streams(pdf))
+        pages += s;
+    EXPECT_NE(pages.find(" Tm\n"), std::string::npos);
+    EXPECT_NE(pages.find("1 0 0.21 1 "), std::string::npos) << "italic is slanted";
+    EXPECT_NE(pages.find("2 Tr "), std::string::npos) << "bold without a bold face is stroked";
 
     // A subset is small: one CJK glyph out of a 5 MB collection.
     EXPECT_LT(pdf.size(), 120000u);
@@ -355,4 +358,31 @@ TEST_F(PdfFontsTest, CourierWrapsByTheGlyphsOwnWidths)
     QStringList lines = QString::fromStdString(TextBack()).split('\n', Qt::SkipEmptyParts);
     lines.removeAll("\f");
     EXPECT_EQ(lines, QStringList({QString(46, QChar(0x4E2D)), QString(46, QChar(0x4E2D)), QString(8, QChar(0x4E2D))}));
+}
+
+TEST_F(PdfFontsTest, GlyphCodesThatLookLikeStringSyntaxReadBack)
+{
+    // CIDs are handed out in order of first use, so 10800 distinct
+    // ideographs take every CID up to 0x2A30: among them codes whose bytes
+    // are '(' , ')', '\' or CR (0x0D28, 0x0D0A, 0x285C, 0x2929, ...), which
+    // a page writes into its strings and a reader must get back unchanged.
+    UseDejaVuAndWqy();
+    QString text;
+    for (int i = 0; i < 10800; ++i) {
+        text += QChar(0x4E00 + i);
+        if (i % 40 == 39)
+            text += '\n';
+    }
+    SetPlain(text.toUtf8());
+    PdfExportReport report;
+    const std::string pdf = Export(&report);
+    ASSERT_TRUE(report.fontsEmbedded);
+    EXPECT_EQ(report.uncovered, 0);
+    // Not every reader keeps a bare CR inside a string: the pages hold none.
+    for (const std::string& s : Streams(pdf))
+        if (s.rfind("BT ", 0) == 0)
+            EXPECT_EQ(s.find('\r'), std::string::npos);
+    QString back = QString::fromStdString(TextBack());
+    back.remove('\f');
+    EXPECT_EQ(back.split('\n', Qt::SkipEmptyParts), text.split('\n', Qt::SkipEmptyParts));
 }

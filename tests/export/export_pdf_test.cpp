@@ -3,19 +3,6 @@
 
 namespace {
 
-// The content streams of the pages, in file order.
-std::vector<std::string> Streams(const std::string& pdf)
-{
-    std::vector<std::string> out;
-    for (size_t at = pdf.find("stream\n"); at != std::string::npos; at = pdf.find("stream\n", at + 1)) {
-        if (at >= 3 && pdf.compare(at - 3, 3, "end") == 0)
-            continue;
-        size_t end = pdf.find("\nendstream", at);
-        out.push_back(pdf.substr(at + 7, end - at - 7));
-    }
-    return out;
-}
-
 size_t Count(const std::string& s, const std::string& what)
 {
     size_t n = 0;
@@ -82,7 +69,8 @@ TEST_F(PdfExportTest, EmptyDocumentIsOneValidPage)
     ASSERT_EQ(streams.size(), 1u);
     std::string content = "BT 1 0 0 1 72 712 Tm\n/F1 10 Tf 0 0 0 rg 0 -12.0 TD\nET";
     EXPECT_EQ(streams[0], content);
-    EXPECT_NE(pdf.find("5 0 obj\n<</Length " + std::to_string(content.size()) + ">>\nstream\n"), std::string::npos);
+    EXPECT_NE(pdf.find("5 0 obj\n<</Length "), std::string::npos);
+    EXPECT_NE(pdf.find("/Filter/FlateDecode>>\nstream\n"), std::string::npos);
     EXPECT_NE(pdf.find("<</Type/Page/Parent 8 0 R\n/MediaBox[ 0 0 612 792]\n/Contents 5 0 R\n"
                        "/Resources 6 0 R\n>>\n"), std::string::npos) << pdf;
     EXPECT_NE(pdf.find("<</Type/Pages/Kids[\n7 0 R\n]/Count 1\n>>\n"), std::string::npos);
