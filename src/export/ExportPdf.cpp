@@ -73,18 +73,6 @@ std::vector<int> IntList(const std::string& text, size_t count)
     return values;
 }
 
-// A stream object's content: the data deflated (FlateDecode), since page
-// text repeats its operators and glyph codes line after line and packs to a
-// fraction. Should zlib fail, the data goes in as it is rather than as an
-// empty stream that would lose the page.
-std::string StreamObject(const std::string& data)
-{
-    const std::string packed = Deflate(data.data(), data.size());
-    if (packed.empty())
-        return Fmt("<</Length %d>>\nstream\n", int(data.size())) + data + "\nendstream\n";
-    return Fmt("<</Length %d/Filter/FlateDecode>>\nstream\n", int(packed.size())) + packed + "\nendstream\n";
-}
-
 class PdfWriter {
 public:
     PdfWriter(Output& out, const FontFamily& family, const PdfStyle* styles, int fontSize,
@@ -241,7 +229,7 @@ private:
         pageOpen = false;
         FlushSegment();
         pageText += "ET";
-        WriteObject(StreamObject(pageText));
+        WriteObject(FlateStream(pageText));
     }
 
     Output& out;
@@ -465,7 +453,7 @@ private:
         pageOpen = false;
         FlushSegment();
         pageText += "ET";
-        WriteObject(StreamObject(pageText));
+        WriteObject(FlateStream(pageText));
     }
 
     Output& out;

@@ -162,6 +162,15 @@ std::string Deflate(const char* data, size_t size)
     return out;
 }
 
+std::string FlateStream(const std::string& data, const std::string& entries)
+{
+    const std::string packed = Deflate(data.data(), data.size());
+    if (packed.empty())
+        return Fmt("<</Length %d", int(data.size())) + entries + ">>\nstream\n" + data + "\nendstream\n";
+    return Fmt("<</Length %d", int(packed.size())) + entries + "/Filter/FlateDecode>>\nstream\n" + packed
+         + "\nendstream\n";
+}
+
 void SetPdfFontFoldersForTesting(const QStringList& folders)
 {
     ResetPdfFontFolders();
@@ -641,10 +650,7 @@ int PdfFontSet::WriteResource(int i, const std::function<int(const std::string&)
 
     int fontFile = 0;
     if (ok) {
-        const std::string packed = Deflate(program.data(), program.size());
-        fontFile = writeObject(Fmt("<</Length %d/Length1 %d/Filter/FlateDecode>>\nstream\n", int(packed.size()),
-                                   int(program.size()))
-                               + packed + "\nendstream\n");
+        fontFile = writeObject(FlateStream(program, Fmt("/Length1 %d", int(program.size()))));
     }
 
     std::string map;
@@ -653,9 +659,7 @@ int PdfFontSet::WriteResource(int i, const std::function<int(const std::string&)
         map += char(gid >> 8 & 0xFF);
         map += char(gid & 0xFF);
     }
-    const std::string packedMap = Deflate(map.data(), map.size());
-    const int cidToGid = writeObject(Fmt("<</Length %d/Filter/FlateDecode>>\nstream\n", int(packedMap.size()))
-                                     + packedMap + "\nendstream\n");
+    const int cidToGid = writeObject(FlateStream(map));
 
     std::string cmap =
         "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
@@ -670,9 +674,7 @@ int PdfFontSet::WriteResource(int i, const std::function<int(const std::string&)
         cmap += "endbfchar\n";
     }
     cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-    const std::string packedCmap = Deflate(cmap.data(), cmap.size());
-    const int toUnicode = writeObject(Fmt("<</Length %d/Filter/FlateDecode>>\nstream\n", int(packedCmap.size()))
-                                      + packedCmap + "\nendstream\n");
+    const int toUnicode = writeObject(FlateStream(cmap));
 
     int capHeight = 0;
     if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2)))

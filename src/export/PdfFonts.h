@@ -112,4 +112,10 @@ std::string FontFamilyCovering(const std::string& family, const std::vector<uint
 // zlib ("FlateDecode") compression of a stream's data.
 std::string Deflate(const char* data, size_t size);
 
+// A stream object's content ("<<...>>\nstream\n...\nendstream\n"): the data
+// deflated, with 'entries' (e.g. "/Length1 1234") added to its dictionary.
+// Should zlib fail, the data goes in as it is rather than as an empty
+// stream that would lose it.
+std::string FlateStream(const std::string& data, const std::string& entries = std::string());
+
 } // namespace exportdetail
