@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -112,7 +113,7 @@ QVariant SymbolListModel::headerData(int section, Qt::Orientation orientation, i
 // CJumpToDialog
 
 CJumpToDialog::CJumpToDialog(QWidget* parent)
-    : QDialog(parent), field(new QLineEdit(this)), list(new QTableView(this)),
+    : QDialog(parent), field(new QLineEdit(this)), list(new QTableView(this)), notice(new QLabel(this)),
       buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)),
       model(new SymbolListModel(this))
 {
@@ -143,6 +144,10 @@ CJumpToDialog::CJumpToDialog(QWidget* parent)
     list->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 
+    notice->setObjectName(QStringLiteral("symbolsLimitNotice"));
+    notice->setWordWrap(true);
+    notice->hide();
+
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("symbolsOk"));
     buttons->button(QDialogButtonBox::Ok)->setAccessibleName(tr("OK"));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("symbolsCancel"));
@@ -153,6 +158,7 @@ CJumpToDialog::CJumpToDialog(QWidget* parent)
     layout->addWidget(label);
     layout->addWidget(field);
     layout->addWidget(list, 1);
+    layout->addWidget(notice);
     layout->addWidget(buttons);
 
     connect(field, &QLineEdit::textChanged, this, &CJumpToDialog::TypeAhead);
@@ -172,11 +178,12 @@ void CJumpToDialog::Start(const QString& path, const std::string& lexer, bool an
 {
     delete run;
     TagRun* r = new TagRun(path, lexer, ansi, this);
+    r->SetTagLimits(tagLimit, TagLineParser::kMaxTagBytes);
     run = r;
     connect(r, &TagRun::finished, this, [this, r](bool ok) {
         if (r != run)
             return;
-        SetTags(r->TakeTags());
+        SetTags(r->TakeTags(), r->Truncated());
         r->deleteLater();
         run = nullptr;
         emit tagsReady(ok);
@@ -184,9 +191,17 @@ void CJumpToDialog::Start(const QString& path, const std::string& lexer, bool an
     r->Start();
 }
 
-void CJumpToDialog::SetTags(std::vector<Tag> tags)
+void CJumpToDialog::SetTags(std::vector<Tag> tags, bool truncated)
 {
+    const size_t count = tags.size();
     model->SetTags(std::move(tags));
+    if (truncated) {
+        const QString text = FormatUi(TranslatedUiString(1689, "Only the first %s symbols are listed."),
+                                      {QLocale().toString(qulonglong(count))});
+        notice->setText(text);
+        notice->setAccessibleName(text);
+    }
+    notice->setVisible(truncated);
     TypeAhead(field->text());
 }
 

@@ -10,6 +10,9 @@
 // whole name, a prefix, a part starting a word ("init" in "module_init"),
 // any part, then names holding the typed letters in order (MatchSymbol);
 // equal matches stay in ctags' order. The first row is selected.
+//
+// When ctags wrote more tags than a run keeps (TagLineParser::kMaxTags), a
+// note under the list says that only the first ones are listed.
 #include <QAbstractTableModel>
 #include <QDialog>
 #include <QPointer>
@@ -18,6 +21,7 @@
 #include "symbols/Tagger.h"
 
 class QDialogButtonBox;
+class QLabel;
 class QLineEdit;
 class QTableView;
 
@@ -57,8 +61,9 @@ public:
     // Runs ctags on the document's saved file; tagsReady follows.
     void Start(const QString& path, const std::string& lexer, bool ansi);
     // Shows these rows (output order) and selects the first, or the first
-    // match of the text already typed.
-    void SetTags(std::vector<Tag> tags);
+    // match of the text already typed. `truncated`: the run stopped at the
+    // tag limit, which the note under the list then says.
+    void SetTags(std::vector<Tag> tags, bool truncated = false);
 
     int SelectedRow() const;
     void SelectRow(int row);
@@ -69,6 +74,10 @@ public:
     QLineEdit* SymbolField() const { return field; }
     QTableView* List() const { return list; }
     SymbolListModel* Model() const { return model; }
+    QLabel* LimitNotice() const { return notice; }
+
+    // Most tags one run keeps (tests use a small one).
+    size_t tagLimit = TagLineParser::kMaxTags;
 
 signals:
     void tagsReady(bool ok);
@@ -86,6 +95,7 @@ private:
 
     QLineEdit* field;
     QTableView* list;
+    QLabel* notice;
     QDialogButtonBox* buttons;
     SymbolListModel* model;
     QPointer<TagRun> run;

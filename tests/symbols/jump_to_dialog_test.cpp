@@ -1,10 +1,13 @@
 // The Symbols dialog: type-ahead, row keys, OK and double click, columns.
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
+#include "config/StringTable.h"
 #include "symbols/JumpToDialog.h"
+#include "symbols_fixture.h"
 
 namespace {
 
@@ -177,4 +180,30 @@ TEST(CJumpToDialog, ColumnsAreClassTagLineAndTagTakesTheSlack)
     EXPECT_EQ(h->sectionSize(0), classW);
     EXPECT_EQ(h->sectionSize(2), lineW);
     EXPECT_NEAR(h->sectionSize(1), tagW + 100, 2);
+}
+
+// A run cut off at the tag limit says so under the list, in the language
+// installed; a complete list has no note.
+TEST(CJumpToDialog, ListCutOffAtTheTagLimitSaysSo)
+{
+    QTemporaryDir dir;
+    symtest::ScopedTagger tagger(symtest::WriteFile(
+        dir, "ctags-endless", "#!/bin/sh\nline=$(printf 'f\\tx.c\\t1;\"\\tf')\nexec yes \"$line\"\n", true));
+    SetUiStringTranslator([](int id, const QString& builtIn) {
+        return id == 1689 ? QStringLiteral("Nur die ersten %s Symbole sind aufgelistet.") : builtIn;
+    });
+    CJumpToDialog dlg;
+    dlg.tagLimit = 7;
+    QSignalSpy ready(&dlg, &CJumpToDialog::tagsReady);
+    dlg.Start(symtest::WriteFile(dir, "x.c", "int f;\n"), "cpp", false);
+    const bool done = symtest::WaitUntil([&] { return !ready.isEmpty(); }, 20000);
+    SetUiStringTranslator(nullptr);
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(ready.front().front().toBool());
+    EXPECT_EQ(dlg.Model()->rowCount(), 7);
+    EXPECT_FALSE(dlg.LimitNotice()->isHidden());
+    EXPECT_EQ(dlg.LimitNotice()->text(), QStringLiteral("Nur die ersten 7 Symbole sind aufgelistet."));
+
+    dlg.SetTags(Rows());
+    EXPECT_TRUE(dlg.LimitNotice()->isHidden());
 }
