@@ -6,6 +6,11 @@
 #include <QStringDecoder>
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <sys/stat.h>
+
 #include "host/AppDialogs.h"
 #include "platform/BoundedRead.h"
 #include "platform/CodePage.h"
@@ -49,6 +54,83 @@ bool PrepareOne(sqlite3* db, const QByteArray& sql, sqlite3_stmt** statement, QS
         tail = next;
     }
     return true;
+}
+
+// The side files SQLite keeps next to the database (rollback journal,
+// write-ahead log and its index) are opened by SQLite itself, by name. A
+// FIFO planted under such a name would block the open for good; a link
+// would send the journal's writes into whatever file it names; a device
+// would be read as a journal. This file-system layer sits over the default
+// one and treats anything but a regular file under those names as absent
+// when SQLite asks whether a journal is left over, and refuses to open it,
+// so reading works and a change fails with SQLite's message instead.
+sqlite3_vfs* baseVfs = nullptr;
+sqlite3_vfs guardedVfs;
+const char kGuardedVfsName[] = "scrivlet-guarded";
+
+// True when `name` exists and is not a regular file (a link counts as not
+// regular, whatever it points to).
+bool IsForeignSideFile(const char* name)
+{
+    struct stat st;
+    if (!name || ::lstat(name, &st) != 0)
+        return false;
+    return !S_ISREG(st.st_mode);
+}
+
+bool IsSideFile(const char* name)
+{
+    if (!name)
+        return false;
+    const size_t n = std::strlen(name);
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const size_t m = std::strlen(suffix);
+        if (n > m && std::strcmp(name + n - m, suffix) == 0)
+            return true;
+    }
+    return false;
+}
+
+int GuardedOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags)
+{
+    const int sideFlags = SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_SUBJOURNAL |
+                          SQLITE_OPEN_SUPER_JOURNAL | SQLITE_OPEN_WAL;
+    if ((flags & sideFlags) && IsForeignSideFile(name)) {
+        file->pMethods = nullptr;   // nothing to close
+        return SQLITE_CANTOPEN;
+    }
+    return baseVfs->xOpen(baseVfs, name, file, flags, outFlags);
+}
+
+int GuardedAccess(sqlite3_vfs*, const char* name, int flags, int* result)
+{
+    if (IsSideFile(name) && IsForeignSideFile(name)) {
+        *result = 0;
+        return SQLITE_OK;
+    }
+    return baseVfs->xAccess(baseVfs, name, flags, result);
+}
+
+// The guarded layer's name, registered on first use; null when SQLite has
+// no default layer (the default is used then).
+const char* GuardedVfs()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        baseVfs = sqlite3_vfs_find(nullptr);
+        if (!baseVfs)
+            return;
+        // Everything but opening and the existence check is the default
+        // layer's own, with its own data.
+        guardedVfs = *baseVfs;
+        guardedVfs.zName = kGuardedVfsName;
+        guardedVfs.pNext = nullptr;
+        guardedVfs.xOpen = GuardedOpen;
+        guardedVfs.xAccess = GuardedAccess;
+        if (sqlite3_vfs_register(&guardedVfs, 0) != SQLITE_OK)
+            baseVfs = nullptr;
+    });
+    return baseVfs ? kGuardedVfsName : nullptr;
 }
 
 } // namespace
@@ -96,7 +178,7 @@ bool DbConnection::Open(const QString& path)
         return false;
     sqlite3* handle = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, GuardedVfs());
     if (rc != SQLITE_OK) {
         sqlite3_close(handle);
         return false;

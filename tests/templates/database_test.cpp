@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +119,53 @@ TEST(DbConnection, NonRegularFilesAreRefusedWithoutBlocking)
         })) << name;
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("missing"))));
+}
+
+// Anything but a regular file where SQLite keeps its journal (a FIFO, or a
+// link to some other file) is neither waited on nor written through: the
+// database reads, a change fails with a message, and the file the link
+// names keeps its bytes.
+TEST(DbConnection, ForeignJournalIsNeverOpened)
+{
+    QTemporaryDir dir;
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("precious bytes that are no journal");
+    }
+    struct Case {
+        const char* name;
+        std::function<int(const QByteArray&)> plant;
+    };
+    const Case cases[] = {
+        {"fifo", [](const QByteArray& at) { return ::mkfifo(at.constData(), 0600); }},
+        {"link", [&](const QByteArray& at) { return ::symlink(QFile::encodeName(victim).constData(), at.constData()); }},
+    };
+    for (const Case& c : cases) {
+        ScratchDb scratch;
+        const QByteArray journal = QFile::encodeName(scratch.path) + "-journal";
+        ASSERT_EQ(c.plant(journal), 0) << c.name;
+        EXPECT_TRUE(testutil::InChild([&] {
+            DbConnection db;
+            if (!db.Open(scratch.path))
+                return false;
+            int rows = 0;
+            const bool read = Query(db.Handle(), QStringLiteral("select Name from tools"), [&](const DbRow&) { ++rows; });
+            MessageLog log;
+            const bool changed = ExecuteStatement(db.Handle(), QStringLiteral("delete from tools"));
+            return read && rows == 1 && !changed && log.shown.size() == 1;
+        })) << c.name;
+        struct stat st;
+        ASSERT_EQ(::lstat(journal.constData(), &st), 0) << c.name;
+        EXPECT_FALSE(S_ISREG(st.st_mode)) << c.name;
+        // (A plain connection would wait on the FIFO: take it away first.)
+        ASSERT_EQ(::unlink(journal.constData()), 0) << c.name;
+        EXPECT_EQ(tpl::QueryOne(scratch.path, "select count(*) from tools"), "1") << c.name;
+    }
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("precious bytes that are no journal"));
 }
 
 TEST(DbConnection, ReadOnlyDatabaseOrFolderReadsButRefusesChanges)
