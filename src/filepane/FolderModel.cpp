@@ -102,10 +102,13 @@ struct FolderModel::Result {
     QVector<int> oldToNew;
     QVector<int> added;
     bool sameOrder = true;
-    // A fresh folder comes in two parts: the first screenful (more = true),
-    // then the rows after it (continuation = true).
+    // A large fresh folder comes in two parts: the first rows read, sorted
+    // among themselves (more = true), then every row in its final order
+    // (continuation = true) with the positions of those first rows in it
+    // (ascending), which are already on view.
     bool more = false;
     bool continuation = false;
+    QVector<int> shownAt;
 };
 
 FolderModel::FolderModel(const PaneIconProvider* icons, QObject* parent)
@@ -160,6 +163,7 @@ void FolderModel::SetFolder(const QString& path, bool watch)
     beginResetModel();
     entries.clear();
     shown = 0;
+    ClearIncoming();
     ++revision;
     endResetModel();
     StartRead(true);
@@ -254,6 +258,41 @@ void FolderModel::StartRead(bool fresh)
             // by name; a fresh folder sorted by name shows its rows first.
             const bool statFirst = !req->fresh || req->column != NameColumn;
             QVector<FolderEntry>& list = result->entries;
+            // Folders first, then by the column, then by name (case folded
+            // once per entry, not once per comparison).
+            QVector<QString> types;
+            QVector<QString> folded;
+            auto foldUpTo = [&](int n) {
+                folded.reserve(n);
+                for (int i = int(folded.size()); i < n; ++i)
+                    folded.append(list[i].name.toCaseFolded());
+            };
+            const int column = req->column;
+            const bool ascending = req->order == Qt::AscendingOrder;
+            auto less = [&](int ia, int ib) {
+                const FolderEntry& a = list[ia];
+                const FolderEntry& b = list[ib];
+                if (a.folder != b.folder)
+                    return a.folder;
+                int c = 0;
+                if (column == SizeColumn)
+                    c = Compare(a.size, b.size);
+                else if (column == ModifiedColumn)
+                    c = Compare(a.modified, b.modified);
+                else if (column == TypeColumn)
+                    c = types[ia].compare(types[ib]);
+                if (c == 0)
+                    c = folded[ia].compare(folded[ib]);
+                if (c == 0)
+                    c = a.name.compare(b.name);
+                if (c == 0)
+                    c = std::strcmp(a.raw.constData(), b.raw.constData());
+                return ascending ? c < 0 : c > 0;
+            };
+            // A fresh folder sorted by name shows its first rows before the
+            // whole folder is read.
+            const bool earlyHead = req->fresh && !statFirst && req->firstBatch > 0;
+            int head = 0;
             int n = 0;
             while (struct dirent* d = ::readdir(dir)) {
                 if ((++n & 255) == 0 && w.Cancelled())
@@ -285,14 +324,30 @@ void FolderModel::StartRead(bool fresh)
                         continue;
                 }
                 list.append(std::move(e));
+                if (earlyHead && list.size() == req->firstBatch) {
+                    // Show the first rows read at once, sorted among
+                    // themselves; the rest is merged around them later.
+                    foldUpTo(list.size());
+                    QVector<int> headOrder(list.size());
+                    for (int i = 0; i < headOrder.size(); ++i)
+                        headOrder[i] = i;
+                    std::sort(headOrder.begin(), headOrder.end(), less);
+                    auto first = std::make_shared<Result>();
+                    first->job = result->job;
+                    first->generation = result->generation;
+                    first->revision = result->revision;
+                    first->more = true;
+                    first->entries.reserve(headOrder.size());
+                    for (int i : headOrder)
+                        first->entries.append(list[i]);
+                    head = list.size();
+                    Worker::Post(this, [this, first] { Receive(first); });
+                }
             }
             if (w.Cancelled()) {
                 ::closedir(dir);
                 return;
             }
-            // Folders first, then by the column, then by name (case folded
-            // once per entry, not once per comparison).
-            QVector<QString> types;
             if (req->column == TypeColumn) {
                 QHash<QString, QString> byKey;
                 types.reserve(list.size());
@@ -304,34 +359,6 @@ void FolderModel::StartRead(bool fresh)
                     types.append(*it);
                 }
             }
-            QVector<QString> folded(list.size());
-            for (int i = 0; i < list.size(); ++i)
-                folded[i] = list[i].name.toCaseFolded();
-            QVector<int> order(list.size());
-            for (int i = 0; i < order.size(); ++i)
-                order[i] = i;
-            const int column = req->column;
-            const bool ascending = req->order == Qt::AscendingOrder;
-            auto less = [&](int ia, int ib) {
-                const FolderEntry& a = list[ia];
-                const FolderEntry& b = list[ib];
-                if (a.folder != b.folder)
-                    return a.folder;
-                int c = 0;
-                if (column == SizeColumn)
-                    c = Compare(a.size, b.size);
-                else if (column == ModifiedColumn)
-                    c = Compare(a.modified, b.modified);
-                else if (column == TypeColumn)
-                    c = types[ia].compare(types[ib]);
-                if (c == 0)
-                    c = folded[ia].compare(folded[ib]);
-                if (c == 0)
-                    c = a.name.compare(b.name);
-                if (c == 0)
-                    c = std::strcmp(a.raw.constData(), b.raw.constData());
-                return ascending ? c < 0 : c > 0;
-            };
             auto take = [&list](const QVector<int>& rows, int from, int to) {
                 QVector<FolderEntry> out;
                 out.reserve(to - from);
@@ -339,28 +366,19 @@ void FolderModel::StartRead(bool fresh)
                     out.append(std::move(list[rows[k]]));
                 return out;
             };
-            // A fresh folder: the first screenful is sorted and shown
-            // before the rest is.
-            QVector<QByteArray> headNames;
-            const int head = req->fresh ? std::min<int>(order.size(), req->firstBatch) : 0;
-            if (head > 0 && head < order.size() && !statFirst) {
-                std::partial_sort(order.begin(), order.begin() + head, order.end(), less);
-                auto first = std::make_shared<Result>();
-                first->job = result->job;
-                first->generation = result->generation;
-                first->revision = result->revision;
-                first->entries = take(order, 0, head);
-                first->more = true;
-                for (const FolderEntry& e : first->entries)
-                    headNames.append(e.raw);
-                Worker::Post(this, [this, first] { Receive(first); });
-                std::sort(order.begin() + head, order.end(), less);
-                result->entries = take(order, head, order.size());
+            foldUpTo(list.size());
+            QVector<int> order(list.size());
+            for (int i = 0; i < order.size(); ++i)
+                order[i] = i;
+            std::sort(order.begin(), order.end(), less);
+            if (head > 0) {
+                for (int j = 0; j < order.size(); ++j) {
+                    if (order[j] < head)
+                        result->shownAt.append(j);
+                }
                 result->continuation = true;
-            } else {
-                std::sort(order.begin(), order.end(), less);
-                result->entries = take(order, 0, order.size());
             }
+            result->entries = take(order, 0, order.size());
             folded.clear();
 
             if (!req->fresh) {
@@ -392,8 +410,8 @@ void FolderModel::StartRead(bool fresh)
                 return;
             }
             // Names first, then sizes and dates in chunks, in row order.
-            QVector<QByteArray> names = std::move(headNames);
-            names.reserve(names.size() + list.size());
+            QVector<QByteArray> names;
+            names.reserve(list.size());
             for (const FolderEntry& e : list)
                 names.append(e.raw);
             Worker::Post(this, [this, result] { Receive(result); });
@@ -421,7 +439,7 @@ void FolderModel::StartRead(bool fresh)
             if (jobId != job)
                 return;
             // The worker is done; the rows may still be going in.
-            if (shown >= entries.size())
+            if (!Filling())
                 FinishLoading();
         });
 }
@@ -444,8 +462,11 @@ void FolderModel::Receive(const std::shared_ptr<Result>& result)
         return;
     }
     if (result->continuation) {
-        entries.append(std::move(result->entries));
-        if (shown < entries.size())
+        incoming = std::move(result->entries);
+        incomingShown = std::move(result->shownAt);
+        filled = 0;
+        headPlaced = 0;
+        if (Filling())
             QTimer::singleShot(0, this, [this, gen = generation] {
                 if (gen == generation)
                     InsertNextBatch();
@@ -453,6 +474,7 @@ void FolderModel::Receive(const std::shared_ptr<Result>& result)
         return;
     }
     beginResetModel();
+    ClearIncoming();
     entries = std::move(result->entries);
     shown = std::min<int>(firstBatch, entries.size());
     ++revision;
@@ -464,16 +486,64 @@ void FolderModel::Receive(const std::shared_ptr<Result>& result)
         });
 }
 
+void FolderModel::ClearIncoming()
+{
+    incoming = QVector<FolderEntry>();
+    incomingShown = QVector<int>();
+    filled = 0;
+    headPlaced = 0;
+}
+
+// Puts the next batch of the sorted rows in place. Rows already shown are
+// passed over; each run of rows between them goes in with one insertion.
+// Only the first rows not passed yet follow the insertion point, so moving
+// them costs little.
+void FolderModel::PlaceIncoming()
+{
+    const int end = std::min<int>(incoming.size(), filled + batchSize);
+    int j = filled;
+    while (j < end) {
+        if (headPlaced < incomingShown.size() && incomingShown[headPlaced] == j) {
+            ++headPlaced;   // on view already, at row j
+            ++j;
+            continue;
+        }
+        const int stop = headPlaced < incomingShown.size() ? std::min(end, incomingShown[headPlaced]) : end;
+        beginInsertRows(QModelIndex(), j, stop - 1);
+        QVector<FolderEntry> after;
+        after.reserve(entries.size() - j);
+        for (int k = j; k < entries.size(); ++k)
+            after.append(std::move(entries[k]));
+        entries.resize(j);
+        entries.reserve(j + (stop - j) + after.size());
+        for (int k = j; k < stop; ++k)
+            entries.append(std::move(incoming[k]));
+        for (FolderEntry& e : after)
+            entries.append(std::move(e));
+        shown = entries.size();
+        ++revision;
+        endInsertRows();
+        j = stop;
+    }
+    filled = end;
+    if (filled >= incoming.size())
+        ClearIncoming();
+}
+
 void FolderModel::InsertNextBatch()
 {
-    if (shown >= entries.size())
+    if (filled < incoming.size()) {
+        PlaceIncoming();
+    } else if (shown < entries.size()) {
+        const int last = std::min<int>(entries.size(), shown + batchSize) - 1;
+        beginInsertRows(QModelIndex(), shown, last);
+        shown = last + 1;
+        ++revision;
+        endInsertRows();
+    } else {
         return;
-    const int last = std::min<int>(entries.size(), shown + batchSize) - 1;
-    beginInsertRows(QModelIndex(), shown, last);
-    shown = last + 1;
-    ++revision;
-    endInsertRows();
-    if (shown < entries.size()) {
+    }
+    if (Filling()) {
         QTimer::singleShot(0, this, [this, gen = generation] {
             if (gen == generation)
                 InsertNextBatch();
@@ -483,23 +553,55 @@ void FolderModel::InsertNextBatch()
     }
 }
 
+// The row at `position` of the folder's final order, wherever it is while
+// the folder fills in; *row is its model row, or -1 while not on view.
+FolderEntry* FolderModel::EntryAtSorted(int position, int* row)
+{
+    *row = -1;
+    if (incoming.isEmpty()) {
+        if (position >= entries.size())
+            return nullptr;
+        if (position < shown)
+            *row = position;
+        return &entries[position];
+    }
+    if (position >= incoming.size())
+        return nullptr;
+    if (position < filled) {
+        *row = position;
+        return &entries[position];
+    }
+    const auto it = std::lower_bound(incomingShown.begin() + headPlaced, incomingShown.end(), position);
+    if (it != incomingShown.end() && *it == position) {
+        *row = filled + int(it - (incomingShown.begin() + headPlaced));
+        return &entries[*row];
+    }
+    return &incoming[position];
+}
+
 void FolderModel::ReceiveStats(quint64 gen, int first, const QVector<FolderEntry>& stats)
 {
-    if (gen != generation || first + stats.size() > entries.size())
+    if (gen != generation)
         return;
+    int low = -1;
+    int high = -1;
     for (int i = 0; i < stats.size(); ++i) {
-        FolderEntry& e = entries[first + i];
+        int row = -1;
+        FolderEntry* e = EntryAtSorted(first + i, &row);
         const FolderEntry& s = stats[i];
-        if (e.raw != s.raw)
-            return;
-        e.size = s.size;
-        e.modified = s.modified;
-        e.executable = s.executable;
-        e.statted = true;
+        if (!e || e->raw != s.raw)
+            continue;   // renamed meanwhile; the next read fills it in
+        e->size = s.size;
+        e->modified = s.modified;
+        e->executable = s.executable;
+        e->statted = true;
+        if (row >= 0) {
+            low = low < 0 ? row : std::min(low, row);
+            high = std::max(high, row);
+        }
     }
-    const int last = std::min<int>(first + stats.size(), shown) - 1;
-    if (last >= first)
-        emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
+    if (low >= 0)
+        emit dataChanged(index(low, 0), index(high, ColumnCount - 1));
 }
 
 void FolderModel::Merge(const std::shared_ptr<Result>& result)

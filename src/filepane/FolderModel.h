@@ -7,9 +7,11 @@
 // operation (rename, trash, drag, the default application) works on the
 // stored bytes, so it reaches the real file.
 //
-// A freshly read folder is handed over sorted and inserted in batches, the
-// first screenful at once, so a folder of 100,000 files never holds the
-// interface thread for long. Sizes and dates follow in a second pass. The
+// A freshly read folder is shown at once: the first rows read, sorted among
+// themselves, go in before the rest of the folder is read; the whole sorted
+// folder then follows in batches, each row inserted at its place around the
+// rows already shown, so the rows are in order at every step and a folder
+// of 100,000 files never holds the interface thread for long. Sizes and dates follow in a second pass. The
 // folder is watched: changes on disk are read again on the worker and
 // merged into the rows (selection and current item stay on their items).
 #include <QAbstractTableModel>
@@ -112,6 +114,10 @@ private:
     void Receive(const std::shared_ptr<Result>& result);
     void ReceiveStats(quint64 generation, int first, const QVector<FolderEntry>& stats);
     void InsertNextBatch();
+    void PlaceIncoming();
+    void ClearIncoming();
+    bool Filling() const { return filled < incoming.size() || shown < entries.size(); }
+    FolderEntry* EntryAtSorted(int position, int* row);
     void Merge(const std::shared_ptr<Result>& result);
     void FinishLoading();
     void ReapRetired();
@@ -127,6 +133,15 @@ private:
 
     QVector<FolderEntry> entries;   // every row read; the first `shown` are in the model
     int shown = 0;
+    // While a large folder fills in: every row in its final order, the
+    // positions in it of the rows shown first (ascending), how many of those
+    // final rows are in place, and how many of the first rows they passed.
+    // The model's rows are then incoming[0, filled) followed by the first
+    // rows not passed yet.
+    QVector<FolderEntry> incoming;
+    QVector<int> incomingShown;
+    int filled = 0;
+    int headPlaced = 0;
     bool loading = false;
     bool rereadPending = false;
     quint64 generation = 0;          // bumps with each folder shown

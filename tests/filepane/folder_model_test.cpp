@@ -36,26 +36,46 @@ protected:
 
 } // namespace
 
-// A large folder: the first screenful arrives alone, the rest follows in
-// batches, and the rows end up in the view's order (folders first, then
-// names without regard to case) with sizes and dates filled in.
+// A large folder: the first rows read are shown at once, sorted among
+// themselves; the rest goes in around them in batches, the rows in the
+// view's order (folders first, then names without regard to case) after
+// every step, and the final listing is the one a single sort gives, with
+// sizes and dates filled in.
 TEST_F(FolderModelTest, FillsInSortedBatches)
 {
     for (int i = 0; i < 1200; ++i)
         Make(QStringLiteral("big/%1file%2.txt").arg(i % 2 ? "B" : "a").arg(i, 4, 10, QChar('0')), "xy");
     QDir().mkpath(tmp.path() + "/big/zeta");
     QDir().mkpath(tmp.path() + "/big/Alpha");
+    auto inOrder = [this](const filepane::FolderModel& m) {
+        for (int r = 1; r < m.rowCount(); ++r) {
+            const filepane::FolderEntry& a = m.Entry(r - 1);
+            const filepane::FolderEntry& b = m.Entry(r);
+            if (a.folder != b.folder ? b.folder : a.name.compare(b.name, Qt::CaseInsensitive) > 0)
+                return false;
+        }
+        return true;
+    };
     filepane::FolderModel m(&icons);
     m.firstBatch = 50;
     m.batchSize = 100;
     int largest = 0;
     int firstReset = -1;
+    int outOfOrder = 0;
+    int insertedAbove = 0;
     QObject::connect(&m, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
         largest = std::max(largest, last - first + 1);
+        if (last + 1 < m.rowCount())
+            ++insertedAbove;   // rows went in above rows already shown
+        if (!inOrder(m))
+            ++outOfOrder;
     });
     QObject::connect(&m, &QAbstractItemModel::modelReset, [&] {
-        if (m.rowCount() > 0 && firstReset < 0)
+        if (m.rowCount() > 0 && firstReset < 0) {
             firstReset = m.rowCount();
+            if (!inOrder(m))
+                ++outOfOrder;
+        }
     });
     QSignalSpy loaded(&m, &filepane::FolderModel::folderLoaded);
     m.SetFolder(tmp.path() + "/big", false);
@@ -64,6 +84,8 @@ TEST_F(FolderModelTest, FillsInSortedBatches)
     ASSERT_EQ(m.rowCount(), 1202);
     EXPECT_EQ(firstReset, 50);
     EXPECT_LE(largest, 100);
+    EXPECT_EQ(outOfOrder, 0);
+    EXPECT_GT(insertedAbove, 0);
     QStringList names = Names(m);
     EXPECT_EQ(names.mid(0, 2), (QStringList{"Alpha", "zeta"}));
     QStringList files = names.mid(2);
@@ -71,7 +93,18 @@ TEST_F(FolderModelTest, FillsInSortedBatches)
     std::sort(sorted.begin(), sorted.end(),
               [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     EXPECT_EQ(files, sorted);
-    EXPECT_EQ(m.Entry(1201).size, 2);
+
+    // The same folder read and sorted in one piece.
+    filepane::FolderModel whole(&icons);
+    whole.firstBatch = 5000;
+    whole.SetFolder(tmp.path() + "/big", false);
+    whole.WaitLoaded();
+    EXPECT_EQ(names, Names(whole));
+
+    for (int r = 2; r < m.rowCount(); ++r) {
+        ASSERT_EQ(m.Entry(r).size, 2) << r;
+        ASSERT_NE(m.Entry(r).modified, 0) << r;
+    }
     EXPECT_FALSE(m.index(1201, filepane::FolderModel::ModifiedColumn).data().toString().isEmpty());
 }
 
