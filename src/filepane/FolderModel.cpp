@@ -466,6 +466,9 @@ void FolderModel::Receive(const std::shared_ptr<Result>& result)
         incomingShown = std::move(result->shownAt);
         filled = 0;
         headPlaced = 0;
+        // Room for every row at once: each run put in place then moves only
+        // the few first rows after it, never the whole list.
+        entries.reserve(incoming.size());
         if (Filling())
             QTimer::singleShot(0, this, [this, gen = generation] {
                 if (gen == generation)
@@ -515,7 +518,6 @@ void FolderModel::PlaceIncoming()
         for (int k = j; k < entries.size(); ++k)
             after.append(std::move(entries[k]));
         entries.resize(j);
-        entries.reserve(j + (stop - j) + after.size());
         for (int k = j; k < stop; ++k)
             entries.append(std::move(incoming[k]));
         for (FolderEntry& e : after)
