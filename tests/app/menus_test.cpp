@@ -151,6 +151,8 @@ const Item kItems[] = {
     {cmd::ClearReadOnlyAttribute, "&Document", "&Clear ReadOnly Attribute", ""},
     {cmd::LocateFile, "&Tool", "&Locate File", "F4"},
     {cmd::SwitchCommandDirectory, "&Tool", "&Switch Command Window Directory", "F12"},
+    {cmd::NextError, "&Tool", "Ne&xt Error", "F9"},
+    {cmd::PreviousError, "&Tool", "P&revious Error", "Shift+F9"},
     {cmd::MonitorClipboard, "&Tool", "&Monitor Clipboard", ""},
     {cmd::FileProperties, "&Tool", "File &Properties", "Alt+Return"},
     {cmd::OpenByDefaultApp, "&Tool", "&Open by Default App", ""},
