@@ -21,7 +21,8 @@ declare -A ALLOWED=(
   [tools]="platform config export editor host templates"
   [options]="platform config export editor host tools filepane"
   [lsp]="platform config export editor host"
-  [app]="platform config export editor host templates search symbols tools filepane options lsp"
+  [vcs]="platform config export editor host"
+  [app]="platform config export editor host templates search symbols tools filepane options lsp vcs"
   [updater]=""
 )
 

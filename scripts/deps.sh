@@ -7,7 +7,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
   libqscintilla2-qt6-dev
-  libsqlite3-dev libtinyxml-dev zlib1g-dev libpcre2-dev
+  libsqlite3-dev libtinyxml-dev zlib1g-dev libpcre2-dev libgit2-dev git
   universal-ctags libvterm-dev
   dash zsh fish
   libgtest-dev libgmock-dev libbenchmark-dev

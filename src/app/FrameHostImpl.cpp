@@ -3,6 +3,7 @@
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
 
+#include <QStatusBar>
 #include <algorithm>
 #include <stdexcept>
 
@@ -35,6 +36,8 @@ void FrameHostImpl::SetPaneWidget(int paneCommand, QWidget* widget) { frame.SetP
 void FrameHostImpl::ShowPane(int paneCommand, bool fromKey) { frame.ShowPane(paneCommand, fromKey); }
 QWidget* FrameHostImpl::PaneWidget(int paneCommand) const { return frame.PaneWidget(paneCommand); }
 void FrameHostImpl::SetStatusText(const QString& text) { frame.SetStatusText(text); }
+// Index 1 among the status bar's widgets: right after the message part.
+void FrameHostImpl::AddStatusPart(QWidget* part) { frame.statusBar()->insertPermanentWidget(1, part); }
 
 QMenu* FrameHostImpl::Menu(HostMenu which) const
 {

@@ -20,6 +20,7 @@ public:
     void ShowPane(int paneCommand, bool fromKey) override;
     QWidget* PaneWidget(int paneCommand) const override;
     void SetStatusText(const QString& text) override;
+    void AddStatusPart(QWidget* part) override;
     QMenu* Menu(HostMenu which) const override;
     const QVector<KeyBinding>& KeyTable() const override;
     void SetKeyTable(const QVector<KeyBinding>& table) override;

@@ -13,6 +13,7 @@
 #include "symbols/SymbolsModule.h"
 #include "templates/TemplatesModule.h"
 #include "tools/ToolsModule.h"
+#include "vcs/VcsModule.h"
 
 // Feature modules, in the order they attach. A module's constructor takes
 // (FrameHost&, QObject* parent), registers its commands, fills its pane and
@@ -28,6 +29,7 @@ void CreateModules(FrameHost& host, QObject* owner)
     new TemplatesModule(host, owner);
     new ToolsModule(host, owner);
     new lsp::LspModule(host, owner);
+    new vcs::VcsModule(host, owner);
     new OptionsModule(host, owner);
     new KeysModule(host, owner);
     new UpdateModule(host, owner);

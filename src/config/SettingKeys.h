@@ -101,6 +101,18 @@ inline constexpr IntSetting FilePaneViewFlags{"USER", "ViewFlags", 4, kIntMin, k
 inline constexpr TextSetting WhiteList{"FILEVIEW", "WhiteList", ""};
 inline constexpr TextSetting BlackList{"FILEVIEW", "BlackList", ""};
 
+// ---- VCS: change markers and .gitignore ----------------------------------
+// Markers in the margin for documents inside a Git work tree.
+inline constexpr IntSetting ChangeMarkers{"VCS", "ChangeMarkers", 1, 0, 1};
+// 0: compare with HEAD; 1: with the index (the staged version).
+inline constexpr IntSetting CompareWithIndex{"VCS", "CompareWithIndex", 0, 0, 1};
+inline constexpr IntSetting ChangeAddedColor{"VCS", "AddedColor", 0x30B030, 0, kColourMax};
+inline constexpr IntSetting ChangeModifiedColor{"VCS", "ModifiedColor", 0xE09030, 0, kColourMax};
+inline constexpr IntSetting ChangeDeletedColor{"VCS", "DeletedColor", 0x2020D0, 0, kColourMax};
+// Find in Files and the File pane leave out what .gitignore files name
+// (inside a work tree only).
+inline constexpr IntSetting HonourGitIgnore{"VCS", "HonourGitIgnore", 1, 0, 1};
+
 // Sections written as a whole.
 inline constexpr const char* FilterSection = "FILTER";
 inline constexpr const char* FontSection = "FONT";

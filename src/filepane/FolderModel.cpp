@@ -24,9 +24,12 @@
 #include <sys/syscall.h>
 #endif
 
+#include "config/AppSettings.h"
+#include "config/SettingKeys.h"
 #include "filepane/FilePaneRules.h"
 #include "filepane/PaneIconProvider.h"
 #include "platform/FileSpec.h"
+#include "platform/GitIgnore.h"
 
 namespace filepane {
 
@@ -83,6 +86,7 @@ struct FolderModel::Request {
     QByteArray rawFolder;
     QString patterns;
     bool hidden = false;
+    bool gitIgnore = false;   // leave out what .gitignore files name (inside a work tree)
     int column = NameColumn;
     Qt::SortOrder order = Qt::AscendingOrder;
     QVector<QByteArray> oldNames;   // merges: the rows' names in order
@@ -117,6 +121,12 @@ FolderModel::FolderModel(const PaneIconProvider* icons, QObject* parent)
     rereadTimer.setSingleShot(true);
     rereadTimer.setInterval(200);
     connect(&rereadTimer, &QTimer::timeout, this, &FolderModel::Refresh);
+    // The .gitignore option takes effect at Apply: the folder is read again.
+    connect(&Settings(), &AppSettings::settingsChanged, this, [this](const SettingChanges& changes) {
+        if (!folder.isEmpty() && (changes.keys.contains(QStringLiteral("VCS/HonourGitIgnore")) ||
+                                  changes.sections.contains(QStringLiteral("VCS/"))))
+            StartRead(loading);
+    });
 }
 
 FolderModel::~FolderModel()
@@ -214,6 +224,7 @@ void FolderModel::StartRead(bool fresh)
     req->rawFolder = RawFolder();
     req->patterns = PatternsShowEverything(patterns) ? QString() : patterns;
     req->hidden = showHidden;
+    req->gitIgnore = Settings().Get(setting::HonourGitIgnore) != 0;
     req->column = sortColumn;
     req->order = sortOrder;
     req->firstBatch = firstBatch;
@@ -253,6 +264,12 @@ void FolderModel::StartRead(bool fresh)
             for (const QString& p : req->patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
                 if (!p.trimmed().isEmpty())
                     specs.append(p);
+            }
+            gitignore::IgnoreStack ignore;
+            if (req->gitIgnore) {
+                char* real = ::realpath(req->rawFolder.constData(), nullptr);
+                ignore.Start(real ? std::string(real) : req->rawFolder.toStdString());
+                ::free(real);
             }
             // Sizes and dates are needed before sorting unless the order is
             // by name; a fresh folder sorted by name shows its rows first.
@@ -312,6 +329,8 @@ void FolderModel::StartRead(bool fresh)
                 }
                 if (statFirst && !e.statted)
                     StatEntry(dirFd, e);
+                if (ignore.InWorkTree() && ignore.Ignored(nm, e.folder))
+                    continue;
                 if (!specs.isEmpty() && !e.folder) {
                     bool match = false;
                     for (const QString& spec : specs) {

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QVector>
+#include <QWidget>
 #include <functional>
 #include "host/CommandRegistry.h"
 #include "host/DocumentEvents.h"
@@ -20,7 +21,6 @@ class AppSettings;
 class CTextView;
 class OptionPage;
 class QMenu;
-class QWidget;
 
 // The menus a module may fill. Items a module adds carry command ids it
 // registered.
@@ -58,6 +58,14 @@ public:
     virtual QWidget* PaneWidget(int paneCommand) const = 0;
     // Text of status-bar part 0.
     virtual void SetStatusText(const QString& text) = 0;
+    // Adds a module's own part to the status bar, left of the caret part;
+    // the frame owns it from then on. A host without a status bar keeps it
+    // hidden under its window.
+    virtual void AddStatusPart(QWidget* part)
+    {
+        part->setParent(Window());
+        part->hide();
+    }
     virtual QMenu* Menu(HostMenu which) const = 0;
     // The shortcut table in use, and its replacement (menus show the keys).
     virtual const QVector<KeyBinding>& KeyTable() const = 0;

@@ -8,6 +8,8 @@
 //   20  lines named by a tool's error output (tools)
 //   22  lines with a language server's error (lsp)
 //   23  lines with a language server's warning (lsp)
+//   17-19 lines added, changed, deleted below, against the committed
+//       version (vcs; shown in a margin of their own)
 //
 // A module that needs a marker picks a free number below 25, adds it here and
 // to the table in docs/architecture.md.
@@ -19,6 +21,9 @@ namespace linemarker {
 enum : int {
     Bookmark = 1,
     ToolError = 20,
+    ChangeAdded = 17,
+    ChangeModified = 18,
+    ChangeDeleted = 19,
     LspError = 22,
     LspWarning = 23,
 };

@@ -16,6 +16,7 @@
 #include "config/CharClassTable.h"
 #include "config/StringTable.h"
 #include "platform/CodePage.h"
+#include "platform/GitIgnore.h"
 #include "search/FindView.h"
 #include "search/RegexEngine.h"
 
@@ -338,6 +339,14 @@ QString SizeText(qint64 bytes)
     return FormatUi(TranslatedUiString(1548, "%d bytes"), {QString::number(bytes)});
 }
 
+QString SkippedIgnoredText(int count)
+{
+    if (count <= 0)
+        return QString();
+    return QLatin1Char(' ') +
+           FormatUi(TranslatedUiString(2310, "%d files and folders skipped by .gitignore."), {QString::number(count)});
+}
+
 QString SkippedLargeText(int count, qint64 limit)
 {
     if (count <= 0)
@@ -403,6 +412,14 @@ public:
             visited.insert({st.st_dev, st.st_ino});
             topDevice = st.st_dev;
         }
+        if (request.honourGitIgnore) {
+            // The rules are found from the real folder: a link into a work
+            // tree searches it with its rules.
+            char* real = realpath(top.c_str(), nullptr);
+            ignore.Start(real ? std::string(real) : top);
+            free(real);
+            useIgnore = true;
+        }
         Folder(fd, top == "/" ? std::string() : top);
     }
 
@@ -445,11 +462,25 @@ private:
                 type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
             }
             if (type == DT_DIR) {
-                if (request.includeSubfolders)
+                if (request.includeSubfolders) {
+                    if (useIgnore && ignore.Ignored(name, true)) {
+                        ++result.skippedIgnored;
+                        continue;
+                    }
+                    if (useIgnore)
+                        ignore.Enter(name);
                     SubFolder(dirfd(dir), name, path);
+                    if (useIgnore)
+                        ignore.Leave();
+                }
             } else if (type == DT_REG && haveStat) {
-                if (filter.Matches(name))
+                if (filter.Matches(name)) {
+                    if (useIgnore && ignore.Ignored(name, false)) {
+                        ++result.skippedIgnored;
+                        continue;
+                    }
                     File(dirfd(dir), name, path, st);
+                }
             }
             // FIFOs, devices and sockets are never opened.
         }
@@ -719,6 +750,8 @@ private:
     std::unordered_set<FolderId, FolderIdHash> visited;   // every folder entered in this walk
     dev_t topDevice = 0;
     bool stopped = false;
+    gitignore::IgnoreStack ignore;
+    bool useIgnore = false;
 };
 
 } // namespace

@@ -15,6 +15,9 @@
 //    limit (1 MiB unless the request says otherwise) and its name matches
 //    the filter ("*.c;*.h", "*" and "?", case ignored); larger files are
 //    counted as skipped so the completion line can say so;
+//  - with honourGitIgnore, what .gitignore files (and the repository's
+//    info/exclude) name is neither searched nor entered, inside Git work
+//    trees only (platform/GitIgnore.h); ignored entries are counted;
 //  - plain text: each occurrence, overlapping ones included, gives one line
 //    "path(line): text"; a regular expression gives one line per matching
 //    line (as grep does; a match never spans lines) and counts every match
@@ -76,6 +79,7 @@ struct FileSearchRequest {
     int ansiCodePage = 0;   // 0: the process code page
     bool regularExpression = false;
     qint64 maxFileSize = kDefaultMaxFileSize;   // larger files are skipped (and counted)
+    bool honourGitIgnore = false;   // leave out what .gitignore files name
     static constexpr qint64 kDefaultMaxFileSize = 1048576;
 };
 
@@ -116,6 +120,7 @@ struct FileSearchResult {
     int occurrences = 0;
     int files = 0;              // files with at least one occurrence
     int skippedLarge = 0;       // files over the size limit, not searched
+    int skippedIgnored = 0;     // files and folders left out by .gitignore rules
     bool aborted = false;
     QString patternError;       // an invalid regular expression: nothing was searched
 };
@@ -140,6 +145,8 @@ QString CompletionText(const QString& findText, int occurrences, int files, doub
 QString SkippedLargeText(int count, qint64 limit);
 // "1 MiB", "512 KiB", "1000 bytes".
 QString SizeText(qint64 bytes);
+// " 12 files and folders skipped by .gitignore." (leading blank), empty for none.
+QString SkippedIgnoredText(int count);
 QString InvalidPathText(const QString& folder);
 QString CannotOpenText(const QString& path, int code);
 

@@ -171,7 +171,8 @@ void FileSearchRunner::Finish(const std::shared_ptr<Run>& run)
         pane->AddPlainLine(lastMessage);
     } else {
         lastMessage = CompletionText(run->request.findText, occurrences, files, double(clock.elapsed()) / 1000.0) +
-                      SkippedLargeText(run->result.skippedLarge, run->request.maxFileSize);
+                      SkippedLargeText(run->result.skippedLarge, run->request.maxFileSize) +
+                      SkippedIgnoredText(run->result.skippedIgnored);
     }
     pane->EndSearch(lastMessage);
     emit finished();

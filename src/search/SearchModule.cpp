@@ -218,6 +218,7 @@ void SearchModule::StartFindInFiles()
     request.ansiCodePage = cp::ProcessCodePage();
     request.regularExpression = o.Has(findflag::RegularExpression);
     request.maxFileSize = maxFileSize;
+    request.honourGitIgnore = Settings().Get(setting::HonourGitIgnore) != 0;
     if (FileSearchRunner* runner = Runner(paneNumber))
         runner->Start(request, &Settings().findOptions);
 }

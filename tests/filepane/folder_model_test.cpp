@@ -6,6 +6,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "config/AppSettings.h"
+#include "config/SettingKeys.h"
 #include "filepane/FolderModel.h"
 #include "filepane/PaneIconProvider.h"
 
@@ -163,4 +165,33 @@ TEST_F(FolderModelTest, SortAndFilter)
     m.WaitLoaded();
     EXPECT_EQ(m.rowCount(), 0);
     EXPECT_EQ(unreadable.size(), 1);
+}
+
+// Inside a work tree the listing leaves out what .gitignore names, while the
+// option is on; outside one a .gitignore changes nothing.
+TEST_F(FolderModelTest, GitIgnoredEntriesAreNotListed)
+{
+    AppSettings settings{AppSettings::InMemory{}};
+    ScopedSettings scoped{settings};
+    QDir().mkpath(tmp.path() + "/repo/.git");
+    Make("repo/.gitignore", "*.o\nbuild/\n!keep.o\n");
+    Make("repo/a.c");
+    Make("repo/a.o");
+    Make("repo/keep.o");
+    Make("repo/build/x");
+    Make("plain/.gitignore", "*.o\n");
+    Make("plain/b.o");
+    filepane::FolderModel m(&icons);
+    m.SetFolder(tmp.path() + "/repo", false);
+    m.WaitLoaded();
+    EXPECT_EQ(Names(m), (QStringList{"a.c", "keep.o"}));
+
+    settings.Set(setting::HonourGitIgnore, 0);   // applied: read again at once
+    m.WaitLoaded();
+    EXPECT_EQ(Names(m), (QStringList{"build", "a.c", "a.o", "keep.o"}));
+
+    settings.Set(setting::HonourGitIgnore, 1);
+    m.SetFolder(tmp.path() + "/plain", false);
+    m.WaitLoaded();
+    EXPECT_EQ(Names(m), (QStringList{"b.o"}));
 }

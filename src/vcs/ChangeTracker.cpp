@@ -1,0 +1,391 @@
+#include "vcs/ChangeTracker.h"
+
+#include <QEvent>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <string_view>
+
+#include "config/StringTable.h"
+#include "editor/TextView.h"
+#include "editor/UndoGroup.h"
+#include "host/DocumentWindow.h"
+
+namespace vcs {
+namespace {
+
+using Sci = QsciScintillaBase;
+
+// Pause after the last change before comparing; longer for large texts,
+// whose copy costs the interface thread a few milliseconds.
+constexpr int kPauseMs = 150;
+constexpr int kLargePauseMs = 1000;
+constexpr long kLargeText = 8 << 20;
+// Marks added per turn of the event loop: a million changed lines fill in
+// over many turns instead of holding the interface thread.
+constexpr size_t kMarksPerTurn = 20000;
+constexpr int kMarginWidth = 6;
+
+quint64 HashOf(const QByteArray& bytes)
+{
+    return std::hash<std::string_view>()(std::string_view(bytes.constData(), size_t(bytes.size())));
+}
+
+long PositionOfLine(const CTextView* view, int line)
+{
+    if (line >= view->Send(Sci::SCI_GETLINECOUNT))
+        return view->Send(Sci::SCI_GETLENGTH);
+    return view->Send(Sci::SCI_POSITIONFROMLINE, uintptr_t(line));
+}
+
+bool Comparable(BaseVersion::Kind kind)
+{
+    return kind == BaseVersion::Tracked || kind == BaseVersion::Untracked;
+}
+
+} // namespace
+
+ChangeTracker::ChangeTracker(DocumentWindow* doc, CTextView* view, const TrackerOptions& options, QObject* parent)
+    : QObject(parent), doc(doc), view(view), options(options)
+{
+    debounce.setSingleShot(true);
+    connect(&debounce, &QTimer::timeout, this, [this] { Request(false); });
+    // The view keeps the component's per-change notices off for speed: a
+    // change of the text shows as a content update. Marks and styling
+    // also count as content; a comparison of unchanged text ends early.
+    connect(view, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
+        if (updated & Sci::SC_UPDATE_CONTENT)
+            TextChanged();
+    });
+    view->viewport()->installEventFilter(this);
+    Request(true);
+}
+
+ChangeTracker::~ChangeTracker()
+{
+    worker.Stop();
+    if (view) {
+        view->viewport()->removeEventFilter(this);
+        SetUpMargin(false);
+    }
+}
+
+void ChangeTracker::SetOptions(const TrackerOptions& newOptions)
+{
+    const bool reload = newOptions.fromIndex != options.fromIndex;
+    options = newOptions;
+    if (marginOn)
+        SetUpMargin(true);
+    if (reload)
+        ReloadBase();
+}
+
+void ChangeTracker::ReloadBase() { Request(true); }
+
+void ChangeTracker::CompareNow() { Request(false); }
+
+void ChangeTracker::TextChanged()
+{
+    ++textVersion;
+    // Outside a work tree nothing is compared: typing costs nothing.
+    if (base && !Comparable(base->version.kind))
+        return;
+    debounce.start(view && view->TextLength() > kLargeText ? kLargePauseMs : kPauseMs);
+}
+
+void ChangeTracker::WhenFresh(std::function<void()> action)
+{
+    if (Fresh()) {
+        action();
+        return;
+    }
+    freshActions.push_back(std::move(action));
+    debounce.stop();
+    Request(false);
+}
+
+void ChangeTracker::Request(bool reloadBase)
+{
+    if (!view)
+        return;
+    if (running) {
+        pending = true;
+        pendingBase = pendingBase || reloadBase;
+        return;
+    }
+    Launch(reloadBase);
+}
+
+void ChangeTracker::Launch(bool reloadBase)
+{
+    debounce.stop();
+    running = true;
+    ++comparisons;
+    launchedVersion = textVersion;
+    const bool needText = !base || Comparable(base->version.kind) || reloadBase;
+    QByteArray text;
+    if (needText) {
+        const char* chars = reinterpret_cast<const char*>(view->Send(Sci::SCI_GETCHARACTERPOINTER));
+        text = QByteArray(chars, int(view->TextLength()));
+    }
+    const TextEncoding encoding = doc->Encoding();
+    const QString path = doc->IsUntitled() ? QString() : doc->FilePath();
+    const bool fromIndex = options.fromIndex;
+    const quint64 previousHash = lastHash;
+    const quint64 version = launchedVersion;
+    std::shared_ptr<const BaseData> oldBase = base;
+    worker.Start(
+        [this, text, encoding, path, fromIndex, previousHash, version, oldBase, reloadBase](Worker& w) {
+            std::shared_ptr<const BaseData> use = oldBase;
+            bool fresh = false;
+            if (reloadBase || !use || use->encoding != encoding) {
+                auto data = std::make_shared<BaseData>();
+                data->version = (reloadBase || !use) ? (path.isEmpty() ? BaseVersion() : LoadBase(path, fromIndex))
+                                                     : use->version;
+                data->encoding = encoding;
+                if (data->version.kind == BaseVersion::Tracked) {
+                    data->compared = ComparedBase(data->version.bytes, encoding);
+                    data->text = BaseText(data->version.bytes, encoding);
+                }
+                use = data;
+                fresh = true;
+            }
+            if (w.Cancelled())
+                return;
+            if (!Comparable(use->version.kind)) {
+                Worker::Post(this, [this, use, version] { Receive(use, {}, 0, false, version); });
+                return;
+            }
+            const QByteArray compared = ComparedText(text, encoding);
+            const quint64 hash = HashOf(compared);
+            if (!fresh && hash == previousHash) {
+                Worker::Post(this, [this, use, hash, version] { Receive(use, {}, hash, true, version); });
+                return;
+            }
+            std::vector<Hunk> found;
+            if (!DiffTexts(use->compared, compared, found, [&w] { return w.Cancelled(); }))
+                return;
+            Worker::Post(this, [this, use, found = std::move(found), hash, version]() mutable {
+                Receive(use, std::move(found), hash, false, version);
+            });
+        },
+        this,
+        [this] {
+            running = false;
+            if (pending) {
+                const bool withBase = pendingBase;
+                pending = pendingBase = false;
+                Launch(withBase);
+                return;
+            }
+            RunFreshActions();
+        });
+}
+
+void ChangeTracker::Receive(std::shared_ptr<const BaseData> newBase, std::vector<Hunk> newHunks, quint64 hash,
+                            bool unchanged, quint64 version)
+{
+    const bool baseChanged = newBase != base;
+    base = std::move(newBase);
+    comparedVersion = version;
+    if (baseChanged)
+        emit baseLoaded();
+    if (!Comparable(base->version.kind)) {
+        hunks.clear();
+        lastHash = 0;
+        SetUpMargin(false);
+        emit compared();
+        return;
+    }
+    lastHash = hash;
+    if (!unchanged)
+        hunks = std::move(newHunks);
+    SetUpMargin(true);
+    // Edits move the component's marks with their lines: after a change of
+    // the text the marks are laid again even when they read the same.
+    ShowMarks(!unchanged);
+    emit compared();
+}
+
+void ChangeTracker::RunFreshActions()
+{
+    if (!Fresh() || freshActions.empty())
+        return;
+    auto actions = std::move(freshActions);
+    freshActions.clear();
+    for (auto& action : actions)
+        action();
+}
+
+void ChangeTracker::SetUpMargin(bool on)
+{
+    if (!view)
+        return;
+    if (!on) {
+        if (marginOn) {
+            view->Send(Sci::SCI_SETMARGINWIDTHN, kChangeMargin, 0);
+            for (int marker : {kAddedMarker, kModifiedMarker, kDeletedMarker})
+                view->Send(Sci::SCI_MARKERDELETEALL, uintptr_t(marker));
+        }
+        marginOn = false;
+        shownMarks.clear();
+        applied = 0;
+        return;
+    }
+    if (view->Send(Sci::SCI_GETMARGINS) <= kChangeMargin)
+        view->Send(Sci::SCI_SETMARGINS, kChangeMargin + 1);
+    view->Send(Sci::SCI_SETMARGINTYPEN, kChangeMargin, Sci::SC_MARGIN_SYMBOL);
+    view->Send(Sci::SCI_SETMARGINMASKN, kChangeMargin, kChangeMarkerMask);
+    // The symbol margin of the bookmarks takes every other marker by default.
+    const long bookmarkMask = view->Send(Sci::SCI_GETMARGINMASKN, 1);
+    view->Send(Sci::SCI_SETMARGINMASKN, 1, bookmarkMask & ~kChangeMarkerMask);
+    view->Send(Sci::SCI_SETMARGINWIDTHN, kChangeMargin, kMarginWidth);
+    const struct { int marker, symbol, colour; } looks[] = {
+        {kAddedMarker, Sci::SC_MARK_LEFTRECT, options.addedColor},
+        {kModifiedMarker, Sci::SC_MARK_LEFTRECT, options.modifiedColor},
+        {kDeletedMarker, Sci::SC_MARK_ARROW, options.deletedColor},
+    };
+    for (const auto& look : looks) {
+        view->Send(Sci::SCI_MARKERDEFINE, look.marker, look.symbol);
+        view->Send(Sci::SCI_MARKERSETFORE, look.marker, look.colour);
+        view->Send(Sci::SCI_MARKERSETBACK, look.marker, look.colour);
+    }
+    marginOn = true;
+}
+
+void ChangeTracker::ShowMarks(bool textChanged)
+{
+    std::vector<LineMark> marks = MarksFor(hunks, int(view->Send(Sci::SCI_GETLINECOUNT)));
+    if (!textChanged && marks == shownMarks && applied == shownMarks.size())
+        return;
+    for (int marker : {kAddedMarker, kModifiedMarker, kDeletedMarker})
+        view->Send(Sci::SCI_MARKERDELETEALL, uintptr_t(marker));
+    shownMarks = std::move(marks);
+    applied = 0;
+    ApplyMarkBatch();
+}
+
+void ChangeTracker::ApplyMarkBatch()
+{
+    if (!view || !marginOn)
+        return;
+    const size_t end = std::min(shownMarks.size(), applied + kMarksPerTurn);
+    for (; applied < end; ++applied) {
+        const LineMark& m = shownMarks[applied];
+        const int marker = m.change == LineChange::Added ? kAddedMarker
+                           : m.change == LineChange::Modified ? kModifiedMarker : kDeletedMarker;
+        view->Send(Sci::SCI_MARKERADD, uintptr_t(m.line), marker);
+    }
+    if (applied < shownMarks.size()) {
+        // Only the batch of the marks still wanted goes on.
+        const size_t target = shownMarks.size();
+        QTimer::singleShot(0, this, [this, target] {
+            if (shownMarks.size() == target)
+                ApplyMarkBatch();
+        });
+    }
+}
+
+bool ChangeTracker::GoToChange(bool forward)
+{
+    if (!view || hunks.empty())
+        return false;
+    const int line = int(view->Send(Sci::SCI_LINEFROMPOSITION, view->Send(Sci::SCI_GETCURRENTPOS)));
+    const int current = HunkAt(hunks, line);
+    int target = -1;
+    if (forward) {
+        for (int i = 0; i < int(hunks.size()); ++i)
+            if (HunkLine(hunks[i]) > line && i != current) {
+                target = i;
+                break;
+            }
+        if (target < 0)
+            target = 0;
+    } else {
+        const int from = current >= 0 ? HunkLine(hunks[current]) : line;
+        for (int i = int(hunks.size()) - 1; i >= 0; --i)
+            if (HunkLine(hunks[i]) < from) {
+                target = i;
+                break;
+            }
+        if (target < 0)
+            target = int(hunks.size()) - 1;
+    }
+    view->GoToLine(HunkLine(hunks[target]));
+    return true;
+}
+
+bool ChangeTracker::VersionAtCaret(QByteArray& lines, int& hunkLine) const
+{
+    if (!view || !base)
+        return false;
+    const int line = int(view->Send(Sci::SCI_LINEFROMPOSITION, view->Send(Sci::SCI_GETCURRENTPOS)));
+    const int i = HunkAt(hunks, line);
+    if (i < 0)
+        return false;
+    const Hunk& h = hunks[i];
+    lines = LinesOf(base->text, h.oldStart - 1, h.oldLines);
+    hunkLine = HunkLine(h);
+    return true;
+}
+
+bool ChangeTracker::RevertAtCaret()
+{
+    if (!view || !base || view->IsReadOnly())
+        return false;
+    const int line = int(view->Send(Sci::SCI_LINEFROMPOSITION, view->Send(Sci::SCI_GETCURRENTPOS)));
+    const int i = HunkAt(hunks, line);
+    if (i < 0)
+        return false;
+    const Hunk h = hunks[i];
+    const QByteArray old = LinesOf(base->text, h.oldStart - 1, h.oldLines);
+    // A pure deletion goes back in before the line after it.
+    const long start = PositionOfLine(view, h.newLines == 0 ? h.newStart : h.newStart - 1);
+    const long end = h.newLines == 0 ? start : PositionOfLine(view, h.newStart - 1 + h.newLines);
+    {
+        UndoGroup group(view);
+        view->Send(Sci::SCI_SETTARGETRANGE, uintptr_t(start), end);
+        view->Send(Sci::SCI_REPLACETARGET, uintptr_t(old.size()), reinterpret_cast<intptr_t>(old.constData()));
+    }
+    view->GoToLine(h.newLines == 0 ? h.newStart : h.newStart - 1);
+    CompareNow();
+    return true;
+}
+
+QString ChangeTracker::MarkText(int line) const
+{
+    const int i = HunkAt(hunks, line);
+    if (i < 0)
+        return QString();
+    const Hunk& h = hunks[i];
+    if (h.newLines == 0)
+        return FormatUi(TranslatedUiString(2302, "%d lines deleted below"), {QString::number(h.oldLines)});
+    if (h.oldLines == 0)
+        return TranslatedUiString(2300, "Added line");
+    return FormatUi(TranslatedUiString(2301, "Changed line (%d lines were %d)"),
+                    {QString::number(h.newLines), QString::number(h.oldLines)});
+}
+
+bool ChangeTracker::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip || !view || !marginOn)
+        return false;
+    const auto* help = static_cast<QHelpEvent*>(event);
+    int left = 0;
+    for (int m = 0; m < kChangeMargin; ++m)
+        left += int(view->Send(Sci::SCI_GETMARGINWIDTHN, m));
+    const int width = int(view->Send(Sci::SCI_GETMARGINWIDTHN, kChangeMargin));
+    if (help->pos().x() < left || help->pos().x() >= left + width)
+        return false;
+    const int height = std::max(1, int(view->Send(Sci::SCI_TEXTHEIGHT, 0)));
+    const long visible = view->Send(Sci::SCI_GETFIRSTVISIBLELINE) + help->pos().y() / height;
+    const int line = int(view->Send(Sci::SCI_DOCLINEFROMVISIBLE, uintptr_t(visible)));
+    const QString text = MarkText(line);
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        return false;
+    }
+    QToolTip::showText(help->globalPos(), text, view->viewport());
+    return true;
+}
+
+} // namespace vcs

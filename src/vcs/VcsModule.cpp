@@ -1,0 +1,172 @@
+#include "vcs/VcsModule.h"
+
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QLabel>
+
+#include "config/AppSettings.h"
+#include "config/SettingKeys.h"
+#include "config/StringTable.h"
+#include "editor/TextView.h"
+#include "host/FrameHost.h"
+
+namespace vcs {
+
+VcsModule::VcsModule(FrameHost& host, QObject* parent) : QObject(parent), host(host)
+{
+    watcher = new QFileSystemWatcher(this);
+    // A checkout, commit or stage rewrites HEAD, the index or a branch by
+    // renaming a lock file over it: the folders holding them change. Git
+    // writes several files in a row, so the versions are read once it is done.
+    repositoryChanged.setSingleShot(true);
+    repositoryChanged.setInterval(300);
+    connect(&repositoryChanged, &QTimer::timeout, this, &VcsModule::ReloadAll);
+    connect(watcher, &QFileSystemWatcher::directoryChanged, this, [this] { repositoryChanged.start(); });
+    connect(watcher, &QFileSystemWatcher::fileChanged, this, [this] { repositoryChanged.start(); });
+
+    branchPart = new QLabel;
+    branchPart->setObjectName(QStringLiteral("branchPart"));
+    branchPart->setToolTip(TranslatedUiString(2308, "Git branch of the active document"));
+    branchPart->hide();
+    host.AddStatusPart(branchPart);
+
+    DocumentEvents& events = host.Events();
+    connect(&events, &DocumentEvents::documentLoaded, this, &VcsModule::Attach);
+    connect(&events, &DocumentEvents::viewReplaced, this, [this](DocumentWindow* doc) {
+        Detach(doc);
+        Attach(doc);
+    });
+    connect(&events, &DocumentEvents::documentReloaded, this, [this](DocumentWindow* doc) {
+        if (ChangeTracker* t = Tracker(doc))
+            t->ReloadBase();
+    });
+    connect(&events, &DocumentEvents::documentSaved, this, [this](DocumentWindow* doc, bool saveAs) {
+        if (ChangeTracker* t = Tracker(doc))
+            t->ReloadBase();
+        else
+            Attach(doc);   // an untitled document saved for the first time
+    });
+    connect(&events, &DocumentEvents::encodingChanged, this, [this](DocumentWindow* doc) {
+        if (ChangeTracker* t = Tracker(doc))
+            t->CompareNow();
+    });
+    connect(&events, &DocumentEvents::documentClosed, this, &VcsModule::Detach);
+    connect(&events, &DocumentEvents::activeDocumentChanged, this, [this] { ShowBranch(); });
+    connect(&Settings(), &AppSettings::settingsChanged, this, [this](const SettingChanges& changes) {
+        bool ours = changes.sections.contains(QStringLiteral("VCS/"));
+        for (const QString& key : changes.keys)
+            ours = ours || key.startsWith(QLatin1String("VCS/"));
+        if (ours)
+            ApplySettings();
+    });
+    enabled = Settings().Get(setting::ChangeMarkers) != 0;
+    // Documents already open (the module may attach after the session).
+    for (DocumentWindow* doc : host.Documents())
+        Attach(doc);
+}
+
+VcsModule::~VcsModule()
+{
+    for (ChangeTracker* t : std::as_const(trackers))
+        delete t;
+    trackers.clear();
+}
+
+TrackerOptions VcsModule::Options() const
+{
+    TrackerOptions o;
+    o.fromIndex = Settings().Get(setting::CompareWithIndex) != 0;
+    o.addedColor = Settings().Get(setting::ChangeAddedColor);
+    o.modifiedColor = Settings().Get(setting::ChangeModifiedColor);
+    o.deletedColor = Settings().Get(setting::ChangeDeletedColor);
+    return o;
+}
+
+void VcsModule::Attach(DocumentWindow* doc)
+{
+    if (!enabled || !doc || trackers.contains(doc) || doc->IsUntitled() || !doc->TextView())
+        return;
+    auto* tracker = new ChangeTracker(doc, doc->TextView(), Options(), this);
+    trackers.insert(doc, tracker);
+    connect(tracker, &ChangeTracker::baseLoaded, this, [this, tracker] { TrackerBaseLoaded(tracker); });
+}
+
+void VcsModule::Detach(DocumentWindow* doc)
+{
+    if (ChangeTracker* t = trackers.take(doc))
+        delete t;
+    ShowBranch();
+}
+
+void VcsModule::TrackerBaseLoaded(ChangeTracker* tracker)
+{
+    const BaseVersion* base = tracker->Base();
+    if (!base)
+        return;
+    for (const QString& folder : base->watch)
+        if (!watcher->directories().contains(folder) && QFileInfo(folder).isDir())
+            watcher->addPath(folder);
+    if (tracker->Document() == host.ActiveDocument()) {
+        QString note;
+        switch (base->problem) {
+        case BaseVersion::NoProblem:
+            break;
+        case BaseVersion::Bare:
+            note = TranslatedUiString(2303, "The Git repository is bare: no change markers.");
+            break;
+        case BaseVersion::Broken:
+            note = FormatUi(TranslatedUiString(2304, "The Git repository could not be read: %s"), {base->detail});
+            break;
+        case BaseVersion::Unreadable:
+            note = FormatUi(TranslatedUiString(2305, "The committed version of the file could not be read: %s"),
+                            {base->detail});
+            break;
+        case BaseVersion::TooLarge:
+            note = TranslatedUiString(2306, "The committed version is too large to compare: no change markers.");
+            break;
+        }
+        if (!note.isEmpty())
+            host.SetStatusText(note);
+    }
+    ShowBranch();
+}
+
+void VcsModule::ReloadAll()
+{
+    for (ChangeTracker* t : std::as_const(trackers))
+        if (t->Kind() != BaseVersion::NoRepository)
+            t->ReloadBase();
+}
+
+void VcsModule::ApplySettings()
+{
+    const bool nowEnabled = Settings().Get(setting::ChangeMarkers) != 0;
+    if (nowEnabled != enabled) {
+        enabled = nowEnabled;
+        if (!enabled) {
+            for (ChangeTracker* t : std::as_const(trackers))
+                delete t;
+            trackers.clear();
+        } else {
+            for (DocumentWindow* doc : host.Documents())
+                Attach(doc);
+        }
+        ShowBranch();
+        return;
+    }
+    const TrackerOptions o = Options();
+    for (ChangeTracker* t : std::as_const(trackers))
+        t->SetOptions(o);
+}
+
+void VcsModule::ShowBranch()
+{
+    if (!branchPart)
+        return;
+    ChangeTracker* t = Tracker(host.ActiveDocument());
+    const QString branch = t ? t->Branch() : QString();
+    branchPart->setText(branch);
+    branchPart->setVisible(!branch.isEmpty());
+}
+
+} // namespace vcs
