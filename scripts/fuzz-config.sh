@@ -18,6 +18,7 @@
 #   lsp_message   the language servers' message reader (any split, limits)
 #   error_output  the scanner of tool output for file:line places (any split)
 #   pdf_font      the PDF writer's font checks, glyph lookup and subsetting (any font bytes)
+#   gitignore     the .gitignore parser and matcher
 # New inputs go to a scratch folder per target; the seed corpora in
 # tests/fuzz/corpus* stay as they are.
 set -euo pipefail
@@ -26,7 +27,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-120}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(config file_text ini command_line tag_lines translation editorconfig single_instance terminal dot_sequence session recovery_copy lsp_message error_output pdf_font)
+[ ${#targets[@]} -eq 0 ] && targets=(config file_text ini command_line tag_lines translation editorconfig single_instance terminal dot_sequence session recovery_copy lsp_message error_output pdf_font gitignore)
 out="${SCRIVLET_BUILD_DIR:-$here/build}/fuzz"
 mkdir -p "$out"
 cxx=(clang++ -std=c++17 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
@@ -94,6 +95,8 @@ build() {
     error_output)
       "${cxx[@]}" "$here/tests/fuzz/error_output_fuzz.cpp" "$here"/src/tools/ErrorScanner.cpp "${qt[@]}" \
         -o "$out/error_output_fuzz" ;;
+    gitignore)
+      "${cxx[@]}" "$here/tests/fuzz/gitignore_fuzz.cpp" "$here"/src/platform/GitIgnore.cpp -o "$out/gitignore_fuzz" ;;
     *) echo "unknown fuzz target: $name" >&2; exit 2 ;;
   esac
 }

@@ -119,6 +119,11 @@ enum CommandId : int {
     RenameSymbol = 438,
     FormatDocument = 439,
     FormatSelection = 440,
+    // Version-control change markers
+    ChangeNext = 450,
+    ChangePrevious = 451,
+    ChangeShowCommitted = 452,
+    ChangeRevert = 453,
 
     // Document
     UseTabs = 500,

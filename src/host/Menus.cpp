@@ -177,6 +177,11 @@ MainMenus BuildMainMenus(QMenuBar* bar, const ActionFactory& action)
     b.Item(m.search, cmd::BookmarkClearAll);
     b.Item(m.search, cmd::BookmarkNext);
     b.Item(m.search, cmd::BookmarkPrev);
+    m.search->addSeparator();
+    b.Item(m.search, cmd::ChangeNext);
+    b.Item(m.search, cmd::ChangePrevious);
+    b.Item(m.search, cmd::ChangeShowCommitted);
+    b.Item(m.search, cmd::ChangeRevert);
 
     m.document = top("&Document");
     b.Item(m.document, cmd::UseTabs);

@@ -199,7 +199,10 @@ void ChangeTracker::Receive(std::shared_ptr<const BaseData> newBase, std::vector
     lastHash = hash;
     if (!unchanged)
         hunks = std::move(newHunks);
-    SetUpMargin(true);
+    // Defining markers again would restyle the view and come back here as
+    // a content change: the margin is set up once.
+    if (!marginOn)
+        SetUpMargin(true);
     // Edits move the component's marks with their lines: after a change of
     // the text the marks are laid again even when they read the same.
     ShowMarks(!unchanged);

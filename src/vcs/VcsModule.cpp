@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include "config/AppSettings.h"
+#include "config/CommandIds.h"
 #include "config/SettingKeys.h"
 #include "config/StringTable.h"
 #include "editor/TextView.h"
@@ -59,6 +60,7 @@ VcsModule::VcsModule(FrameHost& host, QObject* parent) : QObject(parent), host(h
         if (ours)
             ApplySettings();
     });
+    RegisterCommands();
     enabled = Settings().Get(setting::ChangeMarkers) != 0;
     // Documents already open (the module may attach after the session).
     for (DocumentWindow* doc : host.Documents())
@@ -70,6 +72,62 @@ VcsModule::~VcsModule()
     for (ChangeTracker* t : std::as_const(trackers))
         delete t;
     trackers.clear();
+}
+
+ChangeTracker* VcsModule::ActiveTracker() const { return Tracker(host.ActiveDocument()); }
+
+void VcsModule::RegisterCommands()
+{
+    CommandRegistry& reg = host.Commands();
+    auto withChanges = [this] {
+        ChangeTracker* t = ActiveTracker();
+        return t && !t->Hunks().empty();
+    };
+    auto comparing = [this] {
+        ChangeTracker* t = ActiveTracker();
+        return t && (t->Kind() == BaseVersion::Tracked || t->Kind() == BaseVersion::Untracked);
+    };
+    reg.Add(cmd::ChangeNext, [this] { ActiveTracker()->GoToChange(true); }).EnabledIf(withChanges);
+    reg.Add(cmd::ChangePrevious, [this] { ActiveTracker()->GoToChange(false); }).EnabledIf(withChanges);
+    // Both act on the text as it is now: a comparison still to come runs first.
+    reg.Add(cmd::ChangeShowCommitted, [this] {
+           ChangeTracker* t = ActiveTracker();
+           t->WhenFresh([this, t] { ShowVersionAtCaret(t); });
+       }).EnabledIf(comparing);
+    reg.Add(cmd::ChangeRevert, [this] {
+           ChangeTracker* t = ActiveTracker();
+           t->WhenFresh([this, t] {
+               if (!t->RevertAtCaret())
+                   host.SetStatusText(TranslatedUiString(2307, "No change at the caret."));
+           });
+       }).EnabledIf([this, comparing] { return comparing() && !ActiveTracker()->View()->IsReadOnly(); });
+}
+
+void VcsModule::ShowVersionAtCaret(ChangeTracker* tracker)
+{
+    QByteArray lines;
+    int line = 0;
+    CTextView* view = tracker->View();
+    if (!view || !tracker->VersionAtCaret(lines, line)) {
+        host.SetStatusText(TranslatedUiString(2307, "No change at the caret."));
+        return;
+    }
+    // A call tip of a screenful at most, without the last line end.
+    constexpr int kMaxLines = 30;
+    int cut = -1;
+    for (int i = 0, n = 0; i < lines.size(); ++i)
+        if (lines[i] == '\n' && ++n == kMaxLines) {
+            cut = i;
+            break;
+        }
+    if (cut >= 0)
+        lines = lines.left(cut) + "\n\xE2\x80\xA6";
+    while (lines.endsWith('\n') || lines.endsWith('\r'))
+        lines.chop(1);
+    if (lines.isEmpty())
+        lines = TranslatedUiString(2309, "(not in the committed version)").toUtf8();
+    const long pos = view->Send(QsciScintillaBase::SCI_POSITIONFROMLINE, uintptr_t(line));
+    view->SendStr(QsciScintillaBase::SCI_CALLTIPSHOW, uintptr_t(pos), lines.constData());
 }
 
 TrackerOptions VcsModule::Options() const

@@ -30,6 +30,9 @@ public:
     QLabel* BranchPart() const { return branchPart; }
 
 private:
+    void RegisterCommands();
+    ChangeTracker* ActiveTracker() const;
+    void ShowVersionAtCaret(ChangeTracker* tracker);
     void Attach(DocumentWindow* doc);
     void Detach(DocumentWindow* doc);
     void TrackerBaseLoaded(ChangeTracker* tracker);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
@@ -72,7 +73,16 @@ void Walk(IgnoreStack& stack, const std::string& folder, const std::string& rela
         const bool isDir = S_ISDIR(st.st_mode);
         const std::string rel = relative + name;
         if (stack.Ignored(name, isDir)) {
-            ignored.insert(QString::fromStdString(rel) + (isDir ? "/" : ""));
+            // git lists every file below an ignored folder.
+            if (!isDir)
+                ignored.insert(QString::fromStdString(rel));
+            QDirIterator it(QString::fromStdString(folder + '/' + name), QDir::Files | QDir::Hidden,
+                            QDirIterator::Subdirectories);
+            while (isDir && it.hasNext()) {
+                it.next();
+                ignored.insert(QString::fromStdString(rel) + '/' +
+                               QDir(QString::fromStdString(folder + '/' + name)).relativeFilePath(it.filePath()));
+            }
             continue;
         }
         if (isDir) {
@@ -153,14 +163,18 @@ TEST(GitIgnore, WalkAgreesWithGit)
     QSet<QString> ignored, kept;
     Walk(stack, QFile::encodeName(root).toStdString(), std::string(), ignored, kept);
 
-    // git lists ignored folders once, with a trailing "/", like the walk.
-    const QSet<QString> gitIgnored = Lines(Git(root, {"ls-files", "-o", "-i", "--exclude-standard", "--directory"}));
+    const QSet<QString> gitIgnored = Lines(Git(root, {"ls-files", "-o", "-i", "--exclude-standard"}));
     QSet<QString> gitKept = Lines(Git(root, {"ls-files", "-o", "--exclude-standard"}));
     for (const char* own : {".gitignore", "sub/.gitignore", "nested/.gitignore"})
         gitKept.remove(own), kept.remove(own);
-    EXPECT_EQ(ignored, gitIgnored);
-    EXPECT_EQ(kept, gitKept);
-    EXPECT_TRUE(ignored.contains("a.log") && kept.contains("sub/b.log") && ignored.contains("build/"));
+    auto sorted = [](const QSet<QString>& set) {
+        QStringList list = set.values();
+        list.sort();
+        return list.join(' ').toStdString();
+    };
+    EXPECT_EQ(sorted(ignored), sorted(gitIgnored));
+    EXPECT_EQ(sorted(kept), sorted(gitKept));
+    EXPECT_TRUE(ignored.contains("a.log") && kept.contains("sub/b.log") && ignored.contains("build/x.c"));
 }
 
 // A walk starting below the work tree's root still applies the rules above

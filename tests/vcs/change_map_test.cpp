@@ -94,5 +94,5 @@ TEST(ChangeMap, MillionChangedLines)
     EXPECT_EQ(MarksFor(hunks, 1000001).size(), 1000000u);
     // A cancelled comparison says so.
     std::vector<Hunk> none;
-    EXPECT_FALSE(DiffTexts(a, b, none, [] { return true; }));
+    EXPECT_FALSE(DiffTexts("a\nb\n", "a\nc\n", none, [] { return true; }));
 }

@@ -146,6 +146,14 @@ TEST(VcsModule, MarksFollowEditsAndRevertIsOneUndo)
     // Nothing to put back on an unchanged line.
     v->GoToLine(0);
     EXPECT_FALSE(o.tracker->RevertAtCaret());
+
+    // Laying marks is no change of the text: once the comparisons caught
+    // up, they stop.
+    ASSERT_TRUE(WaitFor([&] { return o.tracker->Fresh(); }));
+    QTest::qWait(300);
+    const int settled = o.tracker->Comparisons();
+    QTest::qWait(600);
+    EXPECT_LE(o.tracker->Comparisons(), settled + 1);
 }
 
 // A checkout made outside the editor: the markers follow the new HEAD, and
