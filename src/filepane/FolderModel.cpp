@@ -123,8 +123,7 @@ FolderModel::FolderModel(const PaneIconProvider* icons, QObject* parent)
     connect(&rereadTimer, &QTimer::timeout, this, &FolderModel::Refresh);
     // The .gitignore option takes effect at Apply: the folder is read again.
     connect(&Settings(), &AppSettings::settingsChanged, this, [this](const SettingChanges& changes) {
-        if (!folder.isEmpty() && (changes.keys.contains(QStringLiteral("VCS/HonourGitIgnore")) ||
-                                  changes.sections.contains(QStringLiteral("VCS/"))))
+        if (!folder.isEmpty() && changes.Has(setting::HonourGitIgnore))
             StartRead(loading);
     });
 }

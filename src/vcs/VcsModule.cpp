@@ -54,10 +54,7 @@ VcsModule::VcsModule(FrameHost& host, QObject* parent) : QObject(parent), host(h
     connect(&events, &DocumentEvents::documentClosed, this, &VcsModule::Detach);
     connect(&events, &DocumentEvents::activeDocumentChanged, this, [this] { ShowBranch(); });
     connect(&Settings(), &AppSettings::settingsChanged, this, [this](const SettingChanges& changes) {
-        bool ours = changes.sections.contains(QStringLiteral("VCS/"));
-        for (const QString& key : changes.keys)
-            ours = ours || key.startsWith(QLatin1String("VCS/"));
-        if (ours)
+        if (changes.HasSection("VCS"))
             ApplySettings();
     });
     RegisterCommands();

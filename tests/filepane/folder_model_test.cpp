@@ -171,7 +171,8 @@ TEST_F(FolderModelTest, SortAndFilter)
 // option is on; outside one a .gitignore changes nothing.
 TEST_F(FolderModelTest, GitIgnoredEntriesAreNotListed)
 {
-    AppSettings settings{AppSettings::InMemory{}};
+    QTemporaryDir settingsDir;   // a settings file: what Set writes, Get reads back
+    AppSettings settings(settingsDir.path());
     ScopedSettings scoped{settings};
     QDir().mkpath(tmp.path() + "/repo/.git");
     Make("repo/.gitignore", "*.o\nbuild/\n!keep.o\n");

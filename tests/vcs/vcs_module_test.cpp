@@ -4,6 +4,8 @@
 #include <QTest>
 #include <functional>
 
+#include "config/AppSettings.h"
+#include "config/SettingKeys.h"
 #include "fake_host.h"
 #include "git_fixture.h"
 #include "vcs/VcsModule.h"
@@ -203,4 +205,26 @@ TEST(VcsModule, NoRepositoryUntrackedAndCrlf)
     EXPECT_EQ(Marks(c.doc->TextView()), QString());
     ReplaceLine(c.doc->TextView(), 0, "A");
     EXPECT_TRUE(MarksBecome(c.tracker, "0M"));
+}
+
+// The options take effect when applied: the staged version instead of
+// HEAD's, and markers off altogether.
+TEST(VcsModule, OptionsTakeEffectWhenApplied)
+{
+    QTemporaryDir settingsDir;   // a settings file: what Set writes, Get reads back
+    AppSettings settings(settingsDir.path());
+    ScopedSettings scoped{settings};
+    testgit::Repo repo({{"a.txt", "a\nb\n"}});
+    Write(repo.Path("a.txt"), "a\nB\n");
+    Git(repo.root, {"add", "a.txt"});
+    FakeHost host;
+    VcsModule module(host, nullptr);
+    const Opened o = Open(host, module, repo.Path("a.txt"));
+    EXPECT_TRUE(MarksBecome(o.tracker, "1M"));
+    settings.Set(setting::CompareWithIndex, 1);
+    EXPECT_TRUE(MarksBecome(o.tracker, ""));
+    settings.Set(setting::ChangeMarkers, 0);
+    EXPECT_EQ(module.Tracker(o.doc), nullptr);
+    EXPECT_EQ(o.doc->TextView()->Send(Sci::SCI_GETMARGINWIDTHN, kChangeMargin), 0);
+    EXPECT_EQ(Marks(o.doc->TextView()), QString());
 }
