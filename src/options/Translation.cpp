@@ -3,12 +3,15 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
 #include <QGroupBox>
+#include <QLibraryInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStringDecoder>
+#include <QTranslator>
 #include <QWidget>
 #include <cstring>
 #include <tinyxml.h>
@@ -176,30 +179,77 @@ QString Unescape(const QString& text)
     return out;
 }
 
+namespace {
+
+struct RegionalId { QLocale::Language language; QLocale::Territory territory; int lcid; };
+const RegionalId kRegionalIds[] = {
+    {QLocale::Chinese, QLocale::China, 2052}, {QLocale::Chinese, QLocale::Singapore, 4100},
+    {QLocale::Chinese, QLocale::Taiwan, 1028}, {QLocale::Chinese, QLocale::HongKong, 3076},
+    {QLocale::German, QLocale::Austria, 3079}, {QLocale::German, QLocale::Switzerland, 2055},
+    {QLocale::English, QLocale::UnitedKingdom, 2057}, {QLocale::French, QLocale::Canada, 3084},
+    {QLocale::Portuguese, QLocale::Brazil, 1046}, {QLocale::Spanish, QLocale::Mexico, 2058},
+};
+struct PrimaryId { QLocale::Language language; int lcid; };
+const PrimaryId kPrimaryIds[] = {
+    {QLocale::Chinese, 2052}, {QLocale::German, 1031}, {QLocale::English, 1033}, {QLocale::French, 1036},
+    {QLocale::Spanish, 3082}, {QLocale::Italian, 1040}, {QLocale::Japanese, 1041}, {QLocale::Korean, 1042},
+    {QLocale::Dutch, 1043}, {QLocale::Polish, 1045}, {QLocale::Portuguese, 2070}, {QLocale::Russian, 1049},
+    {QLocale::Czech, 1029}, {QLocale::Hungarian, 1038}, {QLocale::Turkish, 1055}, {QLocale::Greek, 1032},
+    {QLocale::Hebrew, 1037}, {QLocale::Thai, 1054}, {QLocale::Ukrainian, 1058}, {QLocale::Swedish, 1053},
+};
+
+std::unique_ptr<QTranslator>& QtTranslator()
+{
+    static std::unique_ptr<QTranslator> translator;
+    return translator;
+}
+
+void RemoveQtTranslation()
+{
+    if (QtTranslator()) {
+        QCoreApplication::removeTranslator(QtTranslator().get());
+        QtTranslator().reset();
+    }
+}
+
+} // namespace
+
 int SystemLanguageId()
 {
     const QLocale locale = QLocale::system();
-    static const struct { QLocale::Language language; QLocale::Territory territory; int lcid; } table[] = {
-        {QLocale::Chinese, QLocale::China, 2052}, {QLocale::Chinese, QLocale::Singapore, 4100},
-        {QLocale::Chinese, QLocale::Taiwan, 1028}, {QLocale::Chinese, QLocale::HongKong, 3076},
-        {QLocale::German, QLocale::Austria, 3079}, {QLocale::German, QLocale::Switzerland, 2055},
-        {QLocale::English, QLocale::UnitedKingdom, 2057}, {QLocale::French, QLocale::Canada, 3084},
-        {QLocale::Portuguese, QLocale::Brazil, 1046}, {QLocale::Spanish, QLocale::Mexico, 2058},
-    };
-    for (const auto& e : table)
+    for (const auto& e : kRegionalIds)
         if (locale.language() == e.language && locale.territory() == e.territory)
             return e.lcid;
-    static const struct { QLocale::Language language; int lcid; } primary[] = {
-        {QLocale::Chinese, 2052}, {QLocale::German, 1031}, {QLocale::English, 1033}, {QLocale::French, 1036},
-        {QLocale::Spanish, 3082}, {QLocale::Italian, 1040}, {QLocale::Japanese, 1041}, {QLocale::Korean, 1042},
-        {QLocale::Dutch, 1043}, {QLocale::Polish, 1045}, {QLocale::Portuguese, 2070}, {QLocale::Russian, 1049},
-        {QLocale::Czech, 1029}, {QLocale::Hungarian, 1038}, {QLocale::Turkish, 1055}, {QLocale::Greek, 1032},
-        {QLocale::Hebrew, 1037}, {QLocale::Thai, 1054}, {QLocale::Ukrainian, 1058}, {QLocale::Swedish, 1053},
-    };
-    for (const auto& e : primary)
+    for (const auto& e : kPrimaryIds)
         if (locale.language() == e.language)
             return e.lcid;
     return 1033;
+}
+
+QLocale LocaleForLanguageId(int langId)
+{
+    for (const auto& e : kRegionalIds)
+        if (e.lcid == langId)
+            return QLocale(e.language, e.territory);
+    for (const auto& e : kPrimaryIds)
+        if (e.lcid == langId)
+            return QLocale(e.language);
+    return QLocale::c();
+}
+
+bool InstallQtTranslation(int langId)
+{
+    RemoveQtTranslation();
+    const QLocale locale = LocaleForLanguageId(langId);
+    if (locale.language() == QLocale::C || !QCoreApplication::instance())
+        return false;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    QCoreApplication::installTranslator(translator.get());
+    QtTranslator() = std::move(translator);
+    return true;
 }
 
 int HeaderLanguageId(const QByteArray& head, bool* known)
@@ -453,6 +503,7 @@ void Install(std::unique_ptr<Translation> translation)
 
 void Uninstall()
 {
+    RemoveQtTranslation();
     SetUiStringTranslator({});
     SetUiTranslators({}, {});
     Slot().reset();
@@ -496,7 +547,9 @@ bool InstallFromSettings()
         if (!chosen->LoadFile(folder + '/' + name))
             return false;
     }
+    const int langId = chosen->LanguageId();
     Install(std::move(chosen));
+    InstallQtTranslation(langId);
     return true;
 }
 

@@ -10,6 +10,7 @@
 // built-in text in place.
 #include <QByteArray>
 #include <QHash>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -106,6 +107,17 @@ bool InstallFromSettings();
 void Install(std::unique_ptr<Translation> translation);
 // Removes the translators again (tests).
 void Uninstall();
+
+// Loads Qt's own translation ("qtbase_<language>.qm" from Qt's translations
+// folder) for the language `langId` names, so the standard dialogs (file,
+// folder and colour choosers), the buttons of message boxes and the context
+// menus of text fields speak the interface language too. Replaces the one
+// loaded before; false (and nothing installed) when Qt ships no file for it.
+bool InstallQtTranslation(int langId);
+
+// The locale a language identifier stands for ("de", "zh_CN"); the C locale
+// for an identifier this table does not know.
+QLocale LocaleForLanguageId(int langId);
 
 // The page and dialog titles: the translation's dialog "name", else `builtIn`.
 QString DialogTitle(int dialogId, const QString& builtIn);

@@ -1,0 +1,369 @@
+// The interface in every shipped language: the frame is started with each
+// translation file (and once in English), every pane, menu and dialog the
+// test can reach is opened, and each visible text (labels, buttons, group
+// titles, menu items, tab texts, tooltips, window titles, column headers) is
+// gathered. A text of a translated run that is one of the English run's texts
+// is an English original left in the translated interface, unless it is a
+// name that stays the same in every language (file names, "UTF-8", "HTML").
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QDockWidget>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+
+#include "app/MainFrame.h"
+#include "app/Modules.h"
+#include "config/AppSettings.h"
+#include "config/CommandIds.h"
+#include "host/AppDialogs.h"
+#include "host/FrameHost.h"
+#include "options/Translation.h"
+#include "templates/TemplateDialogs.h"
+
+namespace {
+
+// A text as it reads on the screen: without accelerator marks, the shortcut
+// column of a menu item, a trailing colon or ellipsis.
+QString Plain(QString text)
+{
+    text.replace(QLatin1String("&&"), QLatin1String("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    const int tab = text.indexOf(QLatin1Char('\t'));
+    if (tab >= 0)
+        text = text.left(tab);
+    if (text.contains(QLatin1Char('<')))
+        text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    text = text.trimmed();
+    while (text.endsWith(QLatin1Char(':')) || text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text.trimmed();
+}
+
+// Names that read the same in every language.
+bool IsName(const QString& text)
+{
+    static const QRegularExpression acronym(QStringLiteral("^[A-Z0-9][A-Z0-9 +\\-/#._()]*$"));
+    static const QRegularExpression fileOrPath(QStringLiteral("^[^ ]*[./][^ ]*$"));
+    static const QRegularExpression noWord(QStringLiteral("^[^A-Za-z]*([A-Za-z][^A-Za-z]*)?$"));
+    static const QStringList names = {
+        QStringLiteral("Scrivlet"), QStringLiteral("LaTeX"), QStringLiteral("Unicode"),
+        QStringLiteral("Unicode Big Endian"), QStringLiteral("UTF-8 NO BOM"),
+        QStringLiteral("Monospace"), QStringLiteral("EditorConfig"),
+    };
+    static const QRegularExpression version(QStringLiteral("^Scrivlet [0-9.]+$"));
+    if (version.match(text).hasMatch())
+        return true;
+    return acronym.match(text).hasMatch() || fileOrPath.match(text).hasMatch() || noWord.match(text).hasMatch()
+           || names.contains(text);
+}
+
+// Words a translation rightly leaves as they are in English.
+bool SameInLanguage(int langId, const QString& text)
+{
+    static const QStringList german = {
+        QStringLiteral("Name"), QStringLiteral("Tag"), QStringLiteral("Filter"), QStringLiteral("OK"),
+        QStringLiteral("Hex"), QStringLiteral("Details"), QStringLiteral("Symbol"), QStringLiteral("Format"),
+        QStringLiteral("Position"), QStringLiteral("Start"), QStringLiteral("Status"), QStringLiteral("Text"),
+    };
+    return (langId == 1031 || langId == 3079 || langId == 2055) && german.contains(text);
+}
+
+struct Seen {
+    QString text;
+    QString where;
+};
+
+class Gatherer {
+public:
+    QList<Seen> seen;
+
+    void Add(const QString& raw, const QString& where)
+    {
+        const QString text = Plain(raw);
+        if (!text.isEmpty())
+            seen.append({text, where});
+    }
+
+    void Menu(QMenu* menu, const QString& where)
+    {
+        if (!menu)
+            return;
+        emit menu->aboutToShow();
+        Add(menu->title(), where);
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            Add(a->text(), where + " > " + Plain(a->text()));
+            if (a->menu() && a->menu() != menu)
+                Menu(a->menu(), where + " > " + Plain(a->text()));
+        }
+    }
+
+    void Widget(QWidget* root, const QString& where)
+    {
+        if (!root)
+            return;
+        QList<QWidget*> all = root->findChildren<QWidget*>();
+        all.prepend(root);
+        for (QWidget* w : all) {
+            // What a page, stack or tab keeps hidden is gathered when it is shown.
+            if (w != root && !qobject_cast<QMenu*>(w) && !w->isVisibleTo(root))
+                continue;
+            const QString at = where + " / " + (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                                           : w->objectName());
+            if (w->isWindow() || qobject_cast<QDockWidget*>(w))
+                Add(w->windowTitle(), at + " (title)");
+            Add(w->toolTip(), at + " (tooltip)");
+            if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+                // A tool button showing only its icon shows its tooltip.
+                auto* tb = qobject_cast<QToolButton*>(w);
+                if (!tb || tb->toolButtonStyle() != Qt::ToolButtonIconOnly || b->icon().isNull())
+                    Add(b->text(), at);
+            } else if (auto* l = qobject_cast<QLabel*>(w)) {
+                Add(l->text(), at);
+            } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+                Add(g->title(), at);
+            } else if (auto* t = qobject_cast<QTabBar*>(w)) {
+                for (int i = 0; i < t->count(); ++i) {
+                    Add(t->tabText(i), at + " tab");
+                    Add(t->tabToolTip(i), at + " tab tooltip");
+                }
+            } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+                Add(e->placeholderText(), at + " (placeholder)");
+            } else if (auto* h = qobject_cast<QHeaderView*>(w)) {
+                if (h->model() && !h->isHidden())
+                    for (int i = 0; i < h->count(); ++i)
+                        Add(h->model()->headerData(i, h->orientation()).toString(), at + " header");
+            } else if (auto* m = qobject_cast<QMenu*>(w)) {
+                Menu(m, at);
+            }
+            for (QAction* a : w->actions())
+                if (!a->isSeparator() && !qobject_cast<QMenu*>(w)) {
+                    Add(a->toolTip(), at + " action tooltip");
+                    if (a->menu())
+                        Menu(a->menu(), at + " > " + Plain(a->text()));
+                }
+        }
+    }
+};
+
+void Settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Runs `open`, which shows a modal dialog or menu, and gathers that window
+// before closing it.
+void GatherModal(Gatherer& g, const QString& where, const std::function<void()>& open,
+                 const std::function<void(QWidget*)>& inside = {})
+{
+    bool done = false;
+    std::function<void()> poll;
+    int tries = 0;
+    poll = [&] {
+        QWidget* w = QApplication::activePopupWidget();
+        if (!w)
+            w = QApplication::activeModalWidget();
+        if (!w && ++tries < 50) {
+            QTimer::singleShot(20, poll);
+            return;
+        }
+        if (w) {
+            if (inside)
+                inside(w);
+            g.Widget(w, where);
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->reject();
+            else
+                w->close();
+        }
+        done = true;
+    };
+    QTimer::singleShot(0, poll);
+    open();
+    for (int i = 0; i < 100 && !done; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    Settle();
+}
+
+// Starts the frame with the current translation and gathers everything it
+// can reach.
+Gatherer Walk(const QString& dataDir)
+{
+    Gatherer g;
+    std::vector<QString> messages;
+    ui::messageHook = [&](QMessageBox::Icon, const QString&, const QString& text, QMessageBox::StandardButtons) {
+        messages.push_back(text);
+        return QMessageBox::No;
+    };
+    auto* frame = new CMainFrame();
+    CreateModules(frame->Host(), frame);
+    frame->resize(1000, 700);
+    frame->show();
+    FrameHost& host = frame->Host();
+    QFile sample(dataDir + "/sample.cpp");
+    sample.open(QIODevice::WriteOnly);
+    sample.write("int main()\n{\n    return 0;\n}\n");
+    sample.close();
+    host.OpenFile(dataDir + "/sample.cpp");
+    for (int pane : {cmd::PaneFile, cmd::PaneTemplate, cmd::PaneSymbol, cmd::PaneCommand, cmd::PaneFind1,
+                     cmd::PaneFind2})
+        host.ShowPane(pane, false);
+    Settle();
+    g.Widget(frame, "frame");
+    for (int pane : {cmd::PaneFile, cmd::PaneTemplate, cmd::PaneSymbol, cmd::PaneCommand, cmd::PaneFind1,
+                     cmd::PaneFind2}) {
+        host.ShowPane(pane, false);
+        Settle();
+        g.Widget(frame, "pane " + QString::number(pane));
+    }
+    if (frame->menuBar())
+        for (QAction* a : frame->menuBar()->actions())
+            g.Menu(a->menu(), "menu " + Plain(a->text()));
+
+    // Modeless dialogs.
+    for (int command : {cmd::SearchFind, cmd::SearchReplace, cmd::SearchFindInFiles}) {
+        const QWidgetList before = QApplication::topLevelWidgets();
+        host.RunCommand(command);
+        Settle();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!before.contains(w) && w->isVisible() && qobject_cast<QDialog*>(w)) {
+                g.Widget(w, "dialog " + QString::number(command));
+                // A search for a text the document does not hold says so.
+                if (auto* what = w->findChild<QComboBox*>(QStringLiteral("findWhat")))
+                    what->setEditText(QStringLiteral("no such text"));
+                if (auto* find = w->findChild<QAbstractButton*>(QStringLiteral("find")); find && command != cmd::SearchFindInFiles)
+                    find->click();
+                // The regular-expression menus.
+                for (QMenu* m : w->findChildren<QMenu*>())
+                    g.Menu(m, "dialog " + QString::number(command) + " menu");
+                w->close();
+            }
+        Settle();
+    }
+
+    // Modal dialogs.
+    for (int command : {cmd::SearchGoTo, cmd::FileProperties, cmd::SearchSymbol, cmd::HelpAbout})
+        GatherModal(g, "dialog " + QString::number(command), [&] { host.RunCommand(command); });
+    // The Options dialog, page by page.
+    GatherModal(g, "options", [&] { host.RunCommand(cmd::Options); }, [&](QWidget* dialog) {
+        if (auto* list = dialog->findChild<QListWidget*>())
+            for (int i = 0; i < list->count(); ++i) {
+                list->setCurrentRow(i);
+                Settle();
+                g.Widget(dialog, "options page " + QString::number(i));
+            }
+    });
+
+    // Template dialogs, answered through their hook.
+    templateDialogHook = [&](QDialog* d) {
+        g.Widget(d, "template dialog");
+        return int(QDialog::Rejected);
+    };
+    if (QWidget* pane = host.PaneWidget(cmd::PaneTemplate))
+        for (QMenu* m : pane->findChildren<QMenu*>())
+            for (QAction* a : m->actions())
+                if (a->data().toInt() == cmd::TemplateAdd || a->data().toInt() == cmd::TemplateGroupAdd)
+                    a->trigger();
+    templateDialogHook = nullptr;
+
+    // Context menus of the panes.
+    for (int pane : {cmd::PaneFile, cmd::PaneSymbol, cmd::PaneTemplate}) {
+        QWidget* w = host.PaneWidget(pane);
+        if (!w)
+            continue;
+        for (QAbstractItemView* v : w->findChildren<QAbstractItemView*>()) {
+            if (!v->isVisible())
+                continue;
+            GatherModal(g, "context menu " + QString::number(pane), [&] {
+                QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(5, 5), v->viewport()->mapToGlobal(QPoint(5, 5)));
+                if (v->contextMenuPolicy() == Qt::CustomContextMenu)
+                    emit v->customContextMenuRequested(QPoint(5, 5));
+                else
+                    QCoreApplication::sendEvent(v->viewport(), &e);
+            });
+        }
+    }
+
+    for (const QString& m : messages)
+        g.Add(m, "message");
+
+    ui::messageHook = [](QMessageBox::Icon, const QString&, const QString&, QMessageBox::StandardButtons) {
+        return QMessageBox::No;
+    };
+    ui::saveModifiedHook = [](QVector<ui::SaveModifiedItem>&, bool) { return QMessageBox::No; };
+    frame->close();
+    delete frame;
+    Settle();
+    ui::messageHook = nullptr;
+    ui::saveModifiedHook = nullptr;
+    return g;
+}
+
+TEST(UiLanguage, NoEnglishOriginalLeftInATranslatedInterface)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = QStringLiteral(SV_SOURCE_DIR "/data/language");
+    const QStringList files = mui::TranslationFiles(folder);
+    ASSERT_FALSE(files.isEmpty());
+
+    QSet<QString> english;
+    {
+        AppSettings settings(dir.path());
+        ScopedSettings scoped(settings);
+        mui::Uninstall();
+        for (const Seen& s : Walk(dir.path()).seen)
+            english.insert(s.text);
+    }
+    ASSERT_GT(english.size(), 100) << "the walk reached too little of the interface";
+
+    for (const QString& name : files) {
+        QTemporaryDir run;
+        AppSettings settings(run.path());
+        ScopedSettings scoped(settings);
+        auto t = std::make_unique<mui::Translation>();
+        ASSERT_TRUE(t->LoadFile(folder + '/' + name)) << name.toStdString();
+        const int langId = t->LanguageId();
+        mui::Install(std::move(t));
+        mui::InstallQtTranslation(langId);
+        const Gatherer g = Walk(run.path());
+        mui::Uninstall();
+        QStringList left;
+        QSet<QString> reported;
+        for (const Seen& s : g.seen)
+            if (english.contains(s.text) && !IsName(s.text) && !SameInLanguage(langId, s.text)
+                && !reported.contains(s.text)) {
+                reported.insert(s.text);
+                left << QStringLiteral("\"%1\" at %2").arg(s.text, s.where);
+            }
+        EXPECT_TRUE(left.isEmpty()) << name.toStdString() << ": " << left.size() << " English texts left:\n  "
+                                    << left.join("\n  ").toStdString();
+    }
+}
+
+} // namespace
