@@ -64,6 +64,37 @@ while IFS= read -r hit; do
   done
 done < <(grep -rnE 'TranslateMenu\([^,]+,\s*[0-9]+\)' src --include='*.cpp' || true)
 
+# Every string number the code asks for is in every file's string group:
+# TranslatedUiString(N, ...) and LoadUiString(N or str::Name); a number
+# written right before its English text in a table or call ({N, "..."} or
+# ", N, "..."), from 1000 up (below are command and control numbers); and
+# ranges a comment declares as "string ids A-B". Command help strings and
+# the string table itself are checked by the translation_coverage test.
+declare -A STR
+while read -r name value; do
+  STR[$name]=$value
+done < <(sed -nE 's/^\s*([A-Za-z0-9_]+)\s*=\s*([0-9]+),.*/\1 \2/p' src/config/StringTable.h)
+asked="$(
+  {
+    grep -rhoE '(TranslatedUiString|LoadUiString)\(\s*[0-9]+' src --include='*.cpp' --include='*.h' | grep -oE '[0-9]+$'
+    grep -rhoE 'LoadUiString\(\s*str::[A-Za-z0-9_]+' src --include='*.cpp' --include='*.h' | sed 's/.*str:://' |
+      while read -r n; do echo "${STR[$n]:-missing:$n}"; done
+    grep -rlE 'TranslatedUiString' src --include='*.cpp' | xargs grep -hoE '(\{|,)\s*[0-9]{4,5},\s*"' |
+      grep -oE '[0-9]+' | awk '$1 >= 1000 && $1 < 57000'
+    grep -rhoE 'string ids [0-9]+-[0-9]+' src --include='*.cpp' --include='*.h' |
+      sed -E 's/string ids ([0-9]+)-([0-9]+)/\1 \2/' | while read -r a b; do seq "$a" "$b"; done
+  } | sort -u
+)"
+for f in "${files[@]}"; do
+  have="$(xmllint --xpath '//stringgroup/item/@id' "$f" 2>/dev/null | tr ' ' '\n' | sed -nE 's/^id="([0-9]+)"$/\1/p' | sort -u)"
+  for id in $asked; do
+    if [[ "$id" == missing:* ]]; then
+      echo "check-translations: str::${id#missing:} not in StringTable.h"; status=1; continue
+    fi
+    grep -qx "$id" <<<"$have" || { echo "$f: string $id (asked for by the code) missing"; status=1; }
+  done
+done
+
 # A string id stands once in a file's string group: two texts under one id
 # mean two parts of the program chose the same number, and one of them shows
 # the other's text.

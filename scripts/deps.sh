@@ -17,6 +17,7 @@ PACKAGES=(
   fonts-wqy-microhei fonts-dejavu-core
   python3
   libfreetype-dev libharfbuzz-dev libfontconfig-dev
+  qt6-translations-l10n
 )
 
 # Extra packages for one script (the fuzz script asks for clang) come as arguments.

@@ -27,7 +27,7 @@ CHexView* AsHex(CDocView* view)
 
 QString ErrnoText(int err)
 {
-    return err ? QString::fromLocal8Bit(std::strerror(err)) : QStringLiteral("Unknown error");
+    return err ? QString::fromLocal8Bit(std::strerror(err)) : TranslatedUiString(2272, "Unknown error");
 }
 
 // After a successful save of an ANSI document whose characters did not all
@@ -92,7 +92,7 @@ bool TextWrite(CTextView* view, const QString& path, bool as, QString* error)
     if (ok)
         ReportLossySave(view);
     else if (error)
-        *error = view->fileError.isEmpty() ? QStringLiteral("Unknown error") : view->fileError;
+        *error = view->fileError.isEmpty() ? TranslatedUiString(2272, "Unknown error") : view->fileError;
     return ok;
 }
 
@@ -133,7 +133,7 @@ bool Load(CDocView* view, const QString& path, int request)
 QString LoadError(CDocView* view)
 {
     CTextView* t = AsText(view);
-    return t && !t->fileError.isEmpty() ? t->fileError : QStringLiteral("Unknown error");
+    return t && !t->fileError.isEmpty() ? t->fileError : TranslatedUiString(2272, "Unknown error");
 }
 
 bool Save(CDocView* view, const QString& path, QString* error)
@@ -162,7 +162,7 @@ bool Reload(CDocView* view, const QString& path, QString* error)
     if (!QFileInfo(path).isFile()) {
         if (error)
             *error = QFileInfo(path).isDir() ? ErrnoText(EISDIR)
-                : QFileInfo::exists(path) ? QStringLiteral("Not a regular file") : ErrnoText(ENOENT);
+                : QFileInfo::exists(path) ? TranslatedUiString(2273, "Not a regular file") : ErrnoText(ENOENT);
         return false;
     }
     // The view keeps its text when the file cannot be read; its error text

@@ -6,7 +6,9 @@
 #include "config/AppSettings.h"
 
 #include <QDockWidget>
+#include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 
 void CMainFrame::RestoreLayout()
 {
@@ -17,7 +19,19 @@ void CMainFrame::RestoreLayout()
     const int defaultSide[2] = {0, 3};
     for (int g = 0; g < 2; ++g) {
         const QString p = QString::fromLatin1(prefix[g]);
-        int size = Settings().ReadInt(ui, p + "TabSize", defaultSize[g]);
+        int size = Settings().ReadInt(ui, p + "TabSize", -1);
+        if (size < 0) {
+            // First run: wide enough for the whole tab labels and for every
+            // pane's controls (the File pane's toolbar without an overflow),
+            // in whatever language the texts are.
+            size = defaultSize[g];
+            if (g == 0) {
+                size = std::max(size, groupTabs[g]->tabBar()->sizeHint().width() + 8);
+                for (int i = 0; i < groupTabs[g]->count(); ++i)
+                    if (QWidget* pane = groupTabs[g]->widget(i))
+                        size = std::max(size, std::min(pane->sizeHint().width(), 420) + 8);
+            }
+        }
         int state = Settings().ReadInt(ui, p + "TabState", defaultState[g]);
         int active = Settings().ReadInt(ui, p + "TabActive", 0);
         if (size == 0)

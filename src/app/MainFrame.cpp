@@ -264,7 +264,7 @@ QAction* CMainFrame::MakeAction(int id, const QString& text)
 
 void CMainFrame::BuildToolbar()
 {
-    toolBar = addToolBar(QStringLiteral("Tool Bar"));
+    toolBar = addToolBar(TranslatedUiString(2268, "Tool Bar"));
     toolBar->setObjectName(QStringLiteral("toolBar"));
     toolBar->setIconSize(QSize(16, 16));
     toolBar->setMovable(false);
@@ -332,7 +332,8 @@ void CMainFrame::BuildStatusBar()
     parts[1]->setMinimumWidth(180);
     parts[2]->setFixedWidth(fm.horizontalAdvance(QStringLiteral("9'999'999 Bytes")) + pad);
     parts[3]->setFixedWidth(fm.horizontalAdvance(QStringLiteral("Unicode BE BOM")) + pad);
-    parts[4]->setFixedWidth(fm.horizontalAdvance(QStringLiteral("OVR")) + 10 + pad);
+    parts[4]->setFixedWidth(std::max(fm.horizontalAdvance(TranslatedUiString(2263, "OVR")),
+                                      fm.horizontalAdvance(TranslatedUiString(2262, "INS"))) + 10 + pad);
     parts[2]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     bar->addWidget(parts[0], 1);
     for (int i = 1; i < 5; ++i)
@@ -599,8 +600,8 @@ CChildFrame* CMainFrame::OpenFile(const QString& path, int request, bool addToRe
     const bool special = info.exists() && !info.isDir() && !info.isFile();
     if (info.isDir() || special || !file.open(QIODevice::ReadOnly)) {
         if (!startingUp) {
-            QString reason = info.isDir() ? QStringLiteral("Is a directory")
-                : special ? QStringLiteral("Not a regular file") : file.errorString();
+            QString reason = info.isDir() ? TranslatedUiString(2274, "Is a directory")
+                : special ? TranslatedUiString(2273, "Not a regular file") : file.errorString();
             ui::Message(this, QMessageBox::Critical, FormatUi(LoadUiString(str::OpenFailure), {path, reason}));
         }
         return nullptr;
@@ -632,10 +633,9 @@ CChildFrame* CMainFrame::OpenFile(const QString& path, int request, bool addToRe
     if (!hex && fileinfo::HasLineLongerThan(path, kLongLineBytes)) {
         hex = startingUp
             || ui::Message(this, QMessageBox::Question,
-                           QStringLiteral("%1\nholds a line longer than %2 MB, which the text view takes a long time "
-                                          "to show.\n\nOpen it in the hex view?")
-                               .arg(QDir::toNativeSeparators(path))
-                               .arg(kLongLineBytes >> 20),
+                           FormatUi(TranslatedUiString(2269, "%s\nholds a line longer than %d MB, which the text view takes a "
+                                                             "long time to show.\n\nOpen it in the hex view?"),
+                                    {QDir::toNativeSeparators(path), QString::number(kLongLineBytes >> 20)}),
                            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
                 == QMessageBox::Yes;
     }
@@ -805,8 +805,15 @@ void CMainFrame::SearchDocumentation()
     if (word.isEmpty())
         return;
     QString address;
-    if (g_languageConfig)
-        address = QString::fromLocal8Bit(g_languageConfig->props.LookupExpanded("help.search.address").c_str());
+    // The documentation of the document's language ("help.search.address."
+    // followed by file patterns), else the general search address.
+    if (g_languageConfig) {
+        const std::string file = QFileInfo(child->FilePath()).fileName().toLocal8Bit().toStdString();
+        address = QString::fromLocal8Bit(
+            g_languageConfig->props.LookupByFileExpanded("help.search.address.", file).c_str());
+        if (address.isEmpty())
+            address = QString::fromLocal8Bit(g_languageConfig->props.LookupExpanded("help.search.address").c_str());
+    }
     if (address.isEmpty()) {
         ui::Message(this, QMessageBox::Warning, LoadUiString(str::DocumentationSearchFailed), QMessageBox::Ok,
                     QMessageBox::NoButton, QStringLiteral(""));
@@ -876,8 +883,8 @@ void CMainFrame::SetTrayIcon(bool on)
         static bool told = false;
         if (!told) {
             told = true;
-            SetStatusText(QStringLiteral("This desktop has no notification area: minimising keeps the window "
-                                         "in the task bar."));
+            SetStatusText(TranslatedUiString(2267, "This desktop has no notification area: minimising keeps the "
+                                                    "window in the task bar."));
         }
         return;
     }
@@ -886,16 +893,16 @@ void CMainFrame::SetTrayIcon(bool on)
     if (!trayMenu) {
         trayMenu = new QMenu(this);
         trayMenu->setObjectName(QStringLiteral("10"));
-        QAction* restore = trayMenu->addAction(QStringLiteral("&Restore"));
+        QAction* restore = trayMenu->addAction(TranslatedUiString(2264, "&Restore"));
         connect(restore, &QAction::triggered, this, [this] {
             showNormal();
             raise();
             activateWindow();
         });
-        QAction* check = trayMenu->addAction(QStringLiteral("Check &Update"));
+        QAction* check = trayMenu->addAction(TranslatedUiString(2265, "Check &Update"));
         connect(check, &QAction::triggered, this, [] { CheckForUpdate(true, false); });
         trayMenu->addSeparator();
-        QAction* exit = trayMenu->addAction(QStringLiteral("E&xit"));
+        QAction* exit = trayMenu->addAction(TranslatedUiString(2266, "E&xit"));
         connect(exit, &QAction::triggered, this, [this] { OnCommand(cmd::FileExit); });
     }
     trayIcon->setContextMenu(trayMenu);
@@ -1086,7 +1093,7 @@ QString CMainFrame::FormatSizeText(qint64 size, const QLocale& locale)
             sep = QStringLiteral("'");
         for (int i = digits.size() - 3; i > 0; i -= 3)
             digits.insert(i, sep);
-        return digits + QStringLiteral(" Bytes");
+        return FormatUi(TranslatedUiString(2260, "%s Bytes"), {digits});
     }
     static const char* const units[] = {"KB", "MB", "GB"};
     double value = static_cast<double>(size);
@@ -1126,7 +1133,7 @@ void CMainFrame::UpdateStatus()
     set(parts[1], view->PositionText());
     set(parts[2], FormatSizeText(docio::DocumentSize(view), QLocale::system()));
     set(parts[3], docio::EncodingName(view));
-    set(parts[4], docio::IsOvertype(view) ? QStringLiteral("OVR") : QStringLiteral("INS"));
+    set(parts[4], docio::IsOvertype(view) ? TranslatedUiString(2263, "OVR") : TranslatedUiString(2262, "INS"));
 }
 
 // ===========================================================================

@@ -1,5 +1,6 @@
 #include "app/RecentFiles.h"
 
+#include "config/StringTable.h"
 #include "host/FrameHost.h"
 #include "config/AppSettings.h"
 #include "config/CommandIds.h"
@@ -120,7 +121,7 @@ void RecentFiles::RebuildMenu()
     }
     const QStringList newest = Entries();
     if (newest.isEmpty()) {
-        QAction* empty = new QAction(QStringLiteral("(empty)"), menu);
+        QAction* empty = new QAction(TranslatedUiString(2270, "(empty)"), menu);
         empty->setEnabled(false);
         menu->addAction(empty);
         return;

@@ -30,7 +30,7 @@ const char* const kUtf8 = "utf-8";
 SessionModule::SessionModule(FrameHost& host, QObject* parent, const QString& automatic)
     : QObject(parent), host(host), automaticPath(automatic.isEmpty() ? AutomaticPath() : automatic)
 {
-    const QString filter = QStringLiteral("Scrivlet session files (*.svs)");
+    const QString filter = TranslatedUiString(2271, "Scrivlet session files (*.svs)");
     host.Commands().Register(cmd::SessionLoad, [this, filter] {
         const QString path = QFileDialog::getOpenFileName(this->host.Window(), QString(), QString(), filter,
                                                           nullptr, QFileDialog::ReadOnly);

@@ -90,7 +90,7 @@ const CommandInfo kCommands[] = {
     {cmd::SearchFindInFiles, cmd::SearchFindInFiles, "Find &in Files...", "Find text in files\nFind in Files", "Ctrl+Shift+F", "system-search", false},
     {cmd::SearchGoTo, cmd::SearchGoTo, "&Go to...", "Go to a line\nGo to", "Ctrl+G", nullptr, false},
     {cmd::SearchSymbol, cmd::SearchSymbol, "Search &Symbol...", "Search for a symbol\nSearch Symbol", "F6", nullptr, false},
-    {cmd::SearchMsdn, cmd::SearchMsdn, "Search &MSDN", "Search the documentation for the word at the caret\nSearch Documentation", "F1", nullptr, false},
+    {cmd::SearchMsdn, cmd::SearchMsdn, "Search &Documentation", "Search the documentation for the word at the caret\nSearch Documentation", "F1", nullptr, false},
     {cmd::MatchBrace, cmd::MatchBrace, "Match &Brace", "Move to the matching brace\nMatch Brace", "Ctrl+]", nullptr, false},
     {cmd::SelectToBrace, cmd::SelectToBrace, "&Select to Brace", "Select to the matching brace\nSelect to Brace", "Ctrl+Shift+]", nullptr, false},
     {cmd::AddMark, cmd::AddMark, "Add Mark", "Mark every occurrence of the word at the caret\nAdd Mark", "Ctrl+M", nullptr, false},

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "config/StringTable.h"
 #include "platform/BoundedRead.h"
 
 namespace editorconfig {
@@ -493,8 +494,8 @@ bool ReadProperties(const QString& path, std::map<std::string, std::string>& val
             if (!info.isFile() || info.size() <= kMaxFileBytes)
                 continue;
             if (error)
-                *error = QStringLiteral("%1 is larger than %2 KB; EditorConfig settings were not applied")
-                             .arg(name).arg(kMaxFileBytes / 1024);
+                *error = FormatUi(TranslatedUiString(2335, "%s is larger than %d KB; EditorConfig settings were not applied"),
+                                  {name, QString::number(kMaxFileBytes / 1024)});
             values.clear();
             return false;
         }
@@ -502,8 +503,8 @@ bool ReadProperties(const QString& path, std::map<std::string, std::string>& val
         file.folder = folder;
         if (const int line = ParseFile(read.data, file)) {
             if (error)
-                *error = QStringLiteral("%1 line %2 is malformed; EditorConfig settings were not applied")
-                             .arg(name).arg(line);
+                *error = FormatUi(TranslatedUiString(2336, "%s line %d is malformed; EditorConfig settings were not applied"),
+                                  {name, QString::number(line)});
             values.clear();
             return false;
         }
@@ -523,8 +524,9 @@ bool ReadProperties(const QString& path, std::map<std::string, std::string>& val
             const bool hit = Matches(prog, target, &budget);
             if (budget < 0) {
                 if (error)
-                    *error = QStringLiteral("The EditorConfig patterns for %1 are too complex; "
-                                            "EditorConfig settings were not applied").arg(full);
+                    *error = FormatUi(TranslatedUiString(2337, "The EditorConfig patterns for %s are too complex; "
+                                                                  "EditorConfig settings were not applied"),
+                                      {full});
                 values.clear();
                 return false;
             }

@@ -122,12 +122,12 @@ bool RunExportCommand(QsciScintillaBase* view, int id, const QString& documentPa
     }
     QWidget* owner = parent ? parent : view;
     if (!ok) {
-        QMessageBox::warning(owner, QStringLiteral("Scrivlet"),
+        QMessageBox::warning(owner, LoadUiString(str::AppTitle),
                              FormatUi(TranslatedUiString(kCouldNotSave, "Could not save file \"%s\"."), {path}));
     } else if (id == cmd::ExportPdf) {
         const QString notes = PdfReportText(pdfReport);
         if (!notes.isEmpty())
-            QMessageBox::information(owner, QStringLiteral("Scrivlet"), notes);
+            QMessageBox::information(owner, LoadUiString(str::AppTitle), notes);
     }
     return true;
 }

@@ -1,4 +1,5 @@
 #include "editor/HexView.h"
+#include "config/StringTable.h"
 #include "config/CommandIds.h"
 
 #include <QApplication>
@@ -695,12 +696,12 @@ void CHexView::paintEvent(QPaintEvent*)
     painter.fillRect(QRect(0, h, width + horizontalScrollBar()->value(), viewport()->height()), background);
     painter.fillRect(QRect(0, 0, width + horizontalScrollBar()->value(), h), pal.color(QPalette::Button));
     painter.setPen(pal.color(QPalette::WindowText));
-    painter.drawText(0, ascent, QStringLiteral("Offset"));
+    painter.drawText(0, ascent, TranslatedUiString(2331, "Offset"));
     for (int c = 0; c < BytesPerRow; ++c)
         painter.drawText(HexX(c), ascent, QString::asprintf("%2X", c));
 
     if (fileMissing) {
-        painter.drawText(0, h + ascent, QStringLiteral("The file is no longer available."));
+        painter.drawText(0, h + ascent, TranslatedUiString(2332, "The file is no longer available."));
         return;
     }
 

@@ -235,7 +235,9 @@ QString CTextView::PositionText() const
     const long line = Send(SCI_LINEFROMPOSITION, pos);
     const long col = Send(SCI_GETCOLUMN, pos);
     const long sel = Send(SCI_GETSELECTIONEND) - Send(SCI_GETSELECTIONSTART);
-    return QString::asprintf("Ln %ld/%ld  Col %ld  Sel %ld", line + 1, Send(SCI_GETLINECOUNT), col + 1, sel);
+    return FormatUi(TranslatedUiString(2330, "Ln %d/%d  Col %d  Sel %d"),
+                    {QString::number(line + 1), QString::number(Send(SCI_GETLINECOUNT)), QString::number(col + 1),
+                     QString::number(sel)});
 }
 
 void CTextView::GoToLine(long line)

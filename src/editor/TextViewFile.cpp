@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include "config/StringTable.h"
 #include "config/AppSettings.h"
 #include "config/CommandIds.h"
 #include "config/LanguageConfig.h"
@@ -77,7 +78,7 @@ bool CTextView::LoadFileText(const QString& path, int requested, bool keepUndo)
     }
     if (info.exists() && !info.isFile()) {
         // Devices and pipes could block the user interface forever.
-        fileError = QStringLiteral("Not a regular file");
+        fileError = TranslatedUiString(2273, "Not a regular file");
         return false;
     }
     QFile file(path);
@@ -209,9 +210,8 @@ bool CTextView::LoadFileText(const QString& path, int requested, bool keepUndo)
     // Fewer bytes than the size said: the file shrank while it was read (or
     // claims more than it holds). What there was is loaded; say so.
     if (fileSize > 0 && totalRead < fileSize)
-        emit statusNote(QStringLiteral("The file shrank while it was read: %1 of %2 bytes were loaded")
-                            .arg(totalRead)
-                            .arg(fileSize));
+        emit statusNote(FormatUi(TranslatedUiString(2333, "The file shrank while it was read: %d of %d bytes were loaded"),
+                                 {QString::number(totalRead), QString::number(fileSize)}));
     return true;
 }
 
@@ -363,10 +363,10 @@ QString CTextView::SaveWarningText() const
 {
     if (!saveLossy)
         return QString();
-    return QStringLiteral("Some characters cannot be represented in the ANSI code page (%1) and were "
-                          "saved as \"?\".\nThe document stays modified; save it in a Unicode encoding "
-                          "to keep them.")
-        .arg(QString::fromLatin1(cp::IconvName(cp::ProcessCodePage())));
+    return FormatUi(TranslatedUiString(2334, "Some characters cannot be represented in the ANSI code page (%s) and were "
+                                             "saved as \"?\".\nThe document stays modified; save it in a Unicode "
+                                             "encoding to keep them."),
+                    {QString::fromLatin1(cp::IconvName(cp::ProcessCodePage()))});
 }
 
 void CTextView::SetDocumentEncoding(int e)

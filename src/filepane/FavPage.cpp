@@ -14,15 +14,15 @@
 #include "filepane/Favorites.h"
 
 namespace {
-QToolButton* Tool(QWidget* parent, int id, QStyle::StandardPixmap icon, const char* name)
+QToolButton* Tool(QWidget* parent, int id, QStyle::StandardPixmap icon, int tipId, const char* name)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QString::number(id));
     b->setIcon(parent->style()->standardIcon(icon));
     b->setIconSize(QSize(14, 14));
     b->setFixedSize(20, 20);
-    b->setToolTip(QString::fromLatin1(name));
-    b->setAccessibleName(QString::fromLatin1(name));
+    b->setToolTip(TranslatedUiString(tipId, name));
+    b->setAccessibleName(b->toolTip());
     return b;
 }
 } // namespace
@@ -34,10 +34,10 @@ CFavPage::CFavPage(QWidget* parent) : OptionPage(parent)
     auto* layout = new QGridLayout(this);
     auto* tools = new QHBoxLayout;
     tools->addStretch(1);
-    add = Tool(this, 1105, QStyle::SP_FileDialogNewFolder, "Add");
-    remove = Tool(this, 1106, QStyle::SP_DialogDiscardButton, "Delete");
-    up = Tool(this, 1107, QStyle::SP_ArrowUp, "Move up");
-    down = Tool(this, 1108, QStyle::SP_ArrowDown, "Move down");
+    add = Tool(this, 1105, QStyle::SP_FileDialogNewFolder, 2150, "Add");
+    remove = Tool(this, 1106, QStyle::SP_DialogDiscardButton, 2151, "Delete");
+    up = Tool(this, 1107, QStyle::SP_ArrowUp, 2152, "Move up");
+    down = Tool(this, 1108, QStyle::SP_ArrowDown, 2153, "Move down");
     for (QAbstractButton* b : {add, remove, up, down})
         tools->addWidget(b);
     layout->addLayout(tools, 0, 0, 1, 3);
@@ -52,7 +52,8 @@ CFavPage::CFavPage(QWidget* parent) : OptionPage(parent)
     auto* browseButton = new QToolButton(this);
     browseButton->setObjectName(QStringLiteral("122"));
     browseButton->setText(QStringLiteral("..."));
-    browseButton->setAccessibleName(QStringLiteral("Choose folder"));
+    browseButton->setAccessibleName(TranslatedUiString(2029, "Choose folder"));
+    browseButton->setToolTip(browseButton->accessibleName());
     browse = browseButton;
     auto* pathLabel = new QLabel(QStringLiteral("&Path:"), this);
     pathLabel->setObjectName(QStringLiteral("121"));
@@ -80,7 +81,7 @@ CFavPage::CFavPage(QWidget* parent) : OptionPage(parent)
         }
     });
     connect(add, &QAbstractButton::clicked, this, [this] {
-        list->addItem(QStringLiteral("<New Favorite Path>"));
+        list->addItem(TranslatedUiString(2149, "<New Favorite Path>"));
         list->setCurrentRow(list->count() - 1);
         path->setFocus();
         path->selectAll();
@@ -144,7 +145,7 @@ bool CFavPage::Apply(QString* reason)
         paths << list->item(i)->text();
     if (!favorites::Write(paths)) {
         if (reason)
-            *reason = QStringLiteral("The favorites could not be saved.");
+            *reason = TranslatedUiString(2154, "The favorites could not be saved.");
         return false;
     }
     return true;

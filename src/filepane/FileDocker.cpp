@@ -53,31 +53,35 @@ namespace {
 const QString kUser = QStringLiteral("USER");
 
 // The pane's own texts (tool tips of its toolbar and its messages).
+// Each text with its string number: the translation replaces it by number.
+struct UiText { int id; const char* builtIn; };
+QString Tr(const UiText& t) { return TranslatedUiString(t.id, t.builtIn); }
+
 namespace text {
-const char* const Back = "Back";
-const char* const Forward = "Forward";
-const char* const Up = "Up";
-const char* const Delete = "Delete current selected files/folders";
-const char* const NewFolder = "New folder";
-const char* const ViewType = "Change view type";
-const char* const Favorites = "Folder favorites";
-const char* const AddFavorite = "Add current folder to favorites";
-const char* const Options = "Options setting";
-const char* const CannotFindPath = "Cannot find path: '%s'.";
-const char* const CannotAddFavorite = "Cannot add current path to favorites.";
-const char* const AlreadyFavorite = "'%s' already exist in favorites.";
-const char* const AccessDenied = "Cannot open folder '%s': permission denied.";
-const char* const NotResponding = "Folder '%s' is not responding.";
-const char* const TrashOne = "Move '%s' to the trash?";
-const char* const TrashMany = "Move these %d items to the trash?";
-const char* const NoTrashOne = "'%s' cannot be moved to the trash.\nDelete it permanently?";
-const char* const NoTrashMany = "%d items cannot be moved to the trash.\nDelete them permanently?";
-const char* const CannotDelete = "Cannot delete '%s'.";
-const char* const CannotCreateFolder = "Cannot create a folder in '%s':\n%s";
-const char* const CannotStart = "Cannot start the default application for '%s'.";
-const char* const NewFolderName = "New Folder";
-const char* const CannotRename = "Cannot rename '%s' to '%s':\n%s";
-const char* const CannotOpenName = "'%s' cannot be opened as a document: its name is not valid UTF-8.\nRename it first.";
+const UiText Back = {2100, "Back"};
+const UiText Forward = {2101, "Forward"};
+const UiText Up = {2102, "Up"};
+const UiText Delete = {2103, "Delete current selected files/folders"};
+const UiText NewFolder = {2104, "New folder"};
+const UiText ViewType = {2105, "Change view type"};
+const UiText Favorites = {2106, "Folder favorites"};
+const UiText AddFavorite = {2107, "Add current folder to favorites"};
+const UiText Options = {2108, "Options setting"};
+const UiText CannotFindPath = {2109, "Cannot find path: '%s'."};
+const UiText CannotAddFavorite = {2110, "Cannot add current path to favorites."};
+const UiText AlreadyFavorite = {2111, "'%s' already exist in favorites."};
+const UiText AccessDenied = {2112, "Cannot open folder '%s': permission denied."};
+const UiText NotResponding = {2113, "Folder '%s' is not responding."};
+const UiText TrashOne = {2114, "Move '%s' to the trash?"};
+const UiText TrashMany = {2115, "Move these %d items to the trash?"};
+const UiText NoTrashOne = {2116, "'%s' cannot be moved to the trash.\nDelete it permanently?"};
+const UiText NoTrashMany = {2117, "%d items cannot be moved to the trash.\nDelete them permanently?"};
+const UiText CannotDelete = {2118, "Cannot delete '%s'."};
+const UiText CannotCreateFolder = {2119, "Cannot create a folder in '%s':\n%s"};
+const UiText CannotStart = {2120, "Cannot start the default application for '%s'."};
+const UiText NewFolderName = {2121, "New Folder"};
+const UiText CannotRename = {2122, "Cannot rename '%s' to '%s':\n%s"};
+const UiText CannotOpenName = {2123, "'%s' cannot be opened as a document: its name is not valid UTF-8.\nRename it first."};
 } // namespace text
 
 // An icon of the desktop's theme, or Qt's own when the theme has none.
@@ -86,9 +90,9 @@ QIcon ThemeIcon(const char* name, QStyle* style, QStyle::StandardPixmap fallback
     return QIcon::fromTheme(QString::fromLatin1(name), style->standardIcon(fallback));
 }
 
-QString Fill(const char* pattern, const QString& arg)
+QString Fill(const UiText& pattern, const QString& arg)
 {
-    return FormatUi(QString::fromUtf8(pattern), {arg});
+    return FormatUi(Tr(pattern), {arg});
 }
 
 // The folder name as the user sees it in messages: the full path.
@@ -192,7 +196,7 @@ CFileDocker::CFileDocker(FrameHost& host, QWidget* parent)
     connect(model, &filepane::FolderModel::folderLoaded, this, &CFileDocker::OnFolderLoaded);
     connect(model, &filepane::FolderModel::renameFailed, this,
             [this](const QString& from, const QString& to, const QString& reason) {
-                Warn(QMessageBox::Critical, FormatUi(QString::fromUtf8(text::CannotRename), {from, to, reason}));
+                Warn(QMessageBox::Critical, FormatUi(Tr(text::CannotRename), {from, to, reason}));
             });
 
     // ---- address box --------------------------------------------------------
@@ -217,7 +221,7 @@ CFileDocker::CFileDocker(FrameHost& host, QWidget* parent)
     });
     connect(address->lineEdit(), &QLineEdit::returnPressed, this,
             [this] { BrowseTyped(address->lineEdit()->text()); });
-    auto* addressLabel = new QLabel(QStringLiteral("Folder:"), this);
+    auto* addressLabel = new QLabel(TranslatedUiString(2124, "Folder:"), this);
     addressLabel->setBuddy(address);
 
     // ---- toolbar ------------------------------------------------------------
@@ -229,13 +233,13 @@ CFileDocker::CFileDocker(FrameHost& host, QWidget* parent)
     toolbar->setStyleSheet(QStringLiteral("QToolBar { spacing: 0px; padding: 0px; } QToolButton { padding: 1px; }"
                                           " QToolButton[popupMode=\"2\"]::menu-indicator { image: none; }"));
     QStyle* st = style();
-    auto makeAction = [this](const QIcon& icon, const char* tip, const char* name) {
-        auto* a = new QAction(icon, QString::fromUtf8(tip), this);
+    auto makeAction = [this](const QIcon& icon, const UiText& tip, const char* name) {
+        auto* a = new QAction(icon, Tr(tip), this);
         a->setObjectName(QString::fromLatin1(name));
         toolbar->addAction(a);
         QWidget* w = toolbar->widgetForAction(a);
         w->setObjectName(QString::fromLatin1(name) + QStringLiteral("Button"));
-        w->setAccessibleName(QString::fromUtf8(tip));
+        w->setAccessibleName(Tr(tip));
         return a;
     };
     auto withMenu = [this](QAction* a, QToolButton::ToolButtonPopupMode mode) {
@@ -264,17 +268,19 @@ CFileDocker::CFileDocker(FrameHost& host, QWidget* parent)
     viewAction = makeAction(ThemeIcon("view-list", st, QStyle::SP_FileDialogListView), text::ViewType, "viewType");
     QMenu* viewMenu = withMenu(viewAction, QToolButton::InstantPopup);
     auto* modes = new QActionGroup(this);
-    const std::pair<int, const char*> modeNames[] = {
-        {ModeIcons, "&Icons"}, {ModeSmallIcons, "&Small Icons"}, {ModeList, "&List"}, {ModeDetails, "&Details"}};
+    const std::pair<int, UiText> modeNames[] = {{ModeIcons, {2126, "&Icons"}},
+                                                {ModeSmallIcons, {2127, "&Small Icons"}},
+                                                {ModeList, {2128, "&List"}},
+                                                {ModeDetails, {2129, "&Details"}}};
     for (const auto& [mode, name] : modeNames) {
-        QAction* a = viewMenu->addAction(QString::fromUtf8(name));
+        QAction* a = viewMenu->addAction(Tr(name));
         a->setCheckable(true);
         a->setActionGroup(modes);
         connect(a, &QAction::triggered, this, [this, mode = mode] { SetViewMode(mode); });
         modeActions.append(a);
     }
     viewMenu->addSeparator();
-    hiddenAction = viewMenu->addAction(QStringLiteral("Show &Hidden Files"));
+    hiddenAction = viewMenu->addAction(TranslatedUiString(2130, "Show &Hidden Files"));
     hiddenAction->setCheckable(true);
     connect(hiddenAction, &QAction::toggled, this, &CFileDocker::SetShowHidden);
     favoritesAction = makeAction(QIcon::fromTheme(QStringLiteral("starred"), st->standardIcon(QStyle::SP_DirLinkIcon)),
@@ -353,7 +359,7 @@ CFileDocker::CFileDocker(FrameHost& host, QWidget* parent)
         ApplyFilter();
     });
     connect(filterBox->lineEdit(), &QLineEdit::returnPressed, this, &CFileDocker::ApplyFilter);
-    auto* filterLabel = new QLabel(QStringLiteral("Filter:"), this);
+    auto* filterLabel = new QLabel(TranslatedUiString(2125, "Filter:"), this);
     filterLabel->setBuddy(filterBox);
 
     auto* grid = new QGridLayout(this);
@@ -757,7 +763,7 @@ void CFileDocker::FillAddressList()
     // Roots: the file system, the home folder, and mounted volumes (from the
     // mount table only: a stat here could hang on a dead network mount).
     add(style()->standardIcon(QStyle::SP_DriveHDIcon), QStringLiteral("/"), QStringLiteral("/"), 0);
-    add(style()->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("Home"), HomeFolder(), 1);
+    add(style()->standardIcon(QStyle::SP_DirHomeIcon), TranslatedUiString(2138, "Home"), HomeFolder(), 1);
     for (const filepane::MountEntry& m : filepane::ReadMounts()) {
         const bool media = m.mountPoint.startsWith(QLatin1String("/media/")) ||
                            m.mountPoint.startsWith(QLatin1String("/mnt/")) ||
@@ -875,22 +881,22 @@ void CFileDocker::ShowContextMenu(QAbstractItemView* view, const QPoint& pos)
         const bool folder = model->IsFolder(source);
         const bool exact = filepane::NameIsExact(model->Entry(source.row()).raw);
         QPersistentModelIndex row(source);
-        menu.addAction(QStringLiteral("&Open"), this, [this, row] { ActivateRow(row); });
+        menu.addAction(TranslatedUiString(2131, "&Open"), this, [this, row] { ActivateRow(row); });
         if (!folder) {
             if (exact)
-                menu.addAction(QStringLiteral("Open in &Editor"), this, [this, path] { host.OpenFile(path); });
-            menu.addAction(QStringLiteral("Open with &Default Application"), this,
+                menu.addAction(TranslatedUiString(2132, "Open in &Editor"), this, [this, path] { host.OpenFile(path); });
+            menu.addAction(TranslatedUiString(2133, "Open with &Default Application"), this,
                            [this, path, raw] { StartWithDefaultApp(path, raw); });
         }
         menu.addSeparator();
-        menu.addAction(QStringLiteral("Re&name"), this, [view, first] { view->edit(first); });
-        menu.addAction(deleteAction->icon(), QStringLiteral("&Delete"), this, &CFileDocker::DeleteSelection);
+        menu.addAction(TranslatedUiString(2134, "Re&name"), this, [view, first] { view->edit(first); });
+        menu.addAction(deleteAction->icon(), TranslatedUiString(2135, "&Delete"), this, &CFileDocker::DeleteSelection);
         menu.addSeparator();
-        menu.addAction(QStringLiteral("Copy &Path"), this,
+        menu.addAction(TranslatedUiString(2136, "Copy &Path"), this,
                        [path] { QGuiApplication::clipboard()->setText(path); });
     } else {
-        menu.addAction(newFolderAction->icon(), QStringLiteral("New &Folder"), this, &CFileDocker::NewFolder);
-        menu.addAction(QStringLiteral("Copy &Path"), this,
+        menu.addAction(newFolderAction->icon(), TranslatedUiString(2137, "New &Folder"), this, &CFileDocker::NewFolder);
+        menu.addAction(TranslatedUiString(2136, "Copy &Path"), this,
                        [this] { QGuiApplication::clipboard()->setText(current); });
     }
     menu.exec(view->viewport()->mapToGlobal(pos));
@@ -993,15 +999,15 @@ void CFileDocker::NewFolder()
 {
     if (current.isEmpty())
         return;
-    QString name = QString::fromUtf8(text::NewFolderName);
+    QString name = Tr(text::NewFolderName);
     QString path = current + (current.endsWith('/') ? QString() : QStringLiteral("/")) + name;
     for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n) {
-        name = QStringLiteral("%1 (%2)").arg(QString::fromUtf8(text::NewFolderName)).arg(n);
+        name = QStringLiteral("%1 (%2)").arg(Tr(text::NewFolderName)).arg(n);
         path = current + (current.endsWith('/') ? QString() : QStringLiteral("/")) + name;
     }
     if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        Warn(QMessageBox::Critical, FormatUi(QString::fromUtf8(text::CannotCreateFolder), {Quoted(current), reason}));
+        Warn(QMessageBox::Critical, FormatUi(Tr(text::CannotCreateFolder), {Quoted(current), reason}));
         return;
     }
     // The row comes with the next reading of the folder: select it and
@@ -1049,7 +1055,7 @@ void CFileDocker::OpenFavorite(int n)
 void CFileDocker::AddCurrentToFavorites()
 {
     if (current.isEmpty()) {
-        Warn(QMessageBox::Critical, QString::fromUtf8(text::CannotAddFavorite));
+        Warn(QMessageBox::Critical, Tr(text::CannotAddFavorite));
         return;
     }
     switch (favorites::Add(current)) {
@@ -1061,7 +1067,7 @@ void CFileDocker::AddCurrentToFavorites()
         return;
     case favorites::AddResult::Unusable:
     case favorites::AddResult::WriteFailed:
-        Warn(QMessageBox::Critical, QString::fromUtf8(text::CannotAddFavorite));
+        Warn(QMessageBox::Critical, Tr(text::CannotAddFavorite));
         return;
     }
 }

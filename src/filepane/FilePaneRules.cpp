@@ -1,4 +1,5 @@
 #include "filepane/FilePaneRules.h"
+#include "config/StringTable.h"
 
 #include <QDir>
 #include <QUrl>
@@ -45,7 +46,7 @@ QVector<FilterEntry> FilterEntries(const QStringList& sectionLines)
             entries.append(e);
     }
     if (entries.isEmpty())
-        entries.append({QStringLiteral("All File(*.*)"), QStringLiteral("*.*")});
+        entries.append({TranslatedUiString(2155, "All File(*.*)"), QStringLiteral("*.*")});
     return entries;
 }
 

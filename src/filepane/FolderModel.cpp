@@ -1,4 +1,5 @@
 #include "filepane/FolderModel.h"
+#include "config/StringTable.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -802,10 +803,10 @@ QVariant FolderModel::headerData(int section, Qt::Orientation orientation, int r
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
-    case NameColumn: return QStringLiteral("Name");
-    case SizeColumn: return QStringLiteral("Size");
-    case TypeColumn: return QStringLiteral("Type");
-    case ModifiedColumn: return QStringLiteral("Date Modified");
+    case NameColumn: return TranslatedUiString(2139, "Name");
+    case SizeColumn: return TranslatedUiString(2140, "Size");
+    case TypeColumn: return TranslatedUiString(2141, "Type");
+    case ModifiedColumn: return TranslatedUiString(2142, "Date Modified");
     }
     return QVariant();
 }

@@ -1,4 +1,5 @@
 #include "filepane/PaneIconProvider.h"
+#include "config/StringTable.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -60,12 +61,12 @@ PaneIconProvider::Entry& PaneIconProvider::Lookup(const QString& key) const
         return *it;
     Entry e;
     if (key == kRootKey) {
-        e.type = QStringLiteral("Drive");
+        e.type = TranslatedUiString(2143, "Drive");
     } else if (key == kFolderKey) {
-        e.type = QStringLiteral("Folder");
+        e.type = TranslatedUiString(2144, "Folder");
     } else if (key == kExecutableKey) {
         e.iconName = QStringLiteral("application-x-executable");
-        e.type = QStringLiteral("Program");
+        e.type = TranslatedUiString(2145, "Program");
     } else {
         // By the name only: the contents are never read here.
         static const QMimeDatabase db;
@@ -73,8 +74,8 @@ PaneIconProvider::Entry& PaneIconProvider::Lookup(const QString& key) const
                                              : db.mimeTypeForFile(QStringLiteral("x.") + key, QMimeDatabase::MatchExtension);
         e.iconName = mime.iconName();
         e.genericIconName = mime.genericIconName();
-        e.type = key.isEmpty() || mime.isDefault() ? (key.isEmpty() ? QStringLiteral("File")
-                                                                    : key.toUpper() + QStringLiteral(" File"))
+        e.type = key.isEmpty() || mime.isDefault() ? (key.isEmpty() ? TranslatedUiString(2146, "File")
+                                                                    : FormatUi(TranslatedUiString(2147, "%s File"), {key.toUpper()}))
                                                    : mime.comment();
     }
     return *bySuffix.insert(key, e);

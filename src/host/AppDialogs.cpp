@@ -1,6 +1,7 @@
 #include "host/AppDialogs.h"
 #include "config/AppSettings.h"
 #include "config/StringTable.h"
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -19,6 +20,25 @@
 namespace ui {
 
 MessageHook messageHook;
+
+void TranslateStandardButtons(QMessageBox* box)
+{
+    // The translation's dialog 0 holds the standard buttons' texts under the
+    // platform's button numbers; the box's buttons are named by them so the
+    // dialog translation finds them. Dialog 0's own title is not the box's.
+    static const struct { QMessageBox::StandardButton button; int id; } kButtonIds[] = {
+        {QMessageBox::Ok, 1}, {QMessageBox::Cancel, 2}, {QMessageBox::Abort, 3}, {QMessageBox::Retry, 4},
+        {QMessageBox::Ignore, 5}, {QMessageBox::Yes, 6}, {QMessageBox::No, 7}, {QMessageBox::Close, 8},
+        {QMessageBox::Help, 9},
+    };
+    for (const auto& e : kButtonIds)
+        if (QAbstractButton* b = box->button(e.button))
+            b->setObjectName(QString::number(e.id));
+    constexpr int kStandardButtonsDialog = 0;
+    const QString title = box->windowTitle();
+    TranslateDialog(box, kStandardButtonsDialog);
+    box->setWindowTitle(title);
+}
 SaveModifiedHook saveModifiedHook;
 OpenDialogHook openDialogHook;
 SaveAsHook saveAsHook;
@@ -33,6 +53,7 @@ QMessageBox::StandardButton Message(QWidget* parent, QMessageBox::Icon icon, con
     QMessageBox box(icon, title, text, buttons, parent);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
+    TranslateStandardButtons(&box);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -61,7 +82,7 @@ QMessageBox::StandardButton SaveModifiedDialog(QWidget* parent, QVector<SaveModi
                                LoadUiString(str::SaveModLastModified)});
         for (const SaveModifiedItem& item : items) {
             auto* row = new QTreeWidgetItem(list);
-            row->setText(0, item.name.isEmpty() ? QStringLiteral("(New)") : item.name);
+            row->setText(0, item.name.isEmpty() ? TranslatedUiString(2285, "(New)") : item.name);
             row->setText(1, item.description);
             row->setCheckState(0, Qt::Checked);
         }
@@ -154,7 +175,7 @@ QStringList DialogFilters(int maxChars)
                 filters << QtFilter(parts[i], parts[i + 1]);
     }
     if (filters.isEmpty())
-        filters << "All Files (*)";
+        filters << TranslatedUiString(2287, "All Files (*)");
     return filters;
 }
 
@@ -173,14 +194,16 @@ OpenDialogResult OpenFilesDialog(QWidget* parent, const QString& startFolder, co
     auto* combo = new QComboBox(&dlg);
     combo->setObjectName("encodingList");
     for (const EncodingChoice& c : OpenEncodingChoices())
-        combo->addItem(QString::fromLatin1(c.text), c.request);
+        combo->addItem(c.request == 5 ? TranslatedUiString(2286, c.text) : QString::fromLatin1(c.text), c.request);
     int stored = Settings().ReadInt("USER", "EncodeTypeIndex", 0);
     if (stored < 0 || stored >= combo->count())
         stored = 0;
     combo->setCurrentIndex(stored);
     if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout())) {
         int row = grid->rowCount();
-        grid->addWidget(new QLabel(QStringLiteral("Encoding:"), &dlg), row, 0);
+        auto* encodingLabel = new QLabel(TranslatedUiString(2280, "&Encoding:"), &dlg);
+        encodingLabel->setBuddy(combo);
+        grid->addWidget(encodingLabel, row, 0);
         grid->addWidget(combo, row, 1);
     }
     if (dlg.exec() != QDialog::Accepted)
@@ -230,7 +253,7 @@ void AboutDialog(QWidget* parent, std::function<void()> checkForUpdate)
     QDialog dlg(parent);
     dlg.setObjectName("2");
     dlg.setProperty("resourceId", 2);
-    dlg.setWindowTitle(QStringLiteral("About Scrivlet"));
+    dlg.setWindowTitle(TranslatedUiString(2281, "About Scrivlet"));
     auto* layout = new QVBoxLayout(&dlg);
     auto* title = new QLabel(LoadUiString(str::AppTitle) + " " + ShortVersion(), &dlg);
     title->setObjectName("102");
@@ -244,10 +267,10 @@ void AboutDialog(QWidget* parent, std::function<void()> checkForUpdate)
     link->setObjectName("100");
     link->setOpenExternalLinks(true);
     layout->addWidget(link);
-    layout->addWidget(new QLabel(QStringLiteral("A text and source-code editor."), &dlg));
+    layout->addWidget(new QLabel(TranslatedUiString(2282, "A text and source-code editor."), &dlg));
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok, &dlg);
-    QPushButton* feedback = box->addButton(QStringLiteral("&Feedback"), QDialogButtonBox::ActionRole);
-    QPushButton* update = box->addButton(QStringLiteral("Check for &Update"), QDialogButtonBox::ActionRole);
+    QPushButton* feedback = box->addButton(TranslatedUiString(2283, "&Feedback"), QDialogButtonBox::ActionRole);
+    QPushButton* update = box->addButton(TranslatedUiString(2284, "Check for &Update"), QDialogButtonBox::ActionRole);
     QObject::connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     QObject::connect(feedback, &QPushButton::clicked, &dlg, [] {
         QDesktopServices::openUrl(QUrl(LoadUiString(str::FeedbackAddress)));

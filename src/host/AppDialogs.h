@@ -20,6 +20,10 @@ QMessageBox::StandardButton Message(QWidget* parent, QMessageBox::Icon icon, con
                                     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
                                     const QString& caption = QString());
 
+// Gives the standard buttons of `box` (OK, Cancel, Yes, No, ...) the texts
+// of the interface language.
+void TranslateStandardButtons(QMessageBox* box);
+
 using MessageHook = std::function<QMessageBox::StandardButton(
     QMessageBox::Icon icon, const QString& caption, const QString& text, QMessageBox::StandardButtons buttons)>;
 // When set, Message() calls this instead of showing a box.

@@ -11,8 +11,10 @@
 #include <QVBoxLayout>
 
 #include "config/AppSettings.h"
+#include "config/StringTable.h"
 
 namespace {
+constexpr int kFirstColorName = 2220;
 constexpr uint32_t Rgb(int r, int g, int b) { return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16; }
 
 const PaletteColor kColors[kPaletteColorCount] = {
@@ -80,9 +82,9 @@ void CColorButton::ShowPalette()
     auto* layout = new QVBoxLayout(paletteFrame);
     layout->setContentsMargins(4, 4, 4, 4);
     auto* automatic = new QToolButton(paletteFrame);
-    automatic->setText(QStringLiteral("Automatic"));
+    automatic->setText(TranslatedUiString(2212, "Automatic"));
     automatic->setObjectName(QStringLiteral("automatic"));
-    automatic->setAccessibleName(QStringLiteral("Automatic"));
+    automatic->setAccessibleName(automatic->text());
     automatic->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(automatic, &QToolButton::clicked, this, [this] { Choose(kAutomatic); });
     layout->addWidget(automatic);
@@ -90,7 +92,8 @@ void CColorButton::ShowPalette()
     grid->setSpacing(2);
     for (int i = 0; i < kPaletteColorCount; ++i) {
         auto* cell = new QToolButton(paletteFrame);
-        const QString name = QString::fromLatin1(kColors[i].name);
+        // Colour names: string ids 2220-2259, in palette order.
+        const QString name = TranslatedUiString(kFirstColorName + i, kColors[i].name);
         cell->setObjectName(QStringLiteral("cell%1").arg(i));
         cell->setToolTip(name);
         cell->setAccessibleName(name);
@@ -103,9 +106,9 @@ void CColorButton::ShowPalette()
     }
     layout->addLayout(grid);
     auto* more = new QToolButton(paletteFrame);
-    more->setText(QStringLiteral("More..."));
+    more->setText(TranslatedUiString(2213, "More..."));
     more->setObjectName(QStringLiteral("more"));
-    more->setAccessibleName(QStringLiteral("More..."));
+    more->setAccessibleName(more->text());
     more->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(more, &QToolButton::clicked, this, [this] {
         paletteFrame->close();

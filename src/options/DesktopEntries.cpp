@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include "config/StringTable.h"
 #include "host/AppDialogs.h"
 
 namespace desktop {
@@ -138,7 +139,7 @@ bool SetContextMenuExtension(bool on, QWidget* parent, const QString& program)
 {
     const bool ok = on ? WriteEntry(Integration::ContextMenu, program) : RemoveEntry(Integration::ContextMenu);
     if (!ok)
-        ui::Message(parent, QMessageBox::Critical, QStringLiteral("failed"));
+        ui::Message(parent, QMessageBox::Critical, TranslatedUiString(2219, "failed"));
     return ok;
 }
 

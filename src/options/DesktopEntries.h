@@ -3,7 +3,7 @@
 // the desktop through desktop-entry files in the user's applications folder
 // ($XDG_DATA_HOME/applications, by default ~/.local/share/applications).
 //
-//  - BrowserEditor ("Use Scrivlet in &Internet Explorer"): the entry
+//  - BrowserEditor ("Offer Scrivlet as &HTML editor"): the entry
 //    "scrivlet-html-editor.desktop" declares Scrivlet a handler of HTML files,
 //    so it is offered in the desktop's "Open With" list for them. It does not
 //    take over the default "open" action (that stays with the browser).

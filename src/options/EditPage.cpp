@@ -55,7 +55,7 @@ CEditPage::CEditPage(QWidget* parent) : COptionsPageImpl(optpage::Edit, "Edit", 
     position = Spin(1723, setting::LineEdgePos);
     positionLabel = Label(1722, "&Position:", position);
     asLine = Radio(1724, "Display as line");
-    asBackground = Radio(1725, "Dispaly as background");
+    asBackground = Radio(1725, "Display as background");
     edgeColor = ColorButton(1727, "Edge colour");
     edgeColor->SetDefaultColor(16767738);
     edgeColorLabel = Label(1726, "Color:", edgeColor);

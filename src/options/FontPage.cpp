@@ -11,6 +11,7 @@
 
 #include "config/AppSettings.h"
 #include "config/CommandIds.h"
+#include "config/StringTable.h"
 #include "config/StyleSpec.h"
 #include "options/ColorButton.h"
 #include "options/OptionPages.h"
@@ -129,7 +130,7 @@ void CFontPage::Load()
         if (text.isEmpty())
             break;
         presets.append(ParsePresetStyle(text));
-        item->addItem(QStringLiteral("Font %1").arg(n));
+        item->addItem(FormatUi(TranslatedUiString(2210, "Font %d"), {QString::number(n)}));
     }
     const int cur = Settings().Get(setting::FontCurSel) - 1;
     const int index = cur >= 0 && cur < presets.size() ? cur : 0;

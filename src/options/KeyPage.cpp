@@ -141,13 +141,13 @@ CKeyPage::CKeyPage(KeysModule& module, QWidget* parent) : OptionPage(parent), mo
     tree->setAccessibleName(QStringLiteral("Commands"));
     tree->setHeaderHidden(true);
 
-    listLabel = new QLabel(QStringLiteral("Current keys:"), this);
+    listLabel = new QLabel(TranslatedUiString(2215, "Current keys:"), this);
     keyList = new QListWidget(this);
     keyList->setObjectName(QStringLiteral("currentKeys"));
     keyList->setAccessibleName(QStringLiteral("Current keys"));
     listLabel->setBuddy(keyList);
 
-    hotKeyLabel = new QLabel(QStringLiteral("Press new shortcut"), this);
+    hotKeyLabel = new QLabel(TranslatedUiString(2216, "Press new shortcut"), this);
     hotKey = new CHotKeyEdit(this);
     hotKey->setObjectName(QStringLiteral("newShortcut"));
     hotKey->setAccessibleName(QStringLiteral("Press new shortcut"));
@@ -155,10 +155,12 @@ CKeyPage::CKeyPage(KeysModule& module, QWidget* parent) : OptionPage(parent), mo
 
     addButton = new QPushButton(QStringLiteral("+"), this);
     addButton->setObjectName(QStringLiteral("addShortcut"));
-    addButton->setAccessibleName(QStringLiteral("Add shortcut"));
+    addButton->setAccessibleName(TranslatedUiString(2217, "Add shortcut"));
+    addButton->setToolTip(addButton->accessibleName());
     removeButton = new QPushButton(QStringLiteral("-"), this);
     removeButton->setObjectName(QStringLiteral("removeShortcut"));
-    removeButton->setAccessibleName(QStringLiteral("Remove shortcut"));
+    removeButton->setAccessibleName(TranslatedUiString(2218, "Remove shortcut"));
+    removeButton->setToolTip(removeButton->accessibleName());
     for (QPushButton* b : {addButton, removeButton}) {
         b->setAutoDefault(false);
         b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("MM")) + 16);
@@ -184,7 +186,7 @@ CKeyPage::CKeyPage(KeysModule& module, QWidget* parent) : OptionPage(parent), mo
     Load();
 }
 
-QString CKeyPage::Title() const { return QStringLiteral("Key"); }
+QString CKeyPage::Title() const { return TranslatedUiString(2214, "Key"); }
 
 int CKeyPage::PageCommand() const { return cmd::OptionsKey; }
 

@@ -159,7 +159,7 @@ CGeneralPage::CGeneralPage(QWidget* parent) : COptionsPageImpl(optpage::General,
         box[i] = Check(1001 + i, texts[i]);
         layout->addWidget(box[i]);
     }
-    browser = Check(1007, "Use Scrivlet in &Internet Explorer");
+    browser = Check(1007, "Offer Scrivlet as &HTML editor");
     contextMenu = Check(1008, "Add Scrivlet to &right mouse button");
     layout->addWidget(browser);
     layout->addWidget(contextMenu);
@@ -228,10 +228,10 @@ const EncodingEntry kEncodings[5] = {{"ANSI", 0}, {"UTF-8", 3}, {"UTF-8 NO BOM",
 
 CMDIPage::CMDIPage(QWidget* parent) : COptionsPageImpl(optpage::Document, "Document", cmd::OptionsDocument, parent)
 {
-    static const char* texts[7] = {"Show tabs at the bottom of the main window", "Doucle click tab close file",
+    static const char* texts[7] = {"Show tabs at the bottom of the main window", "Double-click a tab to close the file",
                                    "Don't allow drag tab, need restart Scrivlet", "Remember last open files",
                                    "Save file to file panel path", "New file when double click tab space",
-                                   "Show Minmize/Maxmize/Close button in caption"};
+                                   "Show Minimize/Maximize/Close buttons in caption"};
     auto* layout = new QVBoxLayout(this);
     for (int i = 0; i < 7; ++i) {
         box[i] = Check(1101 + i, texts[i]);
@@ -249,7 +249,7 @@ CMDIPage::CMDIPage(QWidget* parent) : COptionsPageImpl(optpage::Document, "Docum
     layout->addWidget(group);
     auto* form = new QFormLayout;
     language = Edit(1121);
-    form->addRow(Label(1120, "Default Lanuage:", language), language);
+    form->addRow(Label(1120, "Default Language:", language), language);
     encoding = new QComboBox(this);
     encoding->setObjectName(QStringLiteral("1123"));
     for (const EncodingEntry& e : kEncodings)
@@ -369,9 +369,9 @@ CMacroPage::CMacroPage(QWidget* parent) : COptionsPageImpl(optpage::Macro, "Macr
     macros->setAccessibleName(QStringLiteral("Macros"));
     macros->setReadOnly(true);
     macros->setPlainText(QStringLiteral(
-        "$(FILE)\tD:/docs/readme.txt\n"
+        "$(FILE)\t/home/user/docs/readme.txt\n"
         "$(FILENAME)\treadme.txt\n"
-        "$(FILE_PATH)\tD:/docs\n"
+        "$(FILE_PATH)\t/home/user/docs\n"
         "$(FILE_BASE)\treadme\n"
         "$(FILE_EXT)\ttxt\n"
         "$(YEAR)\t2008\n"
@@ -464,7 +464,7 @@ void CMUIPage::Load()
     Translate();
     const QSignalBlocker block(list);
     list->clear();
-    auto* builtIn = new QListWidgetItem(QStringLiteral("Default"), list);
+    auto* builtIn = new QListWidgetItem(TranslatedUiString(2211, "Default"), list);
     builtIn->setData(Qt::UserRole, QStringLiteral("Default"));
     // Each file is listed under the name of its language in that language;
     // the file name is the detail shown below the list.
@@ -576,13 +576,13 @@ CFileViewPage::CFileViewPage(QWidget* parent)
     layout->addWidget(group);
     filters = new QPlainTextEdit(this);
     filters->setObjectName(QStringLiteral("1606"));
-    filters->setAccessibleName(QStringLiteral("File extensons filters"));
+    filters->setAccessibleName(QStringLiteral("File extension filters"));
     filters->setLineWrapMode(QPlainTextEdit::NoWrap);
     connect(filters, &QPlainTextEdit::textChanged, this, [this] {
         if (filters->document()->isModified())
             emit changed();
     });
-    layout->addWidget(Label(1605, "File extensons filters", filters));
+    layout->addWidget(Label(1605, "File extension filters", filters));
     layout->addWidget(filters, 1);
 }
 

@@ -115,12 +115,23 @@ COptionsDialog::COptionsDialog(FrameHost& host, int command, QWidget* parent) : 
     }
 
     TranslateDialog(this, kDialogId);
+    // Every numbered page ("page<dialog>") gets its texts now, not only when
+    // it is first shown: the stack then measures the pages with the texts
+    // they will show, and the dialog keeps one width across its pages.
+    for (const Entry& e : pages) {
+        bool numbered = false;
+        const int pageDialog = e.page->objectName().startsWith(QLatin1String("page"))
+                                   ? e.page->objectName().mid(4).toInt(&numbered) : 0;
+        if (numbered && pageDialog > 0)
+            TranslateDialog(e.page, pageDialog);
+    }
     for (const Entry& e : pages) {
         auto* row = new QListWidgetItem(e.page->Title(), list);
         row->setData(Qt::UserRole, QVariant::fromValue<void*>(e.page));
     }
     connect(list, &QListWidget::currentRowChanged, this, [this](int row) { ShowPage(row); });
-    resize(620, 460);
+    resize(std::max(620, sizeHint().width()), std::max(460, sizeHint().height()));
+    setMinimumWidth(width());
     if (!pages.isEmpty())
         list->setCurrentRow(first);
 }

@@ -212,14 +212,14 @@ SearchState& StateOf(CTextView* view)
 
 QString CannotFindText(const QString& findText)
 {
-    return FormatUi(QStringLiteral("Cannot find string '%s'."), {findText});
+    return FormatUi(TranslatedUiString(2033, "Cannot find string '%s'."), {findText});
 }
 
-QString PassedEndText() { return QStringLiteral("Passed the end of file."); }
+QString PassedEndText() { return TranslatedUiString(2034, "Passed the end of file."); }
 
 QString ReplacedCountText(int count)
 {
-    return FormatUi(QStringLiteral("%d occurrences have been replaced."), {QString::number(count)});
+    return FormatUi(TranslatedUiString(2035, "%d occurrences have been replaced."), {QString::number(count)});
 }
 
 int FindNext(CTextView* view, FindOptions& o, QWidget* owner)

@@ -326,7 +326,7 @@ bool NameFilter::Matches(const char* name) const
 
 QString CompletionText(const QString& findText, int occurrences, int files, double seconds)
 {
-    return FormatUi(QStringLiteral("Find '%s' completed: %d occurrences in %d files, %s second consumed."),
+    return FormatUi(TranslatedUiString(2036, "Find '%s' completed: %d occurrences in %d files, %s second consumed."),
                     {findText, QString::number(occurrences), QString::number(files), QString::number(seconds, 'f', 3)});
 }
 
@@ -355,11 +355,11 @@ QString SkippedLargeText(int count, qint64 limit)
                                        {QString::number(count), SizeText(limit)});
 }
 
-QString InvalidPathText(const QString& folder) { return FormatUi(QStringLiteral("Invalid search path: %s"), {folder}); }
+QString InvalidPathText(const QString& folder) { return FormatUi(TranslatedUiString(2037, "Invalid search path: %s"), {folder}); }
 
 QString CannotOpenText(const QString& path, int code)
 {
-    return FormatUi(QStringLiteral("Cannot open file: %s error:%d"), {path, QString::number(code)});
+    return FormatUi(TranslatedUiString(2038, "Cannot open file: %s error:%d"), {path, QString::number(code)});
 }
 
 QList<QByteArray> FilePatterns(const QString& findText, int ansiCodePage)

@@ -159,7 +159,7 @@ CFindReplaceDialog::CFindReplaceDialog(FrameHost& host, SearchModule& module, bo
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    setWindowTitle(replaceMode ? QStringLiteral("Replace") : QStringLiteral("Find"));
+    setWindowTitle(replaceMode ? TranslatedUiString(2001, "Replace") : TranslatedUiString(2000, "Find"));
     setObjectName(replaceMode ? QStringLiteral("replaceDialog") : QStringLiteral("findDialog"));
     findHistory.Load();
     if (replaceMode)
@@ -169,28 +169,28 @@ CFindReplaceDialog::CFindReplaceDialog(FrameHost& host, SearchModule& module, bo
     auto* grid = new QGridLayout;
     findCombo = MakeCombo(this, "findWhat", QStringLiteral("Find What"), FindOptions::kMaxText);
     Fill(findCombo, findHistory.Entries(), o.findText);
-    auto* findLabel = new QLabel(QStringLiteral("Fi&nd What:"), this);
+    auto* findLabel = new QLabel(TranslatedUiString(2002, "Fi&nd What:"), this);
     findLabel->setBuddy(findCombo);
-    findRegexButton = MakeArrow(this, "findRegexMenu", QStringLiteral("Regular expression items"));
+    findRegexButton = MakeArrow(this, "findRegexMenu", TranslatedUiString(2004, "Regular expression items"));
     grid->addWidget(findLabel, 0, 0);
     grid->addWidget(findCombo, 0, 1);
     grid->addWidget(findRegexButton, 0, 2);
     if (replaceMode) {
         replaceCombo = MakeCombo(this, "replaceWith", QStringLiteral("Replace with"), FindOptions::kMaxText);
         Fill(replaceCombo, replaceHistory.Entries(), o.replaceText);
-        auto* replaceLabel = new QLabel(QStringLiteral("Re&place with:"), this);
+        auto* replaceLabel = new QLabel(TranslatedUiString(2003, "Re&place with:"), this);
         replaceLabel->setBuddy(replaceCombo);
-        replaceRegexButton = MakeArrow(this, "replaceRegexMenu", QStringLiteral("Tagged expression items"));
+        replaceRegexButton = MakeArrow(this, "replaceRegexMenu", TranslatedUiString(2005, "Tagged expression items"));
         grid->addWidget(replaceLabel, 1, 0);
         grid->addWidget(replaceCombo, 1, 1);
         grid->addWidget(replaceRegexButton, 1, 2);
     }
 
-    matchCase = Named(new QCheckBox(QStringLiteral("Match &case"), this), "matchCase");
-    matchWhole = Named(new QCheckBox(QStringLiteral("Match &whole"), this), "matchWhole");
-    searchUp = Named(new QCheckBox(QStringLiteral("Search &up"), this), "searchUp");
-    regularExpression = Named(new QCheckBox(QStringLiteral("Regular e&xpression"), this), "regularExpression");
-    allowEscapes = Named(new QCheckBox(QStringLiteral("Allow '\\' &expressions"), this), "allowEscapes");
+    matchCase = Named(new QCheckBox(TranslatedUiString(2006, "Match &case"), this), "matchCase");
+    matchWhole = Named(new QCheckBox(TranslatedUiString(2007, "Match &whole"), this), "matchWhole");
+    searchUp = Named(new QCheckBox(TranslatedUiString(2008, "Search &up"), this), "searchUp");
+    regularExpression = Named(new QCheckBox(TranslatedUiString(1566, "Regular e&xpression"), this), "regularExpression");
+    allowEscapes = Named(new QCheckBox(TranslatedUiString(2010, "Allow '\\' &expressions"), this), "allowEscapes");
     matchCase->setChecked(o.Has(findflag::MatchCase));
     matchWhole->setChecked(o.Has(findflag::WholeWord));
     searchUp->setChecked(!o.Has(findflag::Forward));
@@ -203,10 +203,10 @@ CFindReplaceDialog::CFindReplaceDialog(FrameHost& host, SearchModule& module, bo
     auto* group = new QGroupBox(this);
     auto* groupLayout = new QVBoxLayout(group);
     if (replaceMode) {
-        group->setTitle(QStringLiteral("Replace in"));
-        rangeCurrent = Named(new QRadioButton(QStringLiteral("Current &file"), group), "rangeCurrent");
-        rangeSelection = Named(new QRadioButton(QStringLiteral("&Selection"), group), "rangeSelection");
-        rangeAllOpen = Named(new QRadioButton(QStringLiteral("All &open file"), group), "rangeAllOpen");
+        group->setTitle(TranslatedUiString(2011, "Replace in"));
+        rangeCurrent = Named(new QRadioButton(TranslatedUiString(2012, "Current &file"), group), "rangeCurrent");
+        rangeSelection = Named(new QRadioButton(TranslatedUiString(2013, "&Selection"), group), "rangeSelection");
+        rangeAllOpen = Named(new QRadioButton(TranslatedUiString(2014, "All &open file"), group), "rangeAllOpen");
         if (o.Has(findflag::RangeSelection))
             rangeSelection->setChecked(true);
         else if (o.Has(findflag::RangeAllOpen))
@@ -217,9 +217,9 @@ CFindReplaceDialog::CFindReplaceDialog(FrameHost& host, SearchModule& module, bo
         groupLayout->addWidget(rangeSelection);
         groupLayout->addWidget(rangeAllOpen);
     } else {
-        group->setTitle(QStringLiteral("Output"));
-        window1 = Named(new QRadioButton(QStringLiteral("Window &1"), group), "window1");
-        window2 = Named(new QRadioButton(QStringLiteral("Window &2"), group), "window2");
+        group->setTitle(TranslatedUiString(2015, "Output"));
+        window1 = Named(new QRadioButton(TranslatedUiString(2016, "Window &1"), group), "window1");
+        window2 = Named(new QRadioButton(TranslatedUiString(2017, "Window &2"), group), "window2");
         (o.Has(findflag::Pane2) ? window2 : window1)->setChecked(true);
         groupLayout->addWidget(window1);
         groupLayout->addWidget(window2);
@@ -235,18 +235,18 @@ CFindReplaceDialog::CFindReplaceDialog(FrameHost& host, SearchModule& module, bo
         buttons->addWidget(b);
         return b;
     };
-    findButton = addButton(QStringLiteral("&Find"), "find");
+    findButton = addButton(TranslatedUiString(2018, "&Find"), "find");
     findButton->setDefault(true);
     if (replaceMode) {
-        replaceButton = addButton(QStringLiteral("&Replace"), "replace");
-        replaceAllButton = addButton(QStringLiteral("Replace &all"), "replaceAll");
+        replaceButton = addButton(TranslatedUiString(2019, "&Replace"), "replace");
+        replaceAllButton = addButton(TranslatedUiString(2020, "Replace &all"), "replaceAll");
     } else {
-        findAllCurrentButton = addButton(QStringLiteral("Find all in current &doc"), "findAllCurrent");
-        findAllOpenButton = addButton(QStringLiteral("Find all in &opened docs"), "findAllOpen");
-        bookmarkButton = addButton(QStringLiteral("&Bookmark"), "bookmark");
-        markButton = addButton(QStringLiteral("&Mark"), "mark");
+        findAllCurrentButton = addButton(TranslatedUiString(2021, "Find all in current &doc"), "findAllCurrent");
+        findAllOpenButton = addButton(TranslatedUiString(2022, "Find all in &opened docs"), "findAllOpen");
+        bookmarkButton = addButton(TranslatedUiString(2023, "&Bookmark"), "bookmark");
+        markButton = addButton(TranslatedUiString(2024, "&Mark"), "mark");
     }
-    closeButton = addButton(QStringLiteral("Close"), "close");
+    closeButton = addButton(TranslatedUiString(2025, "Close"), "close");
     buttons->addStretch(1);
 
     auto* left = new QVBoxLayout;
@@ -358,7 +358,7 @@ void CFindReplaceDialog::OnFind()
         }
     }
     ui::Message(this, QMessageBox::Information,
-                CannotFindText(o.findText.isEmpty() ? QStringLiteral("(empty)") : o.findText));
+                CannotFindText(o.findText.isEmpty() ? TranslatedUiString(2040, "(empty)") : o.findText));
     findCombo->setFocus();
 }
 
@@ -478,7 +478,7 @@ CFindInFileDialog::CFindInFileDialog(FrameHost& host, SearchModule& module, QWid
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    setWindowTitle(QStringLiteral("Find in File"));
+    setWindowTitle(TranslatedUiString(2026, "Find in File"));
     setObjectName(QStringLiteral("findInFileDialog"));
     findHistory.Load();
     typeHistory.Load();
@@ -503,9 +503,9 @@ CFindInFileDialog::CFindInFileDialog(FrameHost& host, SearchModule& module, QWid
     findCombo = MakeCombo(this, "findWhat", QStringLiteral("Find What"), FindOptions::kMaxText);
     Fill(findCombo, findHistory.Entries(),
          o.findText.isEmpty() && !findHistory.Entries().isEmpty() ? findHistory.Entries().first() : o.findText);
-    auto* findLabel = new QLabel(QStringLiteral("Fi&nd What:"), this);
+    auto* findLabel = new QLabel(TranslatedUiString(2002, "Fi&nd What:"), this);
     findLabel->setBuddy(findCombo);
-    regexButton = MakeArrow(this, "findRegexMenu", QStringLiteral("Regular expression items"));
+    regexButton = MakeArrow(this, "findRegexMenu", TranslatedUiString(2004, "Regular expression items"));
     findMenu = new QMenu(this);
     findMenu->setObjectName(QStringLiteral("findRegexItems"));
     // Files are always searched with the modern syntax.
@@ -516,13 +516,14 @@ CFindInFileDialog::CFindInFileDialog(FrameHost& host, SearchModule& module, QWid
     connect(regexButton, &QToolButton::clicked, this, [this] { findMenu->popup(regexButton->mapToGlobal(regexButton->rect().topRight())); });
     typeCombo = MakeCombo(this, "findType", QStringLiteral("Find type"), FindOptions::kMaxPathText);
     Fill(typeCombo, typeHistory.Entries(), typeHistory.Entries().value(0));
-    auto* typeLabel = new QLabel(QStringLiteral("Find &type:"), this);
+    auto* typeLabel = new QLabel(TranslatedUiString(2027, "Find &type:"), this);
     typeLabel->setBuddy(typeCombo);
     folderCombo = MakeCombo(this, "folder", QStringLiteral("Folder"), FindOptions::kMaxPathText);
     Fill(folderCombo, whereHistory.Entries(), whereHistory.Entries().value(0));
-    auto* folderLabel = new QLabel(QStringLiteral("F&older:"), this);
+    auto* folderLabel = new QLabel(TranslatedUiString(2028, "F&older:"), this);
     folderLabel->setBuddy(folderCombo);
-    browseButton = Named(new QPushButton(QStringLiteral("..."), this), "browse", QStringLiteral("Choose folder"));
+    browseButton = Named(new QPushButton(QStringLiteral("..."), this), "browse", TranslatedUiString(2029, "Choose folder"));
+    browseButton->setToolTip(browseButton->accessibleName());
     browseButton->setAutoDefault(false);
     // The folder field completes file-system paths as the user types.
     auto* model = new QFileSystemModel(this);
@@ -541,9 +542,9 @@ CFindInFileDialog::CFindInFileDialog(FrameHost& host, SearchModule& module, QWid
     grid->addWidget(folderCombo, 2, 1);
     grid->addWidget(browseButton, 2, 2);
 
-    matchCase = Named(new QCheckBox(QStringLiteral("Match &case"), this), "matchCase");
-    matchWhole = Named(new QCheckBox(QStringLiteral("Match &whole"), this), "matchWhole");
-    includeSubfolders = Named(new QCheckBox(QStringLiteral("Include &subfolders"), this), "includeSubfolders");
+    matchCase = Named(new QCheckBox(TranslatedUiString(2006, "Match &case"), this), "matchCase");
+    matchWhole = Named(new QCheckBox(TranslatedUiString(2007, "Match &whole"), this), "matchWhole");
+    includeSubfolders = Named(new QCheckBox(TranslatedUiString(2030, "Include &subfolders"), this), "includeSubfolders");
     regularExpression = Named(new QCheckBox(TranslatedUiString(1566, "Regular e&xpression"), this), "regularExpression");
     matchCase->setChecked(o.Has(findflag::MatchCase));
     matchWhole->setChecked(o.Has(findflag::WholeWord));
@@ -568,10 +569,10 @@ CFindInFileDialog::CFindInFileDialog(FrameHost& host, SearchModule& module, QWid
     checks->addWidget(includeSubfolders);
     checks->addWidget(regularExpression);
     checks->addLayout(sizeRow);
-    auto* group = new QGroupBox(QStringLiteral("Output"), this);
+    auto* group = new QGroupBox(TranslatedUiString(2015, "Output"), this);
     auto* groupLayout = new QVBoxLayout(group);
-    window1 = Named(new QRadioButton(QStringLiteral("Window &1"), group), "window1");
-    window2 = Named(new QRadioButton(QStringLiteral("Window &2"), group), "window2");
+    window1 = Named(new QRadioButton(TranslatedUiString(2016, "Window &1"), group), "window1");
+    window2 = Named(new QRadioButton(TranslatedUiString(2017, "Window &2"), group), "window2");
     (o.Has(findflag::Pane2) ? window2 : window1)->setChecked(true);
     groupLayout->addWidget(window1);
     groupLayout->addWidget(window2);
@@ -579,9 +580,9 @@ CFindInFileDialog::CFindInFileDialog(FrameHost& host, SearchModule& module, QWid
     options->addLayout(checks);
     options->addWidget(group);
 
-    findButton = Named(new QPushButton(QStringLiteral("&Find"), this), "find");
+    findButton = Named(new QPushButton(TranslatedUiString(2018, "&Find"), this), "find");
     findButton->setDefault(true);
-    closeButton = Named(new QPushButton(QStringLiteral("Close"), this), "close");
+    closeButton = Named(new QPushButton(TranslatedUiString(2025, "Close"), this), "close");
     closeButton->setAutoDefault(false);
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(findButton);
@@ -637,10 +638,10 @@ void CFindInFileDialog::OnBrowse()
     if (chooseFolderHook) {
         chosen = chooseFolderHook(start);
     } else {
-        QFileDialog dialog(host.Window(), QStringLiteral("Select directory and press OK"), start);
+        QFileDialog dialog(host.Window(), TranslatedUiString(2031, "Select directory and press OK"), start);
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("OK"));
+        dialog.setLabelText(QFileDialog::Accept, TranslatedUiString(2032, "OK"));
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = dialog.selectedFiles().first();
     }

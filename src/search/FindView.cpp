@@ -31,8 +31,7 @@ constexpr int kDisposeAbove = 20000;
 
 QString UiText(int id, const char* builtIn)
 {
-    const QString text = LoadUiString(id);
-    return text.isEmpty() ? QString::fromUtf8(builtIn) : text;
+    return TranslatedUiString(id, builtIn);
 }
 
 } // namespace
@@ -688,7 +687,7 @@ void CFindView::Navigate(int row)
         }
     }
     if (!doc) {
-        host.SetStatusText(FormatUi(QStringLiteral("Cannot locate file %s."), {path}));
+        host.SetStatusText(FormatUi(TranslatedUiString(2039, "Cannot locate file %s."), {path}));
         return;
     }
     if (CTextView* view = doc->TextView())

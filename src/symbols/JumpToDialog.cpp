@@ -118,10 +118,10 @@ CJumpToDialog::CJumpToDialog(QWidget* parent)
       model(new SymbolListModel(this))
 {
     setObjectName(QStringLiteral("symbolsDialog"));
-    setWindowTitle(tr("Symbols"));
+    setWindowTitle(TranslatedUiString(2191, "Symbols"));
     setSizeGripEnabled(true);
 
-    QLabel* label = new QLabel(tr("&Symbols:"), this);
+    QLabel* label = new QLabel(TranslatedUiString(2190, "&Symbols:"), this);
     label->setBuddy(field);
     field->setObjectName(QStringLiteral("symbolsField"));
     field->setAccessibleName(tr("Symbols"));

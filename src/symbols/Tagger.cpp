@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <algorithm>
 #include <limits>
+#include "config/StringTable.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -70,7 +71,7 @@ void SetTaggerProgram(const QString& program)
 
 QString TaggerFailureText()
 {
-    return QCoreApplication::translate("Symbols", "Failure to parse.");
+    return TranslatedUiString(2192, "Failure to parse.");
 }
 
 // ---------------------------------------------------------------------------

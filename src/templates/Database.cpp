@@ -11,6 +11,7 @@
 #include <mutex>
 #include <sys/stat.h>
 
+#include "config/StringTable.h"
 #include "host/AppDialogs.h"
 #include "platform/BoundedRead.h"
 #include "platform/CodePage.h"
@@ -253,7 +254,7 @@ bool ExecuteStatement(sqlite3* db, const QString& statement)
     sqlite3_finalize(st);
     if (!ok) {
         ui::Message(nullptr, QMessageBox::Critical,
-                    QStringLiteral("Execute %1 failure").arg(statement), QMessageBox::Ok,
+                    FormatUi(TranslatedUiString(2178, "Execute %s failure"), {statement}), QMessageBox::Ok,
                     QMessageBox::NoButton, reason);
     }
     return ok;

@@ -56,13 +56,13 @@ QDialogButtonBox* OkCancel(QDialog* dialog)
 CAddTempGroupDialog::CAddTempGroupDialog(TemplateStore& store, QWidget* parent) : QDialog(parent), store(store)
 {
     setObjectName(QStringLiteral("addTemplateGroupDialog"));
-    setWindowTitle(QStringLiteral("Add Template Group"));
+    setWindowTitle(TranslatedUiString(2160, "Add Template Group"));
     auto* form = new QFormLayout;
     nameEdit = new QLineEdit(this);
     nameEdit->setObjectName(QStringLiteral("groupName"));
     nameEdit->setAccessibleName(QStringLiteral("Group name"));
     nameEdit->setMaxLength(63);
-    auto* label = new QLabel(QStringLiteral("&Name: "), this);
+    auto* label = new QLabel(TranslatedUiString(2161, "&Name: "), this);
     label->setBuddy(nameEdit);
     form->addRow(label, nameEdit);
     auto* buttons = OkCancel(this);
@@ -88,7 +88,7 @@ void CAddTempGroupDialog::OnOk()
     }
     if (name.size() > kMaxGroupName) {
         ui::Message(this, QMessageBox::Warning,
-                    QStringLiteral("A template group name can have at most %1 characters.").arg(kMaxGroupName));
+                    FormatUi(TranslatedUiString(2162, "A template group name can have at most %d characters."), {QString::number(kMaxGroupName)}));
         nameEdit->setFocus();
         nameEdit->selectAll();
         return;
@@ -105,10 +105,10 @@ CEditTempDialog::CEditTempDialog(TemplateStore& store, const QString& group, lon
     : QDialog(parent), store(store), group(group), id(id)
 {
     setObjectName(QStringLiteral("editTemplateDialog"));
-    setWindowTitle(IsAddMode() ? LoadUiString(str::AddTemplate) : QStringLiteral("Edit Template"));
+    setWindowTitle(IsAddMode() ? LoadUiString(str::AddTemplate) : TranslatedUiString(2163, "Edit Template"));
     resize(420, 320);
 
-    separator = new QCheckBox(QStringLiteral("&Separator"), this);
+    separator = new QCheckBox(TranslatedUiString(2164, "&Separator"), this);
     separator->setObjectName(QStringLiteral("separator"));
     separator->setAccessibleName(QStringLiteral("Separator"));
     nameEdit = new QLineEdit(this);
@@ -120,9 +120,9 @@ CEditTempDialog::CEditTempDialog(TemplateStore& store, const QString& group, lon
     contentEdit->setAccessibleName(QStringLiteral("Template content"));
     contentEdit->setTabChangesFocus(false);
     contentEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
-    auto* nameLabel = new QLabel(QStringLiteral("&Name:"), this);
+    auto* nameLabel = new QLabel(TranslatedUiString(2165, "&Name:"), this);
     nameLabel->setBuddy(nameEdit);
-    auto* contentLabel = new QLabel(QStringLiteral("&Content:"), this);
+    auto* contentLabel = new QLabel(TranslatedUiString(2166, "&Content:"), this);
     contentLabel->setBuddy(contentEdit);
 
     auto* buttons = OkCancel(this);
@@ -177,16 +177,15 @@ void CEditTempDialog::OnOk()
     QString content = contentEdit->toPlainText();
     content.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     if (name.isEmpty() && !isSeparator) {
-        ui::Message(this, QMessageBox::NoIcon, QStringLiteral("Template name cannot be empty."));
+        ui::Message(this, QMessageBox::NoIcon, TranslatedUiString(2167, "Template name cannot be empty."));
         nameEdit->setFocus();
         return;
     }
     if (content.size() > kMaxTemplateContent) {
         // Refused rather than cut, so nothing the user typed is lost silently.
         ui::Message(this, QMessageBox::Warning,
-                    QStringLiteral("A template can hold at most %1 characters; this one has %2.")
-                        .arg(kMaxTemplateContent)
-                        .arg(content.size()));
+                    FormatUi(TranslatedUiString(2168, "A template can hold at most %d characters; this one has %d."),
+                             {QString::number(kMaxTemplateContent), QString::number(content.size())}));
         contentEdit->setFocus();
         return;
     }

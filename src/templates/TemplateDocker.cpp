@@ -12,6 +12,7 @@
 #include "host/FrameHost.h"
 #include "config/AppSettings.h"
 #include "config/CommandIds.h"
+#include "config/StringTable.h"
 #include "editor/TextView.h"
 #include "templates/Expansion.h"
 #include "templates/TemplateDialogs.h"
@@ -122,20 +123,20 @@ CTemplateDocker::CTemplateDocker(FrameHost& host, const QString& databasePath, Q
 
     menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("templateMenu"));
-    const struct { int id; const char* text; } items[] = {
-        {cmd::TemplateAdd, "Add Template"},
-        {cmd::TemplateEdit, "Edit Template"},
-        {cmd::TemplateDelete, "Delete Template"},
-        {0, nullptr},
-        {cmd::TemplateGroupAdd, "Add &New Template Group"},
-        {cmd::TemplateGroupDelete, "Delete &This Template Group"},
+    const struct { int id; int textId; const char* text; } items[] = {
+        {cmd::TemplateAdd, 2173, "Add Template"},
+        {cmd::TemplateEdit, 2174, "Edit Template"},
+        {cmd::TemplateDelete, 2175, "Delete Template"},
+        {0, 0, nullptr},
+        {cmd::TemplateGroupAdd, 2176, "Add &New Template Group"},
+        {cmd::TemplateGroupDelete, 2177, "Delete &This Template Group"},
     };
     for (const auto& it : items) {
         if (!it.text) {
             menu->addSeparator();
             continue;
         }
-        QAction* action = menu->addAction(QString::fromLatin1(it.text));
+        QAction* action = menu->addAction(TranslatedUiString(it.textId, it.text));
         action->setData(it.id);
         const int id = it.id;
         connect(action, &QAction::triggered, this, [this, id] { RunMenuCommand(id); });
@@ -153,7 +154,7 @@ CTemplateDocker::CTemplateDocker(FrameHost& host, const QString& databasePath, Q
 
     ApplyColours();
     if (!store.Open(databasePath))
-        ui::Message(host.Window(), QMessageBox::NoIcon, QStringLiteral("template.db is corrupted"));
+        ui::Message(host.Window(), QMessageBox::NoIcon, TranslatedUiString(2169, "template.db is corrupted"));
     LoadGroups();
 }
 
@@ -220,7 +221,7 @@ void CTemplateDocker::InsertTemplate(int row)
         return;
     const QVariant id = item->data(kIdRole);
     if (!id.isValid()) {
-        ui::Message(this, QMessageBox::Critical, QStringLiteral("no item data"));
+        ui::Message(this, QMessageBox::Critical, TranslatedUiString(2170, "no item data"));
         return;
     }
     const std::optional<QString> content = store.GetContent(selectedGroup, id.toLongLong());
@@ -261,7 +262,7 @@ void CTemplateDocker::DeleteTemplate()
         return;
     const long long id = item->data(kIdRole).toLongLong();
     if (ui::Message(this, QMessageBox::Question,
-                    QStringLiteral("Are you sure to delete template: %1?").arg(item->text()),
+                    FormatUi(TranslatedUiString(2171, "Are you sure to delete template: %s?"), {item->text()}),
                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     store.DeleteEntry(selectedGroup, id);
@@ -280,7 +281,7 @@ void CTemplateDocker::DeleteGroup()
     if (!HasGroup())
         return;
     if (ui::Message(this, QMessageBox::Question,
-                    QStringLiteral("Are you sure to delete template group: '%1'?").arg(selectedGroup),
+                    FormatUi(TranslatedUiString(2172, "Are you sure to delete template group: '%s'?"), {selectedGroup}),
                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     store.DropGroup(selectedGroup);

@@ -15,13 +15,13 @@
 #include "config/StringTable.h"
 
 namespace {
-QToolButton* SmallButton(QWidget* parent, int id, const QString& text, const char* name)
+QToolButton* SmallButton(QWidget* parent, int id, const QString& text, int tipId, const char* name)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QString::number(id));
     b->setText(text);
-    b->setToolTip(QString::fromLatin1(name));
-    b->setAccessibleName(QString::fromLatin1(name));
+    b->setToolTip(TranslatedUiString(tipId, name));
+    b->setAccessibleName(b->toolTip());
     return b;
 }
 const char* const kFlagTexts[7] = {
@@ -38,10 +38,10 @@ CToolPage::CToolPage(Reader read, Writer write, QWidget* parent)
     auto* layout = new QGridLayout(this);
     auto* bar = new QHBoxLayout;
     bar->addStretch(1);
-    add = SmallButton(this, 1105, QStringLiteral("+"), "New");
-    remove = SmallButton(this, 1106, QStringLiteral("-"), "Delete");
-    up = SmallButton(this, 1107, QString(), "Move up");
-    down = SmallButton(this, 1108, QString(), "Move down");
+    add = SmallButton(this, 1105, QStringLiteral("+"), 2310, "New");
+    remove = SmallButton(this, 1106, QStringLiteral("-"), 2151, "Delete");
+    up = SmallButton(this, 1107, QString(), 2152, "Move up");
+    down = SmallButton(this, 1108, QString(), 2153, "Move down");
     static_cast<QToolButton*>(up)->setArrowType(Qt::UpArrow);
     static_cast<QToolButton*>(down)->setArrowType(Qt::DownArrow);
     for (QAbstractButton* b : {add, remove, up, down})
@@ -57,9 +57,9 @@ CToolPage::CToolPage(Reader read, Writer write, QWidget* parent)
     command = Edit(1209);
     dir = Edit(1213);
     filters = Edit(1208);
-    auto* commandButton = SmallButton(this, 1210, QStringLiteral("..."), "Choose program");
-    auto* macroButton = SmallButton(this, 1212, QStringLiteral(">"), "Insert macro");
-    auto* dirButton = SmallButton(this, 1214, QStringLiteral("..."), "Choose folder");
+    auto* commandButton = SmallButton(this, 1210, QStringLiteral("..."), 2306, "Choose program");
+    auto* macroButton = SmallButton(this, 1212, QStringLiteral(">"), 2307, "Insert macro");
+    auto* dirButton = SmallButton(this, 1214, QStringLiteral("..."), 2029, "Choose folder");
     layout->addWidget(Label(1206, "Name:", name), 2, 0);
     layout->addWidget(name, 2, 1, 1, 2);
     layout->addWidget(Label(1211, "Command:", command), 3, 0);
@@ -79,7 +79,7 @@ CToolPage::CToolPage(Reader read, Writer write, QWidget* parent)
         boxes->addWidget(flag[i], i / 2, i % 2);
     }
     layout->addLayout(boxes, 5, 0, 1, 3);
-    filtersLabel = Label(1216, "file subfix(*.h;*.c):", filters);
+    filtersLabel = Label(1216, "File extensions (*.h;*.c):", filters);
     layout->addWidget(filtersLabel, 6, 0);
     layout->addWidget(filters, 6, 1, 1, 2);
 
@@ -96,7 +96,7 @@ CToolPage::CToolPage(Reader read, Writer write, QWidget* parent)
     connect(add, &QAbstractButton::clicked, this, [this] {
         StoreCurrent();
         ToolRecord t;
-        t.name = QStringLiteral("<New Tool>");
+        t.name = TranslatedUiString(2308, "<New Tool>");
         t.dir = QStringLiteral("$(FILE_PATH)");
         t.flags = tool::RunInCommandWindow | tool::ExpandCommandWindow;
         tools.append(t);
@@ -133,7 +133,7 @@ CToolPage::CToolPage(Reader read, Writer write, QWidget* parent)
     connect(up, &QAbstractButton::clicked, this, [move] { move(-1); });
     connect(down, &QAbstractButton::clicked, this, [move] { move(1); });
     connect(commandButton, &QToolButton::clicked, this, [this] {
-        const QString file = QFileDialog::getOpenFileName(window(), QString(), QString(), QStringLiteral("Executable Files (*)"));
+        const QString file = QFileDialog::getOpenFileName(window(), QString(), QString(), TranslatedUiString(2309, "Executable Files (*)"));
         if (!file.isEmpty()) {
             command->setText(file);
             emit changed();

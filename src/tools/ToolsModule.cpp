@@ -133,7 +133,7 @@ int ToolsModule::LoadToolMenu(QVector<ToolAccel>* accels)
 
     db->Close();
     if (!db->Open(DatabasePath())) {
-        ui::Message(host.Window(), QMessageBox::NoIcon, QString::fromUtf8(kCorrupted), QMessageBox::Ok);
+        ui::Message(host.Window(), QMessageBox::NoIcon, TranslatedUiString(2300, kCorrupted), QMessageBox::Ok);
         return 0;
     }
     int appended = 0;
@@ -242,7 +242,7 @@ void ToolsModule::RunTool(int command)
                 doc->Save();   // a failure was reported; the tool still runs
             } else {
                 const auto answer = ui::Message(host.Window(), QMessageBox::Warning,
-                                                FormatUi(QString::fromUtf8(kSaveQuestion), {doc->FilePath(), tool.name}),
+                                                FormatUi(TranslatedUiString(2301, kSaveQuestion), {doc->FilePath(), tool.name}),
                                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
                 if (answer == QMessageBox::Cancel)
                     return;
@@ -280,7 +280,7 @@ void ToolsModule::RunExpanded(const ToolRecord& tool, const QString& command, co
     if (tool.flags & tool::RunAsBatch) {
         QFile batch(BatchFilePath());
         if (!batch.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            host.SetStatusText(QStringLiteral("Cannot write %1: %2").arg(batch.fileName(), batch.errorString()));
+            host.SetStatusText(FormatUi(TranslatedUiString(2302, "Cannot write %s: %s"), {batch.fileName(), batch.errorString()}));
             return;
         }
         if (!cdLine.isEmpty())
@@ -335,13 +335,13 @@ void ToolsModule::StartProcess(const ToolRecord& tool, const QString& command, c
         waitBox = new QDialog(host.Window());
         waitBox->setObjectName(QStringLiteral("toolWaitDialog"));
         waitBox->setAccessibleName(QStringLiteral("Waiting for tool"));
-        waitBox->setWindowTitle(QStringLiteral("Scrivlet"));
+        waitBox->setWindowTitle(LoadUiString(str::AppTitle));
         waitBox->setAttribute(Qt::WA_DeleteOnClose);
         auto* layout = new QVBoxLayout(waitBox);
-        auto* label = new QLabel(QStringLiteral("Waiting for \"%1\" to finish...").arg(tool.name), waitBox);
+        auto* label = new QLabel(FormatUi(TranslatedUiString(2303, "Waiting for \"%s\" to finish..."), {tool.name}), waitBox);
         label->setObjectName(QStringLiteral("toolWaitLabel"));
         label->setAccessibleName(label->text());
-        auto* stop = new QPushButton(QStringLiteral("&Stop"), waitBox);
+        auto* stop = new QPushButton(TranslatedUiString(2304, "&Stop"), waitBox);
         stop->setObjectName(QStringLiteral("toolStopButton"));
         stop->setAccessibleName(QStringLiteral("Stop"));
         layout->addWidget(label);
@@ -365,7 +365,7 @@ void ToolsModule::StartProcess(const ToolRecord& tool, const QString& command, c
     connect(process, &QProcess::errorOccurred, this, [this, process, waitBox](QProcess::ProcessError e) {
         if (e != QProcess::FailedToStart)
             return;
-        host.SetStatusText(QStringLiteral("The tool could not be started: %1").arg(process->errorString()));
+        host.SetStatusText(FormatUi(TranslatedUiString(2305, "The tool could not be started: %s"), {process->errorString()}));
         if (waitBox)
             waitBox->close();
         process->deleteLater();

@@ -129,7 +129,7 @@ const Item kItems[] = {
     {cmd::SearchFindInFiles, "&Search", "Find &in Files...", "Ctrl+Shift+F"},
     {cmd::SearchGoTo, "&Search", "&Go to...", "Ctrl+G"},
     {cmd::SearchSymbol, "&Search", "Search &Symbol...", "F6"},
-    {cmd::SearchMsdn, "&Search", "Search &MSDN", "F1"},
+    {cmd::SearchMsdn, "&Search", "Search &Documentation", "F1"},
     {cmd::MatchBrace, "&Search", "Match &Brace", "Ctrl+]"},
     {cmd::SelectToBrace, "&Search", "&Select to Brace", "Ctrl+Shift+]"},
     {cmd::AddMark, "&Search", "Add Mark", "Ctrl+M"},
