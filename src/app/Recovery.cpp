@@ -399,7 +399,7 @@ int RecoveryModule::OfferRestore()
             QString why;
             // Regular files only: a FIFO or device would block or never end.
             if (!S_ISREG(e.mode))
-                why = QStringLiteral("not a regular file");
+                why = TranslatedUiString(2288, "not a regular file");
             else if (ReadCopy(path, &doc, &why))
                 found << doc;
             if (!why.isEmpty()) {

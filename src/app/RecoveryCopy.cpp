@@ -1,5 +1,6 @@
 #include "app/RecoveryCopy.h"
 
+#include "config/StringTable.h"
 #include "platform/BoundedRead.h"
 
 #include <QFile>
@@ -53,13 +54,13 @@ bool Read(const QString& path, RecoveredDocument* doc, QString* error)
     QString why;
     struct stat st;
     if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        why = QStringLiteral("a link");
+        why = TranslatedUiString(2278, "a link");
     } else {
         const BoundedReadResult in = ReadRegularFile(path, kMaxBytes);
         if (!in.ok)
             why = in.error;
         else if (!Decode(in.data, doc))
-            why = QStringLiteral("not a complete copy");
+            why = TranslatedUiString(2279, "not a complete copy");
     }
     if (error)
         *error = why;

@@ -1,5 +1,6 @@
 #include "app/SessionFile.h"
 
+#include "config/StringTable.h"
 #include "platform/BoundedRead.h"
 #include "platform/CodePage.h"
 
@@ -36,10 +37,10 @@ bool Parse(const QByteArray& bytes, SessionData* out, QString* error)
     if (error)
         error->clear();
     if (bytes.size() > kMaxBytes)
-        return Refuse(error, QStringLiteral("too large"));
+        return Refuse(error, TranslatedUiString(2275, "too large"));
     QString depthError;
     if (!XmlDepthWithin(bytes, kMaxDepth, &depthError))
-        return Refuse(error, depthError.isEmpty() ? QStringLiteral("nested too deeply") : depthError);
+        return Refuse(error, depthError.isEmpty() ? TranslatedUiString(2276, "nested too deeply") : depthError);
     TiXmlDocument doc;
     // TinyXML reads up to the first zero byte.
     doc.Parse(bytes.constData());
@@ -47,7 +48,7 @@ bool Parse(const QByteArray& bytes, SessionData* out, QString* error)
         return Refuse(error, QString::fromUtf8(doc.ErrorDesc()));
     const TiXmlElement* root = doc.RootElement();
     if (!root || std::string(root->Value()) != "Scrivlet")
-        return Refuse(error, QStringLiteral("not a session file"));
+        return Refuse(error, TranslatedUiString(2277, "not a session file"));
     const TiXmlElement* session = root->FirstChildElement("session");
     if (!session)
         return Refuse(error, QString());

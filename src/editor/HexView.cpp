@@ -325,7 +325,7 @@ bool CHexView::SaveAs(const QString& path)
     if (edit != overlay.end()) {
         // The file shrank below an edited offset since it was opened.
         out.Cancel();
-        return fail(ESPIPE, QStringLiteral("The file no longer holds every edited byte"));
+        return fail(ESPIPE, TranslatedUiString(2339, "The file no longer holds every edited byte"));
     }
     if (!out.Commit())
         return fail(out.Error(), out.ErrorString());

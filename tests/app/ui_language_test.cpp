@@ -37,7 +37,9 @@
 #include "host/AppDialogs.h"
 #include "host/FrameHost.h"
 #include "options/Translation.h"
+#include "options/ColorButton.h"
 #include "templates/TemplateDialogs.h"
+#include "templates/TemplateStore.h"
 
 namespace {
 
@@ -84,8 +86,11 @@ bool SameInLanguage(int langId, const QString& text)
         QStringLiteral("Name"), QStringLiteral("Tag"), QStringLiteral("Filter"), QStringLiteral("OK"),
         QStringLiteral("Hex"), QStringLiteral("Details"), QStringLiteral("Symbol"), QStringLiteral("Format"),
         QStringLiteral("Position"), QStringLiteral("Start"), QStringLiteral("Status"), QStringLiteral("Text"),
+        QStringLiteral("Gold"), QStringLiteral("Indigo"), QStringLiteral("Orange"),
     };
-    return (langId == 1031 || langId == 3079 || langId == 2055) && german.contains(text);
+    static const QRegularExpression bytes(QStringLiteral("^[0-9'.,]+ Bytes$"));
+    return (langId == 1031 || langId == 3079 || langId == 2055)
+           && (german.contains(text) || bytes.match(text).hasMatch());
 }
 
 struct Seen {
@@ -271,11 +276,24 @@ Gatherer Walk(const QString& dataDir)
         GatherModal(g, "dialog " + QString::number(command), [&] { host.RunCommand(command); });
     // The Options dialog, page by page.
     GatherModal(g, "options", [&] { host.RunCommand(cmd::Options); }, [&](QWidget* dialog) {
-        if (auto* list = dialog->findChild<QListWidget*>())
+        if (auto* list = dialog->findChild<QListWidget*>(QStringLiteral("103")))
             for (int i = 0; i < list->count(); ++i) {
                 list->setCurrentRow(i);
                 Settle();
-                g.Widget(dialog, "options page " + QString::number(i));
+                g.Add(list->item(i)->text(), "options page list");
+                g.Widget(dialog, "options page " + list->item(i)->text());
+                // The colour buttons' palette.
+                for (CColorButton* b : dialog->findChildren<CColorButton*>())
+                    if (b->isVisible()) {
+                        b->click();
+                        Settle();
+                        if (auto* palette = b->findChild<QWidget*>(QStringLiteral("colorPalette"))) {
+                            g.Widget(palette, "colour palette");
+                            palette->close();
+                        }
+                        Settle();
+                        break;
+                    }
             }
     });
 
@@ -290,9 +308,18 @@ Gatherer Walk(const QString& dataDir)
                 if (a->data().toInt() == cmd::TemplateAdd || a->data().toInt() == cmd::TemplateGroupAdd)
                     a->trigger();
     templateDialogHook = nullptr;
+    {
+        TemplateStore store;   // not opened: the dialogs only show their texts
+        CEditTempDialog add(store, QStringLiteral("group"), -1, QString(), frame);
+        g.Widget(&add, "add template dialog");
+        CEditTempDialog edit(store, QStringLiteral("group"), 1, QString(), frame);
+        g.Widget(&edit, "edit template dialog");
+    }
 
     // Context menus of the panes.
     for (int pane : {cmd::PaneFile, cmd::PaneSymbol, cmd::PaneTemplate}) {
+        host.ShowPane(pane, false);
+        Settle();
         QWidget* w = host.PaneWidget(pane);
         if (!w)
             continue;
@@ -337,8 +364,11 @@ TEST(UiLanguage, NoEnglishOriginalLeftInATranslatedInterface)
         AppSettings settings(dir.path());
         ScopedSettings scoped(settings);
         mui::Uninstall();
-        for (const Seen& s : Walk(dir.path()).seen)
+        for (const Seen& s : Walk(dir.path()).seen) {
             english.insert(s.text);
+            if (qEnvironmentVariableIsSet("SV_DUMP_WALK"))
+                std::printf("%s\t%s\n", qPrintable(s.where), qPrintable(s.text));
+        }
     }
     ASSERT_GT(english.size(), 100) << "the walk reached too little of the interface";
 
@@ -364,6 +394,50 @@ TEST(UiLanguage, NoEnglishOriginalLeftInATranslatedInterface)
         EXPECT_TRUE(left.isEmpty()) << name.toStdString() << ": " << left.size() << " English texts left:\n  "
                                     << left.join("\n  ").toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+// Message-box buttons take the translation's standard-button texts, and the
+// box keeps its own caption (dialog 0's name is not a window title).
+TEST(UiLanguage, MessageBoxButtonsFollowTheTranslation)
+{
+    auto t = std::make_unique<mui::Translation>();
+    ASSERT_TRUE(t->LoadText(R"(<?xml version="1.0" encoding="utf-8"?>
+<Scrivlet><mui langid="1031"><dialoggroup>
+ <dialog id="0" name="Standardschaltflächen">
+  <item id="1" name="OK"/><item id="2" name="Abbrechen"/><item id="6" name="&amp;Ja"/><item id="7" name="&amp;Nein"/>
+ </dialog>
+</dialoggroup></mui></Scrivlet>)"));
+    mui::Install(std::move(t));
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Scrivlet"), QStringLiteral("?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    ui::TranslateStandardButtons(&box);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Ja"));
+    EXPECT_EQ(box.button(QMessageBox::No)->text(), QStringLiteral("&Nein"));
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("Scrivlet"));
+    mui::Uninstall();
+}
+
+// Qt's own texts (standard dialogs, buttons) are loaded for the interface
+// language and dropped again with it.
+TEST(UiLanguage, QtTranslationFollowsTheInterfaceLanguage)
+{
+    const struct { int langId; const char* locale; const char* cancel; } cases[] = {
+        {1031, "de_DE", "Abbrechen"},
+        {2052, "zh_CN", "取消"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(mui::LocaleForLanguageId(c.langId).name(), QString::fromLatin1(c.locale));
+        ASSERT_TRUE(mui::InstallQtTranslation(c.langId)) << c.locale << ": qt6-translations-l10n missing?";
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8(c.cancel)) << c.locale;
+    }
+    mui::Uninstall();
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    EXPECT_FALSE(mui::InstallQtTranslation(4242));
 }
 
 } // namespace
