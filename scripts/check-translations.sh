@@ -65,7 +65,7 @@ while IFS= read -r hit; do
 done < <(grep -rnE 'TranslateMenu\([^,]+,\s*[0-9]+\)' src --include='*.cpp' || true)
 
 # Every string number the code asks for is in every file's string group:
-# TranslatedUiString(N, ...) and LoadUiString(N or str::Name); a number
+# TranslatedUiString(N or kName, ...) and LoadUiString(N or str::Name); a number
 # written right before its English text in a table or call ({N, "..."} or
 # ", N, "..."), from 1000 up (below are command and control numbers); and
 # ranges a comment declares as "string ids A-B". Command help strings and
@@ -81,6 +81,12 @@ asked="$(
       while read -r n; do echo "${STR[$n]:-missing:$n}"; done
     grep -rlE 'TranslatedUiString' src --include='*.cpp' | xargs grep -hoE '(\{|,)\s*[0-9]{4,5},\s*"' |
       grep -oE '[0-9]+' | awk '$1 >= 1000 && $1 < 57000'
+    # Named numbers: TranslatedUiString(kName, ...) with "kName = N" in the same file.
+    for src in $(grep -rlE '(TranslatedUiString|LoadUiString)\(\s*k[A-Za-z0-9_]+' src --include='*.cpp'); do
+      for name in $(grep -oE '(TranslatedUiString|LoadUiString)\(\s*k[A-Za-z0-9_]+' "$src" | grep -oE 'k[A-Za-z0-9_]+$' | sort -u); do
+        sed -nE "s/.*\b$name\s*=\s*([0-9]+).*/\1/p" "$src" | head -1
+      done
+    done
     grep -rhoE 'string ids [0-9]+-[0-9]+' src --include='*.cpp' --include='*.h' |
       sed -E 's/string ids ([0-9]+)-([0-9]+)/\1 \2/' | while read -r a b; do seq "$a" "$b"; done
   } | sort -u
