@@ -132,6 +132,21 @@ const QVector<EncodingChoice>& OpenEncodingChoices()
     return choices;
 }
 
+// The filter descriptions the first-run settings ship, shown in the
+// interface language while the user keeps them as they are.
+static QString ShownFilterName(const QString& description)
+{
+    static const struct { int id; const char* text; } kShipped[] = {
+        {2289, "All Files"}, {2290, "Text Files"}, {2291, "C/C++ Files"}, {2292, "Web Files"},
+        {2293, "Script Files"}, {2294, "Markup and Data Files"},
+    };
+    const QString trimmed = description.trimmed();
+    for (const auto& s : kShipped)
+        if (trimmed == QLatin1String(s.text))
+            return TranslatedUiString(s.id, s.text);
+    return description;
+}
+
 static QString QtFilter(QString description, QString patterns)
 {
     description = description.trimmed();
@@ -165,7 +180,7 @@ QStringList DialogFilters(int maxChars)
             int bar = line.indexOf('|');
             if (bar < 0)
                 continue;
-            filters << QtFilter(line.left(bar), line.mid(bar + 1));
+            filters << QtFilter(ShownFilterName(line.left(bar)), line.mid(bar + 1));
         }
     }
     if (filters.isEmpty()) {

@@ -33,6 +33,21 @@
 namespace {
 
 const char kCorrupted[] = "scrivlet.db is corrupted";
+// The tools the first-run database ships, shown in the interface language
+// while they keep their shipped names (a renamed tool shows its own name).
+QString ShownToolName(const QString& stored)
+{
+    static const struct { int id; const char* name; } kShipped[] = {
+        {2311, "Build with make"}, {2312, "Compile C++ file"}, {2313, "Compile C file"},
+        {2314, "Run Python script"}, {2315, "Run shell script"}, {2316, "Git status"},
+        {2317, "Open containing folder"},
+    };
+    for (const auto& s : kShipped)
+        if (stored == QLatin1String(s.name))
+            return TranslatedUiString(s.id, s.name);
+    return stored;
+}
+
 const char kSaveQuestion[] = "file '%s' had changed, save and execute command: '%s'?";
 // Output of one run scanned for places through the pane, at most: a flood
 // typed after the tool is not scanned forever.
@@ -152,7 +167,7 @@ int ToolsModule::LoadToolMenu(QVector<ToolAccel>* accels)
                 before = sep;
                 menuItems.append(sep);
             }
-            auto* item = new QAction(row.name, menu);
+            auto* item = new QAction(ShownToolName(row.name), menu);
             item->setData(id);
             item->setObjectName(QStringLiteral("tool%1").arg(n));
             connect(item, &QAction::triggered, this, [this, id] { host.RunCommand(id); });
