@@ -101,6 +101,8 @@ struct Seen {
 class Gatherer {
 public:
     QList<Seen> seen;
+    // Texts cut short or controls pushed out of view by the default layout.
+    QStringList layoutProblems;
 
     void Add(const QString& raw, const QString& where)
     {
@@ -227,6 +229,7 @@ Gatherer Walk(const QString& dataDir)
     };
     auto* frame = new CMainFrame();
     CreateModules(frame->Host(), frame);
+    frame->RestoreLayout();   // the first-run layout: no stored sizes
     frame->resize(1000, 700);
     frame->show();
     FrameHost& host = frame->Host();
@@ -239,6 +242,28 @@ Gatherer Walk(const QString& dataDir)
                      cmd::PaneFind2})
         host.ShowPane(pane, false);
     Settle();
+    // The left pane group's tabs show their whole labels, and the File
+    // pane's toolbar has no overflow button.
+    if (auto* group = frame->findChild<QDockWidget*>(QStringLiteral("mainPaneGroup")))
+        if (QTabBar* bar = group->findChild<QTabBar*>()) {
+            // The bar's size hint is the width of the whole labels; what the
+            // tabs get is less when a label is elided.
+            int shown = 0;
+            QStringList labels;
+            for (int i = 0; i < bar->count(); ++i) {
+                shown += bar->tabRect(i).width();
+                labels << bar->tabText(i);
+            }
+            if (shown < bar->sizeHint().width())
+                g.layoutProblems << QStringLiteral("tabs \"%1\" cut short (%2 of %3 pixels)")
+                                        .arg(labels.join(QStringLiteral(", ")))
+                                        .arg(shown)
+                                        .arg(bar->sizeHint().width());
+        }
+    if (QWidget* filePane = host.PaneWidget(cmd::PaneFile))
+        for (QToolButton* more : filePane->findChildren<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+            if (more->isVisible())
+                g.layoutProblems << QStringLiteral("the File pane's toolbar overflows");
     g.Widget(frame, "frame");
     for (int pane : {cmd::PaneFile, cmd::PaneTemplate, cmd::PaneSymbol, cmd::PaneCommand, cmd::PaneFind1,
                      cmd::PaneFind2}) {
@@ -276,10 +301,16 @@ Gatherer Walk(const QString& dataDir)
         GatherModal(g, "dialog " + QString::number(command), [&] { host.RunCommand(command); });
     // The Options dialog, page by page.
     GatherModal(g, "options", [&] { host.RunCommand(cmd::Options); }, [&](QWidget* dialog) {
+        const int width = dialog->width();
         if (auto* list = dialog->findChild<QListWidget*>(QStringLiteral("103")))
             for (int i = 0; i < list->count(); ++i) {
                 list->setCurrentRow(i);
                 Settle();
+                if (dialog->width() != width)
+                    g.layoutProblems << QStringLiteral("the Options dialog is %1 pixels wide on page \"%2\", %3 on the first")
+                                            .arg(dialog->width())
+                                            .arg(list->item(i)->text())
+                                            .arg(width);
                 g.Add(list->item(i)->text(), "options page list");
                 g.Widget(dialog, "options page " + list->item(i)->text());
                 // The colour buttons' palette.
@@ -364,7 +395,9 @@ TEST(UiLanguage, NoEnglishOriginalLeftInATranslatedInterface)
         AppSettings settings(dir.path());
         ScopedSettings scoped(settings);
         mui::Uninstall();
-        for (const Seen& s : Walk(dir.path()).seen) {
+        const Gatherer g = Walk(dir.path());
+        EXPECT_TRUE(g.layoutProblems.isEmpty()) << "English: " << g.layoutProblems.join("; ").toStdString();
+        for (const Seen& s : g.seen) {
             english.insert(s.text);
             if (qEnvironmentVariableIsSet("SV_DUMP_WALK"))
                 std::printf("%s\t%s\n", qPrintable(s.where), qPrintable(s.text));
@@ -391,6 +424,7 @@ TEST(UiLanguage, NoEnglishOriginalLeftInATranslatedInterface)
                 reported.insert(s.text);
                 left << QStringLiteral("\"%1\" at %2").arg(s.text, s.where);
             }
+        EXPECT_TRUE(g.layoutProblems.isEmpty()) << name.toStdString() << ": " << g.layoutProblems.join("; ").toStdString();
         EXPECT_TRUE(left.isEmpty()) << name.toStdString() << ": " << left.size() << " English texts left:\n  "
                                     << left.join("\n  ").toStdString();
     }
