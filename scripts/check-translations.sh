@@ -77,8 +77,15 @@ done < <(sed -nE 's/^\s*([A-Za-z0-9_]+)\s*=\s*([0-9]+),.*/\1 \2/p' src/config/St
 asked="$(
   {
     grep -rhoE '(TranslatedUiString|LoadUiString)\(\s*[0-9]+' src --include='*.cpp' --include='*.h' | grep -oE '[0-9]+$'
-    grep -rhoE 'LoadUiString\(\s*str::[A-Za-z0-9_]+' src --include='*.cpp' --include='*.h' | sed 's/.*str:://' |
-      while read -r n; do echo "${STR[$n]:-missing:$n}"; done
+    # str::Name: the module's own "namespace str" (a header in the same
+    # folder) first, else the shell's table in config/StringTable.h.
+    grep -rnoE 'LoadUiString\(\s*str::[A-Za-z0-9_]+' src --include='*.cpp' --include='*.h' |
+      sed -E 's/^([^:]+):[0-9]+:.*str::/\1 /' | sort -u |
+      while read -r file n; do
+        own="$(grep -lE 'namespace ([A-Za-z_]+::)?str\b' "$(dirname "$file")"/*.h 2>/dev/null |
+          xargs -r sed -nE "s/^\s*$n\s*=\s*([0-9]+),.*/\1/p" | head -1)"
+        echo "${own:-${STR[$n]:-missing:$n}}"
+      done
     grep -rlE 'TranslatedUiString' src --include='*.cpp' | xargs grep -hoE '(\{|,)\s*[0-9]{4,5},\s*"' |
       grep -oE '[0-9]+' | awk '$1 >= 1000 && $1 < 57000'
     # Named numbers: TranslatedUiString(kName, ...) with "kName = N" in the same file.
