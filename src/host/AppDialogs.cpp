@@ -20,6 +20,9 @@
 namespace ui {
 
 MessageHook messageHook;
+SaveModifiedHook saveModifiedHook;
+OpenDialogHook openDialogHook;
+SaveAsHook saveAsHook;
 
 void TranslateStandardButtons(QMessageBox* box)
 {
@@ -39,9 +42,6 @@ void TranslateStandardButtons(QMessageBox* box)
     TranslateDialog(box, kStandardButtonsDialog);
     box->setWindowTitle(title);
 }
-SaveModifiedHook saveModifiedHook;
-OpenDialogHook openDialogHook;
-SaveAsHook saveAsHook;
 
 QMessageBox::StandardButton Message(QWidget* parent, QMessageBox::Icon icon, const QString& text,
                                     QMessageBox::StandardButtons buttons,

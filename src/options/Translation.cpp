@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStringDecoder>
+#include <QPointer>
 #include <QTranslator>
 #include <QWidget>
 #include <cstring>
@@ -198,17 +199,18 @@ const PrimaryId kPrimaryIds[] = {
     {QLocale::Hebrew, 1037}, {QLocale::Thai, 1054}, {QLocale::Ukrainian, 1058}, {QLocale::Swedish, 1053},
 };
 
-std::unique_ptr<QTranslator>& QtTranslator()
+// Owned by the application object, so it never outlives it.
+QPointer<QTranslator>& QtTranslator()
 {
-    static std::unique_ptr<QTranslator> translator;
+    static QPointer<QTranslator> translator;
     return translator;
 }
 
 void RemoveQtTranslation()
 {
     if (QtTranslator()) {
-        QCoreApplication::removeTranslator(QtTranslator().get());
-        QtTranslator().reset();
+        QCoreApplication::removeTranslator(QtTranslator());
+        delete QtTranslator();
     }
 }
 
@@ -243,12 +245,14 @@ bool InstallQtTranslation(int langId)
     const QLocale locale = LocaleForLanguageId(langId);
     if (locale.language() == QLocale::C || !QCoreApplication::instance())
         return false;
-    auto translator = std::make_unique<QTranslator>();
+    auto* translator = new QTranslator(QCoreApplication::instance());
     if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
         return false;
-    QCoreApplication::installTranslator(translator.get());
-    QtTranslator() = std::move(translator);
+    }
+    QCoreApplication::installTranslator(translator);
+    QtTranslator() = translator;
     return true;
 }
 
