@@ -38,7 +38,7 @@ CToolPage::CToolPage(Reader read, Writer write, QWidget* parent)
     auto* layout = new QGridLayout(this);
     auto* bar = new QHBoxLayout;
     bar->addStretch(1);
-    add = SmallButton(this, 1105, QStringLiteral("+"), 2310, "New");
+    add = SmallButton(this, 1105, QStringLiteral("+"), 2410, "New");
     remove = SmallButton(this, 1106, QStringLiteral("-"), 2151, "Delete");
     up = SmallButton(this, 1107, QString(), 2152, "Move up");
     down = SmallButton(this, 1108, QString(), 2153, "Move down");
@@ -57,8 +57,8 @@ CToolPage::CToolPage(Reader read, Writer write, QWidget* parent)
     command = Edit(1209);
     dir = Edit(1213);
     filters = Edit(1208);
-    auto* commandButton = SmallButton(this, 1210, QStringLiteral("..."), 2306, "Choose program");
-    auto* macroButton = SmallButton(this, 1212, QStringLiteral(">"), 2307, "Insert macro");
+    auto* commandButton = SmallButton(this, 1210, QStringLiteral("..."), 2406, "Choose program");
+    auto* macroButton = SmallButton(this, 1212, QStringLiteral(">"), 2407, "Insert macro");
     auto* dirButton = SmallButton(this, 1214, QStringLiteral("..."), 2029, "Choose folder");
     layout->addWidget(Label(1206, "Name:", name), 2, 0);
     layout->addWidget(name, 2, 1, 1, 2);
@@ -96,7 +96,7 @@ CToolPage::CToolPage(Reader read, Writer write, QWidget* parent)
     connect(add, &QAbstractButton::clicked, this, [this] {
         StoreCurrent();
         ToolRecord t;
-        t.name = TranslatedUiString(2308, "<New Tool>");
+        t.name = TranslatedUiString(2408, "<New Tool>");
         t.dir = QStringLiteral("$(FILE_PATH)");
         t.flags = tool::RunInCommandWindow | tool::ExpandCommandWindow;
         tools.append(t);
@@ -133,7 +133,7 @@ CToolPage::CToolPage(Reader read, Writer write, QWidget* parent)
     connect(up, &QAbstractButton::clicked, this, [move] { move(-1); });
     connect(down, &QAbstractButton::clicked, this, [move] { move(1); });
     connect(commandButton, &QToolButton::clicked, this, [this] {
-        const QString file = QFileDialog::getOpenFileName(window(), QString(), QString(), TranslatedUiString(2309, "Executable Files (*)"));
+        const QString file = QFileDialog::getOpenFileName(window(), QString(), QString(), TranslatedUiString(2409, "Executable Files (*)"));
         if (!file.isEmpty()) {
             command->setText(file);
             emit changed();

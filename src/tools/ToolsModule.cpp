@@ -38,9 +38,9 @@ const char kCorrupted[] = "scrivlet.db is corrupted";
 QString ShownToolName(const QString& stored)
 {
     static const struct { int id; const char* name; } kShipped[] = {
-        {2311, "Build with make"}, {2312, "Compile C++ file"}, {2313, "Compile C file"},
-        {2314, "Run Python script"}, {2315, "Run shell script"}, {2316, "Git status"},
-        {2317, "Open containing folder"},
+        {2411, "Build with make"}, {2412, "Compile C++ file"}, {2413, "Compile C file"},
+        {2414, "Run Python script"}, {2415, "Run shell script"}, {2416, "Git status"},
+        {2417, "Open containing folder"},
     };
     for (const auto& s : kShipped)
         if (stored == QLatin1String(s.name))
@@ -148,7 +148,7 @@ int ToolsModule::LoadToolMenu(QVector<ToolAccel>* accels)
 
     db->Close();
     if (!db->Open(DatabasePath())) {
-        ui::Message(host.Window(), QMessageBox::NoIcon, TranslatedUiString(2300, kCorrupted), QMessageBox::Ok);
+        ui::Message(host.Window(), QMessageBox::NoIcon, TranslatedUiString(2400, kCorrupted), QMessageBox::Ok);
         return 0;
     }
     int appended = 0;
@@ -257,7 +257,7 @@ void ToolsModule::RunTool(int command)
                 doc->Save();   // a failure was reported; the tool still runs
             } else {
                 const auto answer = ui::Message(host.Window(), QMessageBox::Warning,
-                                                FormatUi(TranslatedUiString(2301, kSaveQuestion), {doc->FilePath(), tool.name}),
+                                                FormatUi(TranslatedUiString(2401, kSaveQuestion), {doc->FilePath(), tool.name}),
                                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
                 if (answer == QMessageBox::Cancel)
                     return;
@@ -295,7 +295,7 @@ void ToolsModule::RunExpanded(const ToolRecord& tool, const QString& command, co
     if (tool.flags & tool::RunAsBatch) {
         QFile batch(BatchFilePath());
         if (!batch.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            host.SetStatusText(FormatUi(TranslatedUiString(2302, "Cannot write %s: %s"), {batch.fileName(), batch.errorString()}));
+            host.SetStatusText(FormatUi(TranslatedUiString(2402, "Cannot write %s: %s"), {batch.fileName(), batch.errorString()}));
             return;
         }
         if (!cdLine.isEmpty())
@@ -353,10 +353,10 @@ void ToolsModule::StartProcess(const ToolRecord& tool, const QString& command, c
         waitBox->setWindowTitle(LoadUiString(str::AppTitle));
         waitBox->setAttribute(Qt::WA_DeleteOnClose);
         auto* layout = new QVBoxLayout(waitBox);
-        auto* label = new QLabel(FormatUi(TranslatedUiString(2303, "Waiting for \"%s\" to finish..."), {tool.name}), waitBox);
+        auto* label = new QLabel(FormatUi(TranslatedUiString(2403, "Waiting for \"%s\" to finish..."), {tool.name}), waitBox);
         label->setObjectName(QStringLiteral("toolWaitLabel"));
         label->setAccessibleName(label->text());
-        auto* stop = new QPushButton(TranslatedUiString(2304, "&Stop"), waitBox);
+        auto* stop = new QPushButton(TranslatedUiString(2404, "&Stop"), waitBox);
         stop->setObjectName(QStringLiteral("toolStopButton"));
         stop->setAccessibleName(QStringLiteral("Stop"));
         layout->addWidget(label);
@@ -380,7 +380,7 @@ void ToolsModule::StartProcess(const ToolRecord& tool, const QString& command, c
     connect(process, &QProcess::errorOccurred, this, [this, process, waitBox](QProcess::ProcessError e) {
         if (e != QProcess::FailedToStart)
             return;
-        host.SetStatusText(FormatUi(TranslatedUiString(2305, "The tool could not be started: %s"), {process->errorString()}));
+        host.SetStatusText(FormatUi(TranslatedUiString(2405, "The tool could not be started: %s"), {process->errorString()}));
         if (waitBox)
             waitBox->close();
         process->deleteLater();
