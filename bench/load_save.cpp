@@ -4,6 +4,14 @@
 // UTF-16 file. Each load is also put next to the least any load can cost:
 // the whole file read into memory and handed to the component with one
 // SCI_ADDTEXT (goal: OpenDocument within 1.15 times of that).
+//
+// Then a 200 MB server log opened as text the way the editor opens files
+// over 50 MiB (in blocks, without highlighting): time to the first paint,
+// to fully loaded, the longest stall of the event loop meanwhile, peak
+// memory (goal: within 1.6x the file), scrolling to the end and a search
+// for its last line; next to the bare component loading it whole and to
+// `less` showing its first screen and its end in a pseudo-terminal.
+// LS_LARGE_MB sets the log's size (0 skips this part).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,8 +19,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <fstream>
+#include <vector>
 #include <string>
 
 #include "editor/FileText.h"
@@ -209,6 +223,142 @@ void Run(const char* name, const QString& path, const QString& outPath)
     QApplication::processEvents();
 }
 
+// `less` in a pseudo-terminal of 40x120: milliseconds until its screen
+// shows `needle`, then it is told to quit. -1 when it never does.
+double LessShows(const QStringList& args, const QByteArray& needle)
+{
+    int master = -1;
+    winsize size{};
+    size.ws_row = 40;
+    size.ws_col = 120;
+    QElapsedTimer t;
+    t.start();
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        setenv("TERM", "xterm", 1);
+        setenv("LESS", "", 1);
+        std::vector<QByteArray> storage;
+        std::vector<char*> argv;
+        storage.push_back("less");
+        for (const QString& a : args)
+            storage.push_back(a.toLocal8Bit());
+        for (QByteArray& a : storage)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execvp("less", argv.data());
+        _exit(127);
+    }
+    QByteArray seen;
+    double ms = -1;
+    char buf[65536];
+    while (t.elapsed() < 120000) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        seen.append(buf, int(n));
+        if (seen.contains(needle)) {
+            ms = t.nsecsElapsed() / 1e6;
+            break;
+        }
+        if (seen.size() > (1 << 20))
+            seen = seen.right(4096);
+    }
+    (void)!write(master, "q", 1);
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    close(master);
+    return ms;
+}
+
+void RunLargeLog(const QTemporaryDir& dir, qint64 megabytes)
+{
+    const QString path = dir.filePath("large.log");
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        const QByteArray block = MakeAsciiLog(4 << 20);
+        for (qint64 done = 0; done + block.size() <= megabytes << 20; done += block.size())
+            f.write(block);
+        f.write("LAST LINE OF THE LOG\n");
+    }
+    const qint64 size = QFile(path).size();
+    const double mb = size / 1048576.0;
+    std::printf("\n%.0f MB log opened as text\n", mb);
+
+    // The bare component: read whole, one SCI_ADDTEXT, painted.
+    {
+        auto* bare = new QsciScintillaBase;
+        bare->resize(900, 700);
+        bare->show();
+        bare->SendScintilla(QsciScintillaBase::SCI_SETCODEPAGE, 65001);
+        bare->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0ul);
+        QApplication::processEvents();
+        const Step s = Measure([&] {
+            BareComponentLoad(bare, path);
+            bare->viewport()->repaint();
+        });
+        const double extra = (s.peakKb - s.rssBeforeKb) / 1024.0;
+        std::printf("  %-40s first paint = loaded %8.1f ms   peak +%7.1f MB (%.2fx file)\n",
+                    "bare component (read whole, SCI_ADDTEXT)", s.ms, extra, extra / mb);
+        delete bare;
+        QApplication::processEvents();
+    }
+    // The editor's view, in blocks, no highlighting.
+    {
+        auto* view = new CTextView;
+        view->resize(900, 700);
+        view->show();
+        QApplication::processEvents();
+        ResetPeak();
+        const long before = StatusKb("VmRSS:");
+        QElapsedTimer t;
+        t.start();
+        view->BeginOpenDocument(path, EncodingDetect, true);
+        double firstPaint = -1, longest = 0;
+        qint64 last = t.nsecsElapsed();
+        while (view->IsLoading()) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            const qint64 now = t.nsecsElapsed();
+            longest = std::max(longest, (now - last) / 1e6);
+            last = now;
+            if (firstPaint < 0 && view->TextLength() > 0) {
+                view->viewport()->repaint();
+                firstPaint = t.nsecsElapsed() / 1e6;
+            }
+        }
+        const double loaded = t.nsecsElapsed() / 1e6;
+        const double extra = (StatusKb("VmHWM:") - before) / 1024.0;
+        QElapsedTimer e;
+        e.start();
+        view->Send(QsciScintillaBase::SCI_DOCUMENTEND);
+        view->viewport()->repaint();
+        const double toEnd = e.nsecsElapsed() / 1e6;
+        e.restart();
+        view->Send(QsciScintillaBase::SCI_SETTARGETSTART, 0);
+        view->Send(QsciScintillaBase::SCI_SETTARGETEND, view->TextLength());
+        view->Send(QsciScintillaBase::SCI_SETSEARCHFLAGS, 0);
+        const char needle[] = "LAST LINE OF THE LOG";
+        const long found = view->Send(QsciScintillaBase::SCI_SEARCHINTARGET, strlen(needle),
+                                      reinterpret_cast<intptr_t>(needle));
+        const double search = e.nsecsElapsed() / 1e6;
+        std::printf("  %-40s first paint %8.1f ms, loaded %8.1f ms   peak +%7.1f MB (%.2fx file, goal 1.6x)\n",
+                    "CTextView in blocks, no highlighting", firstPaint, loaded, extra, extra / mb);
+        std::printf("  %-40s longest stall while loading %.1f ms (goal < 50); to the end %.1f ms; "
+                    "search for the last line %.1f ms (%s)\n",
+                    "", longest, toEnd, search, found >= 0 ? "found" : "NOT FOUND");
+        delete view;
+        QApplication::processEvents();
+    }
+    const double lessFirst = LessShows({path}, "served in");
+    const double lessEnd = LessShows({"+G", path}, "LAST LINE OF THE LOG");
+    std::printf("  %-40s first screen %8.1f ms, end (+G) %8.1f ms\n", "less", lessFirst, lessEnd);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -240,5 +390,8 @@ int main(int argc, char** argv)
     Run("UTF-8 without mark", utf8Path, dir.filePath("utf8-out.txt"));
     Run("C source (ASCII)", cPath, dir.filePath("c-out.txt"));
     Run("UTF-16 little endian", utf16Path, dir.filePath("utf16-out.txt"));
+    const qint64 large = qEnvironmentVariableIsSet("LS_LARGE_MB") ? qEnvironmentVariableIntValue("LS_LARGE_MB") : 200;
+    if (large > 0)
+        RunLargeLog(dir, large);
     return 0;
 }

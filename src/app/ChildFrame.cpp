@@ -13,8 +13,13 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -75,7 +80,7 @@ void CChildFrame::ConnectView()
     if (CTextView* t = TextView()) {
         // The tab image follows the component's save point.
         connect(t, &QsciScintillaBase::SCN_SAVEPOINTLEFT, this, [this] {
-            if (tabState != 2)
+            if (tabState != 2 && !IsLoading())
                 SetTabState(1);
         });
         connect(t, &QsciScintillaBase::SCN_SAVEPOINTREACHED, this, [this] {
@@ -95,6 +100,16 @@ void CChildFrame::ConnectView()
         connect(t, &CTextView::languageChanged, this, [this] { emit mainFrame->Events().languageChanged(this); });
         connect(t, &CTextView::encodingChanged, this, [this] { emit mainFrame->Events().encodingChanged(this); });
         connect(t, &CTextView::statusNote, mainFrame, &CMainFrame::SetStatusText);
+        connect(t, &CTextView::loadProgress, this, [this](qint64 done, qint64 total) {
+            if (!loadBar)
+                return;
+            const int percent = total > 0 ? int(done * 100 / total) : 100;
+            loadProgress->setValue(percent);
+            loadLabel->setText(FormatUi(LoadUiString(str::LoadingProgress),
+                                        {TabName(), QString::number(done >> 20), QString::number(total >> 20)}));
+            loadProgress->setAccessibleName(loadLabel->text());
+        });
+        connect(t, &CTextView::loadFinished, this, &CChildFrame::OnBlockLoadFinished);
     } else if (CHexView* hex = HexView()) {
         // The hex view reports its own modified state and caret moves.
         connect(hex, &CHexView::modifiedChanged, this, &CChildFrame::OnViewModifiedChanged);
@@ -155,11 +170,85 @@ void CChildFrame::SetPath(const QString& path)
     emit tabChanged(this);
 }
 
+bool CChildFrame::IsLoading() const
+{
+    const CTextView* t = TextView();
+    return t && t->IsLoading();
+}
+
+void CChildFrame::CancelLoad()
+{
+    if (CTextView* t = TextView())
+        t->CancelLoad();
+}
+
 bool CChildFrame::LoadFile(int request)
 {
     SetPath(filePath);
     signature = fileinfo::FileSignature(filePath);
-    bool ok = docio::Load(view, filePath, request);
+    CTextView* text = TextView();
+    const qint64 size = QFileInfo(filePath).size();
+    if (text && request != EncodingHex && size > kBlockLoadBytes) {
+        // Too large to read in one go without holding the window: the text
+        // arrives in blocks. Above the highlighting limit it stays plain.
+        const bool plain = size > (qint64(Settings().Get(setting::HighlightLimitMB)) << 20);
+        if (!text->BeginOpenDocument(filePath, request, plain))
+            return FinishLoad(false);
+        if (!loadBar) {
+            loadBar = new QWidget(this);
+            loadBar->setObjectName(QStringLiteral("loadBar"));
+            auto* row = new QHBoxLayout(loadBar);
+            row->setContentsMargins(4, 2, 4, 2);
+            loadLabel = new QLabel(loadBar);
+            loadLabel->setObjectName(QStringLiteral("loadLabel"));
+            loadProgress = new QProgressBar(loadBar);
+            loadProgress->setObjectName(QStringLiteral("loadProgress"));
+            loadProgress->setRange(0, 100);
+            loadLabel->setBuddy(loadProgress);
+            auto* cancel = new QPushButton(LoadUiString(str::LoadingCancel), loadBar);
+            cancel->setObjectName(QStringLiteral("loadCancel"));
+            connect(cancel, &QPushButton::clicked, this, &CChildFrame::CancelLoad);
+            row->addWidget(loadLabel);
+            row->addWidget(loadProgress, 1);
+            row->addWidget(cancel);
+            layout->insertWidget(0, loadBar);
+        }
+        loadProgress->setValue(0);
+        loadLabel->setText(FormatUi(LoadUiString(str::LoadingProgress),
+                                    {TabName(), QStringLiteral("0"), QString::number(size >> 20)}));
+        loadProgress->setAccessibleName(loadLabel->text());
+        loadBar->show();
+        mainFrame->UpdateStatus();
+        return true;
+    }
+    return FinishLoad(docio::Load(view, filePath, request));
+}
+
+void CChildFrame::OnBlockLoadFinished(bool ok)
+{
+    if (loadBar)
+        loadBar->hide();
+    CTextView* t = TextView();
+    if (!ok && t && t->fileError.isEmpty()) {
+        // Cancelled: the window showed only part of the file; it goes.
+        QMetaObject::invokeMethod(this, &CChildFrame::CloseWithoutAsking, Qt::QueuedConnection);
+        return;
+    }
+    FinishLoad(ok);
+    if (!ok && t)
+        ui::Message(this, QMessageBox::Critical, FormatUi(LoadUiString(str::OpenFailure), {filePath, t->fileError}));
+}
+
+bool CChildFrame::RefuseWhileLoading()
+{
+    if (!IsLoading())
+        return false;
+    mainFrame->SetStatusText(LoadUiString(str::StillLoading));
+    return true;
+}
+
+bool CChildFrame::FinishLoad(bool ok)
+{
     fileReadOnly = fileinfo::IsReadOnly(filePath);
     readOnly = false;
     if (fileReadOnly) {
@@ -176,6 +265,8 @@ bool CChildFrame::LoadFile(int request)
 
 bool CChildFrame::Save()
 {
+    if (RefuseWhileLoading())
+        return false;
     if (IsUntitled())
         return SaveAs();
     emit mainFrame->Events().documentAboutToSave(this, filePath);
@@ -199,6 +290,8 @@ bool CChildFrame::Save()
 
 bool CChildFrame::SaveAs()
 {
+    if (RefuseWhileLoading())
+        return false;
     const QString initial = IsUntitled() ? QString() : filePath;
     QString folder = QDir::currentPath();
     if (Settings().Mask(mask::SaveToFilePaneFolder) && mainFrame->filePaneFolder) {
@@ -237,7 +330,7 @@ bool CChildFrame::SaveAs()
 
 void CChildFrame::Reload()
 {
-    if (IsUntitled())
+    if (IsUntitled() || RefuseWhileLoading())
         return;
     // Unsaved edits are not thrown away without a word.
     if (IsModified() &&
@@ -278,7 +371,8 @@ bool CChildFrame::FileChangedOnDisk() const
 
 void CChildFrame::CheckFile()
 {
-    if (closing || checking || IsUntitled())
+    // A file still loading is compared once it is in.
+    if (closing || checking || IsUntitled() || IsLoading())
         return;
     const int32_t now = fileinfo::FileSignature(filePath);
     if (now == signature)
@@ -369,6 +463,9 @@ void CChildFrame::ReplaceView(bool hex)
     if (hex == isHex)
         return;
     CDocView* old = view;
+    // A load in blocks into the old view ends with it, without a word.
+    if (loadBar)
+        loadBar->hide();
     isHex = hex;
     view = docio::CreateView(hex, this);
     // The layout hands back the old widget's item; it is ours to delete.

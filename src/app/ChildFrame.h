@@ -13,7 +13,9 @@ class CMainFrame;
 class CommandRegistry;
 class CDocView;
 class CTextView;
+class QLabel;
 class QMdiSubWindow;
+class QProgressBar;
 class QVBoxLayout;
 
 class CChildFrame : public QWidget, public DocumentWindow {
@@ -32,6 +34,10 @@ public:
     QWidget* Widget() override { return this; }
     // Any path that starts with "<" names an untitled document ("<new>").
     bool IsUntitled() const override { return filePath.isEmpty() || filePath.startsWith('<'); }
+    // A large file is still arriving in blocks (see LoadFile).
+    bool IsLoading() const;
+    // Stops such a load; the window then closes.
+    void CancelLoad();
     // Window title: the full path with EditorMask bit 2, else the tab name.
     QString DisplayName() const;
     // The part after the last "/", or the whole path when it has none.
@@ -51,8 +57,13 @@ public:
     // Sets the path and refreshes title, tab text and tool tip.
     void SetPath(const QString& path);
     // Loads the file at the current path into the view with an encoding
-    // request (0-6). Returns the loader's result.
+    // request (0-6). Returns the loader's result. A text file over
+    // kBlockLoadBytes is loaded in blocks: LoadFile returns true once the
+    // load has begun, a bar with its progress and Cancel shows above the
+    // view, and documentLoaded fires when it is complete (a failure is then
+    // reported here; Cancel closes the window).
     bool LoadFile(int request);
+    static constexpr qint64 kBlockLoadBytes = 2 << 20;
     // Save (106): Save As for untitled documents; reports failures.
     bool Save() override;
     // Save As (107). False when cancelled or when writing failed.
@@ -105,6 +116,13 @@ private:
     // Reloads the text view; on failure the view keeps its text and the
     // user is told why (a missing file in the status bar). True on success.
     bool ReloadText();
+    // The rest of LoadFile once the text is in: read-only state, tab, status,
+    // documentLoaded.
+    bool FinishLoad(bool ok);
+    void OnBlockLoadFinished(bool ok);
+    // Save, Save As and Reload wait for a load in blocks; true (and a note in
+    // the status bar) while one runs.
+    bool RefuseWhileLoading();
 
     CMainFrame* mainFrame = nullptr;
     CDocView* view = nullptr;
@@ -114,4 +132,7 @@ private:
     int tabState = 0;
     bool closeSilently = false;
     bool checking = false;
+    QWidget* loadBar = nullptr;
+    QLabel* loadLabel = nullptr;
+    QProgressBar* loadProgress = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "config/LanguageConfig.h"
 #include "config/StyleSpec.h"
 #include "editor/TextView.h"
+#include "editor/FileText.h"
 #include "platform/FileInfo.h"
 #include <QAbstractButton>
 #include <QAction>
@@ -581,14 +582,80 @@ CChildFrame* CMainFrame::NewDocument()
     return child;
 }
 
+bool CMainFrame::OpenLargeAsText(const QString& path, qint64 size, const QByteArray& head, bool ask)
+{
+    // Zero bytes in the head (outside UTF-16 with a mark) mean a binary
+    // file; the text view cannot hold more than its load limit either.
+    const bool utf16 = head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF");
+    if ((!utf16 && head.contains('\0')) || size > CTextView::kMaxLoadBytes)
+        return false;
+    switch (Settings().Get(setting::LargeTextFiles)) {
+    case 1: return true;
+    case 2: return false;
+    default: break;
+    }
+    if (!ask)
+        return false;   // nobody is asked while starting up or restoring
+    return ui::Message(this, QMessageBox::Question,
+                       FormatUi(LoadUiString(str::LargeTextQuestion),
+                                {QDir::toNativeSeparators(path), QString::number(size >> 20)}),
+                       QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+        == QMessageBox::Yes;
+}
+
+int CMainFrame::LongestLineMb(const QString& path)
+{
+    // Only asked for files known to hold a line of a megabyte or more; the
+    // first 64 MiB tell enough for the question.
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 1;
+    qint64 longest = 0, current = 0;
+    QByteArray block;
+    while (f.pos() < (qint64(64) << 20) && !(block = f.read(1 << 20)).isEmpty()) {
+        for (const char c : std::as_const(block)) {
+            if (c == '\n' || c == '\r') {
+                longest = qMax(longest, current);
+                current = 0;
+            } else {
+                ++current;
+            }
+        }
+    }
+    return int(qMax<qint64>(1, (qMax(longest, current) + (1 << 19)) >> 20));
+}
+
+CChildFrame* CMainFrame::NewDocumentForPath(const QString& path)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    for (CChildFrame* child : Documents()) {
+        if (!child->IsUntitled() && child->FilePath() == absolute) {
+            ActivateChild(child);
+            return child;
+        }
+    }
+    CChildFrame* child = CreateChild(absolute, false);
+    docio::SetUpNewDocument(child->TextView(), QFileInfo(absolute).fileName(), Settings().defaultEncoding);
+    child->SetPath(absolute);
+    ActivateChild(child);
+    UpdateStatus();
+    return child;
+}
+
 CChildFrame* CMainFrame::OpenFile(const QString& path, int request, bool addToRecent)
 {
     if (path.isEmpty())
         return nullptr;
+    // Files the program opens itself (a session coming back, recovered
+    // documents: addToRecent false) ask nothing and report nothing, as
+    // while starting up, and arrive behind the window the user looks at.
+    const bool quiet = startingUp || !addToRecent;
+    CChildFrame* before = addToRecent ? nullptr : ActiveChild();
     // A window that already shows this file is brought forward.
     for (CChildFrame* child : Documents()) {
         if (!child->IsUntitled() && fileinfo::SameFile(child->FilePath(), path)) {
-            ActivateChild(child);
+            if (!before)
+                ActivateChild(child);
             return child;
         }
     }
@@ -599,43 +666,48 @@ CChildFrame* CMainFrame::OpenFile(const QString& path, int request, bool addToRe
     // ends.
     const bool special = info.exists() && !info.isDir() && !info.isFile();
     if (info.isDir() || special || !file.open(QIODevice::ReadOnly)) {
-        if (!startingUp) {
+        if (!quiet) {
             QString reason = info.isDir() ? TranslatedUiString(2274, "Is a directory")
                 : special ? TranslatedUiString(2273, "Not a regular file") : file.errorString();
             ui::Message(this, QMessageBox::Critical, FormatUi(LoadUiString(str::OpenFailure), {path, reason}));
         }
         return nullptr;
     }
-    bool hex = file.size() > 52428800LL || request == EncodingHex;
+    bool hex = request == EncodingHex;
     if (request == EncodingHex)
         request = EncodingAnsi;
-    if (request == EncodingDetect && !hex) {
-        QByteArray head = file.read(64);
+    const qint64 size = file.size();
+    // Files over 50 MiB used to go to the hex view whole; one that looks
+    // like text may open as text (asked, or as the setting says).
+    constexpr qint64 kHexViewBytes = 52428800LL;
+    const bool large = size > kHexViewBytes;
+    if (!hex && (request == EncodingDetect || large)) {
+        QByteArray head = file.read(large ? 65536 : 64);
         if (head.isEmpty() && file.error() != QFileDevice::NoError) {
-            if (!startingUp)
+            if (!quiet)
                 ui::Message(this, QMessageBox::Critical,
                             FormatUi(LoadUiString(str::OpenFailure), {path, file.errorString()}));
             return nullptr;
         }
-        if (head.size() == 64)
-            for (int i = 0; i + 1 < 64; ++i)
-                if (head[i] == 0 && head[i + 1] == 0) {
-                    hex = true;
-                    break;
-                }
+        if (request == EncodingDetect && filetext::LooksBinary(head.constData(), size_t(qMin(head.size(), 64))))
+            hex = true;
+        if (!hex && large)
+            hex = !OpenLargeAsText(path, size, head, !quiet);
     }
     file.close();
     // The text component lays out a whole line to draw any part of it
-    // (about a second per megabyte): a file holding a line of many
-    // megabytes would freeze the window. Offer the hex view first (while
-    // starting up, where nobody is asked, it is taken).
-    constexpr qint64 kLongLineBytes = 4 << 20;
-    if (!hex && fileinfo::HasLineLongerThan(path, kLongLineBytes)) {
-        hex = startingUp
+    // (seconds per megabyte): a file holding a line of a megabyte or more
+    // would freeze the window. Offer the hex view first (while starting up,
+    // where nobody is asked, it is taken).
+    // A file large enough to load in blocks is only looked at where its
+    // first screens come from: reading all of it here would hold the window.
+    constexpr qint64 kLongLineBytes = 1 << 20;
+    const qint64 scan = size > CChildFrame::kBlockLoadBytes ? qint64(16) << 20 : -1;
+    if (!hex && fileinfo::HasLineLongerThan(path, kLongLineBytes, scan)) {
+        hex = quiet
             || ui::Message(this, QMessageBox::Question,
-                           FormatUi(TranslatedUiString(2269, "%s\nholds a line longer than %d MB, which the text view takes a "
-                                                             "long time to show.\n\nOpen it in the hex view?"),
-                                    {QDir::toNativeSeparators(path), QString::number(kLongLineBytes >> 20)}),
+                           FormatUi(LoadUiString(str::LongLineQuestion),
+                                    {QDir::toNativeSeparators(path), QString::number(LongestLineMb(path))}),
                            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
                 == QMessageBox::Yes;
     }
@@ -646,10 +718,11 @@ CChildFrame* CMainFrame::OpenFile(const QString& path, int request, bool addToRe
         emit events->fileOpenedByUser(absolute);
     // The window stays (empty, under the file's name), but the user must
     // know that it does not show the file.
-    if (!ok && !startingUp)
+    if (!ok && !quiet)
         ui::Message(this, QMessageBox::Critical,
                     FormatUi(LoadUiString(str::OpenFailure), {absolute, docio::LoadError(child->View())}));
-    ActivateChild(child);
+    // The document area may have brought the new window forward by itself.
+    ActivateChild(before && IndexOf(before) >= 0 ? before : child);
     UpdateStatus();
     return child;
 }
@@ -669,10 +742,22 @@ void CMainFrame::ProcessCommandLine(const QString& baseDirectory, const QStringL
     const QStringList args = arguments.isEmpty() ? QCoreApplication::arguments() : arguments;
     const QList<commandline::FileRequest> files = commandline::Parse(args, base, true);
     for (const commandline::FileRequest& f : files) {
-        CChildFrame* child = OpenFile(f.path, EncodingDetect, true);
+        // A name that does not exist (nor names a dangling link) is a file
+        // the user is about to write: it opens as a new document.
+        const QFileInfo info(f.path);
+        CChildFrame* child = info.exists() || info.isSymLink() ? OpenFile(f.path, EncodingDetect, true)
+                                                               : NewDocumentForPath(f.path);
         if (!child || !child->TextView() || (f.line == -1 && f.column == -1))
             continue;
-        docio::GoToLineColumn(child->TextView(), f.line == -1 ? 0 : f.line, f.column);
+        CTextView* view = child->TextView();
+        const int line = f.line == -1 ? 0 : f.line, column = f.column;
+        // A large file arrives in blocks: the caret goes there once it is in.
+        if (view->IsLoading())
+            connect(view, &CTextView::loadFinished, view,
+                    [view, line, column](bool ok) { if (ok) docio::GoToLineColumn(view, line, column); },
+                    Qt::SingleShotConnection);
+        else
+            docio::GoToLineColumn(view, line, column);
     }
 }
 

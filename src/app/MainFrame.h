@@ -50,6 +50,18 @@ public:
     CChildFrame* OpenFile(const QString& path, int request = EncodingDetect, bool addToRecent = true);
     // A new untitled text document.
     CChildFrame* NewDocument();
+    // A new, empty document for a file that does not exist yet: it carries
+    // the path (language from the name, the default encoding) and the first
+    // save creates the file. A window that already shows the path is
+    // brought forward instead.
+    CChildFrame* NewDocumentForPath(const QString& path);
+    // A file over 50 MiB whose head (its first 64 KiB) looks like text opens
+    // as text when the LargeTextFiles setting says so or the user answers
+    // Yes (asked only when `ask`); binary files and files over the text
+    // view's limit never do.
+    bool OpenLargeAsText(const QString& path, qint64 size, const QByteArray& head, bool ask);
+    // Length of the file's longest line in whole megabytes (at least 1).
+    static int LongestLineMb(const QString& path);
     // Files dropped on the frame, in order; a folder ends the list.
     void OpenDroppedFiles(const QStringList& paths);
     // Opens the files named by a command line (arguments, the program path

@@ -425,6 +425,9 @@ int RecoveryModule::OfferRestore()
                 CTextView* view = doc ? doc->TextView() : nullptr;
                 if (!view)
                     continue;
+                // A large file arrives in blocks; the recovered text replaces
+                // it only once all of it is in.
+                view->WaitForLoad();
                 // One undo action: Undo brings back the file's own text.
                 view->Send(Sci::SCI_BEGINUNDOACTION);
                 view->Send(Sci::SCI_CLEARALL);

@@ -10,6 +10,7 @@
 #include "platform/BoundedRead.h"
 #include "platform/CodePage.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileDialog>
@@ -65,6 +66,9 @@ SessionModule::SessionModule(FrameHost& host, QObject* parent, const QString& au
             }
         });
 
+    restoreTimer.setSingleShot(true);
+    restoreTimer.setInterval(0);
+    connect(&restoreTimer, &QTimer::timeout, this, &SessionModule::RestoreSome);
     delay.setSingleShot(true);
     delay.setInterval(kWriteDelayMs);
     connect(&delay, &QTimer::timeout, this, &SessionModule::WriteNow);
@@ -93,6 +97,7 @@ SessionModule::SessionModule(FrameHost& host, QObject* parent, const QString& au
     });
     auto end = [this] {
         ending = true;
+        restoreTimer.stop();
         delay.stop();
         orderCheck.stop();
         writer.Stop();
@@ -108,7 +113,9 @@ bool SessionModule::Remembering() const
 
 void SessionModule::Schedule()
 {
-    if (started && !ending && !paused && Remembering())
+    // While a session comes back it is not written: the next write follows
+    // the end of the restore.
+    if (started && !ending && !paused && !Restoring() && Remembering())
         delay.start();
 }
 
@@ -123,7 +130,7 @@ QString SessionModule::Signature() const
 
 void SessionModule::WriteNow()
 {
-    if (!started || ending || paused || !Remembering())
+    if (!started || ending || paused || Restoring() || !Remembering())
         return;
     if (writer.Running()) {
         delay.start();   // the previous write is still going
@@ -191,6 +198,29 @@ QByteArray SessionModule::Serialize() const
             file->LinkEndChild(mark);
         }
     }
+    // Files of a session still coming back keep their places (the frame
+    // writes the session at exit, also in the middle of a restore).
+    for (int i = next; i < pending.size(); ++i) {
+        const SessionEntry& entry = pending[i];
+        if (entry.path.isEmpty())
+            continue;
+        auto* file = new TiXmlElement("file");
+        session->LinkEndChild(file);
+        auto put = [file](const char* name, int value) {
+            if (value != SessionEntry::kMissing)
+                file->SetAttribute(name, value);
+        };
+        put("firstVisibleLine", entry.firstVisibleLine);
+        put("xOffset", entry.xOffset);
+        put("startPos", entry.startPos);
+        put("endPos", entry.endPos);
+        file->LinkEndChild(new TiXmlText(entry.path.toUtf8().constData()));
+        for (int line : entry.marks) {
+            auto* mark = new TiXmlElement("Mark");
+            mark->SetAttribute("line", line);
+            file->LinkEndChild(mark);
+        }
+    }
     TiXmlPrinter printer;
     doc.Accept(&printer);
     return QByteArray(printer.CStr(), qsizetype(printer.Size()));
@@ -213,33 +243,90 @@ void SessionModule::Load(const QString& path, QString* note)
             *note = why;
         return;
     }
-    DocumentWindow* top = nullptr;
-    int first = 0, xOffset = 0, start = 0, end = 0;
-    auto keep = [](int value, int previous) { return value == SessionEntry::kMissing ? previous : value; };
-    for (int count = 0; count < data.entries.size(); ++count) {
-        const SessionEntry& entry = data.entries[count];
-        if (entry.path.isEmpty())
-            continue;
-        DocumentWindow* doc = host.OpenFile(entry.path, EncodingDetect, false);
-        if (!doc)
-            continue;
-        if (CTextView* view = doc->TextView()) {
-            first = keep(entry.firstVisibleLine, first);
-            xOffset = keep(entry.xOffset, xOffset);
-            start = keep(entry.startPos, start);
-            end = keep(entry.endPos, end);
-            const long length = view->Send(Sci::SCI_GETLENGTH);
-            view->Send(Sci::SCI_SETSEL, qBound(0L, long(start), length), qBound(0L, long(end), length));
-            view->Send(Sci::SCI_SETFIRSTVISIBLELINE, qMax(0, first));
-            view->Send(Sci::SCI_SETXOFFSET, qMax(0, xOffset));
-            const long lines = view->Send(Sci::SCI_GETLINECOUNT);
-            for (int line : entry.marks)
-                if (line < lines)
-                    view->Send(Sci::SCI_MARKERADD, line, kBookmarkMarker);
-        }
-        if (count == data.index)
-            top = doc;
+    // A session loaded over one still coming back continues after it.
+    const bool wasIdle = !Restoring();
+    if (wasIdle) {
+        pending.clear();
+        next = 0;
+        lastActive = host.ActiveDocument();
+        activeChanged = false;
+        for (int& c : carried)
+            c = 0;
     }
-    if (top)
-        top->Activate();
+    // The index counts the entries of this file only.
+    pendingIndex = data.index < 0 ? -1 : pending.size() + data.index;
+    pending += data.entries;
+    topDoc = nullptr;
+    top.clear();
+    if (wasIdle)
+        restoreTimer.start();
+}
+
+void SessionModule::RestoreSome()
+{
+    // Someone else chose the active window since the last turn (a file from
+    // the command line, a click): the restore leaves it alone.
+    if (host.ActiveDocument() != lastActive)
+        activeChanged = true;
+    QElapsedTimer clock;
+    clock.start();
+    do
+        Restore(next++);
+    while (next < pending.size() && clock.elapsed() < kRestoreSliceMs);
+    lastActive = host.ActiveDocument();
+    if (next < pending.size())
+        restoreTimer.start();
+    else
+        FinishRestore();
+}
+
+void SessionModule::Restore(int count)
+{
+    const SessionEntry& entry = pending[count];
+    // A file that vanished since the session was written is passed over.
+    if (entry.path.isEmpty() || !QFileInfo::exists(entry.path))
+        return;
+    DocumentWindow* doc = host.OpenFile(entry.path, EncodingDetect, false);
+    if (!doc)
+        return;
+    if (count == pendingIndex) {
+        topDoc = doc;
+        top = doc->Widget();
+    }
+    CTextView* view = doc->TextView();
+    if (!view)
+        return;
+    auto keep = [](int value, int previous) { return value == SessionEntry::kMissing ? previous : value; };
+    carried[0] = keep(entry.firstVisibleLine, carried[0]);
+    carried[1] = keep(entry.xOffset, carried[1]);
+    carried[2] = keep(entry.startPos, carried[2]);
+    carried[3] = keep(entry.endPos, carried[3]);
+    const int first = carried[0], xOffset = carried[1], start = carried[2], end = carried[3];
+    const QList<int> marks = entry.marks;
+    auto place = [view, first, xOffset, start, end, marks] {
+        const long length = view->Send(Sci::SCI_GETLENGTH);
+        view->Send(Sci::SCI_SETSEL, qBound(0L, long(start), length), qBound(0L, long(end), length));
+        view->Send(Sci::SCI_SETFIRSTVISIBLELINE, qMax(0, first));
+        view->Send(Sci::SCI_SETXOFFSET, qMax(0, xOffset));
+        const long lines = view->Send(Sci::SCI_GETLINECOUNT);
+        for (int line : marks)
+            if (line < lines)
+                view->Send(Sci::SCI_MARKERADD, line, kBookmarkMarker);
+    };
+    // A large file arrives in blocks: its place is set once it is in.
+    if (view->IsLoading())
+        connect(view, &CTextView::loadFinished, view, [place](bool ok) { if (ok) place(); }, Qt::SingleShotConnection);
+    else
+        place();
+}
+
+void SessionModule::FinishRestore()
+{
+    pending.clear();
+    next = 0;
+    if (!activeChanged && top && topDoc)
+        topDoc->Activate();
+    topDoc = nullptr;
+    top.clear();
+    Schedule();
 }

@@ -71,6 +71,12 @@ inline constexpr IntSetting Find2Back{"EDITOR", "Find2Back", 16777215, 0, kColou
 // The 8-bit code page named by the settings; 0 or an unsupported one: the locale's.
 inline constexpr IntSetting CodePage{"EDITOR", "CodePage", 0, 0, 65535, IntSetting::ToDefault};
 inline constexpr TextSetting DefaultScheme{"EDITOR", "DefaultScheme", ""};
+// Files over 50 MiB that look like text: 0 ask whether to open them as text,
+// 1 always as text, 2 always in the hex view (binary files always are).
+inline constexpr IntSetting LargeTextFiles{"EDITOR", "LargeTextFiles", 0, 0, 2, IntSetting::ToDefault};
+// Documents larger than this many MiB open without syntax highlighting (and
+// with no style bytes, so their memory stays near their size).
+inline constexpr IntSetting HighlightLimitMB{"EDITOR", "HighlightLimitMB", 50, 1, 1024, IntSetting::ToNearest};
 inline constexpr TextSetting Mui{"EDITOR", "MUI", ""};
 
 // ---- SEARCH ---------------------------------------------------------------

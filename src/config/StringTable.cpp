@@ -96,6 +96,13 @@ const Entry kStrings[] = {
     {1436, "Pro&blems"},
     {1437, "&Language Server"},
     {1306, "%s\n\nThe file has been modified outside of this application, and the document has unsaved changes. Reload it and discard them?"},
+    {1320, "Loading %s: %s of %s MB"},
+    {1321, "Cancel"},
+    {1322, "%s\n\nis %s MB: larger than the 50 MB the editor opens as text unless asked, and it looks like text. Open it as text? It loads in the background, without syntax highlighting above the size set for that.\n\nNo opens it in the hex view."},
+    {1323, "The document is still loading: it cannot be saved or reloaded until it is complete."},
+    {1324, "%s\n\nholds a line of %s MB. The text view lays out a whole line to show any part of it, which takes several seconds per megabyte while the window does not answer.\n\nOpen it in the hex view?"},
+    {1325, "The file grew while it was read: its first %s bytes were loaded."},
+    {1326, "The file shrank while it was read: %s of %s bytes were loaded."},
 };
 
 const QHash<int, QString>& Table()

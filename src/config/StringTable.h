@@ -100,5 +100,12 @@ enum : int {
     RecoveryCopyNotRead = 1304,
     ReloadDiscardsChanges = 1305,
     ModifiedOutsideWithChanges = 1306,
+    LoadingProgress = 1320,
+    LoadingCancel = 1321,
+    LargeTextQuestion = 1322,
+    StillLoading = 1323,
+    LongLineQuestion = 1324,
+    FileGrewWhileRead = 1325,
+    FileShrankWhileRead = 1326,
 };
 }

@@ -2,6 +2,7 @@
 // notifications, folding, bookmarks, smart highlighting, the context menu and
 // the clipboard monitor.
 #include "editor/TextView.h"
+#include "editor/TextLoad.h"
 #include "editor/UndoGroup.h"
 #include "config/CommandIds.h"
 #include "editor/Comments.h"
@@ -645,6 +646,9 @@ void CTextView::OnSavePointReached()
 
 void CTextView::OnSavePointLeft()
 {
+    // Text arriving in blocks is the file's, not an edit.
+    if (IsLoading())
+        return;
     if (!(viewFlags & FlagModified)) {
         viewFlags |= FlagModified;
         emit modifiedChanged(1);

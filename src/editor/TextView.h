@@ -17,11 +17,16 @@
 #include <vector>
 #include "editor/DocView.h"
 #include "editor/EditorConfig.h"
+#include "editor/FileText.h"
 #include "editor/IndentDetect.h"
 #include "editor/TextEncoding.h"
 #include "platform/SciWrap.h"
 
+#include <memory>
+
 class PropSetFile;
+class QTimer;
+namespace textload { class Reader; }
 
 class CTypingAids;
 
@@ -145,6 +150,11 @@ signals:
     // A transient note for the status bar (for example a malformed
     // ".editorconfig" file that was ignored).
     void statusNote(const QString& text);
+    // A load in blocks (BeginOpenDocument): bytes of the file read so far,
+    // after each piece; then the end: ok, or not (fileError says why; it is
+    // empty when the load was cancelled and the view left empty).
+    void loadProgress(qint64 bytesRead, qint64 fileSize);
+    void loadFinished(bool ok);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -168,6 +178,26 @@ private:
     void OpenSelectedFile();
     void NextBookmark(bool forward);
     void ToggleFoldAtCaret();
+    // The tail of OpenDocument: read-only state, language, .editorconfig,
+    // indentation, margin.
+    void AfterOpen(const QString& path);
+    // One turn of a load in blocks: takes queued text for a few
+    // milliseconds, then yields to the event loop.
+    void PumpLoad();
+    void EndLoad(bool ok);
+    struct BlockLoad {
+        QString path;
+        qint64 fileSize = 0;
+        qint64 appended = 0;
+        bool plain = false;
+        bool wasReadOnly = false;
+        long eventMask = 0;
+        int eol = 0;
+        filetext::LineEndCounter counter;
+    };
+    std::unique_ptr<textload::Reader> reader;
+    BlockLoad blockLoad;
+    QTimer* pumpTimer = nullptr;
     bool shownOnce = false;
     bool smartMarked = false;
     bool inSmartHighlight = false;
@@ -226,6 +256,27 @@ public:
     bool OnFileCommand(int id);
     bool FileCommandEnabled(int id) const;
     bool FileCommandChecked(int id) const;
+    // Files larger than this are refused (EFBIG): the component's memory
+    // would not hold them sensibly.
+    static constexpr qint64 kMaxLoadBytes = qint64(1) << 30;
+    // OpenDocument without holding the window: the text arrives over many
+    // turns of the event loop, read and decoded on a worker (TextLoad.h)
+    // and handed to the component a few milliseconds at a time, while the
+    // view shows what has come. Until loadFinished the view is read-only and
+    // never counts as modified. plain: no syntax highlighting and no style
+    // bytes for the text (a file too large to colour keeps its memory near
+    // its size). False, with fileError, when the file cannot be opened;
+    // otherwise loadFinished follows (also when the view is destroyed first:
+    // then nothing follows).
+    bool BeginOpenDocument(const QString& path, int requested, bool plain);
+    bool IsLoading() const { return reader != nullptr; }
+    // Stops a load in blocks and empties the view; loadFinished(false) with
+    // an empty fileError follows at once.
+    void CancelLoad();
+    // Completes a load in blocks now, holding the caller until the whole
+    // text is in (for callers that must change the text at once, such as
+    // the recovery of unsaved changes); loadFinished follows as usual.
+    void WaitForLoad();
     // Shared by OpenDocument (keepUndo false: no undo collected) and
     // LoadDocument / ReloadDocument (keepUndo true: one undo action).
     bool LoadFileText(const QString& path, int requested, bool keepUndo);

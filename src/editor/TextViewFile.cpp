@@ -1,8 +1,11 @@
 // CTextView: loading, saving, encodings and line ends.
 #include "editor/TextView.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,7 +14,9 @@
 #include "config/AppSettings.h"
 #include "config/CommandIds.h"
 #include "config/LanguageConfig.h"
+#include "config/StringTable.h"
 #include "editor/FileText.h"
+#include "editor/TextLoad.h"
 #include "platform/CodePage.h"
 #include "platform/FileInfo.h"
 #include "platform/SafeSave.h"
@@ -23,10 +28,11 @@ namespace {
 // Files are read and written in blocks of this size: large enough to keep
 // the per-call overhead small, small enough to need no whole-file buffer.
 constexpr qint64 kBlockBytes = 1 << 20;
-// Larger files are refused: the editing component's memory would not hold
-// them sensibly (the document window sends anything over 50 MB to the hex
-// view anyway).
-constexpr qint64 kMaxLoadBytes = qint64(1) << 30;
+constexpr qint64 kMaxLoadBytes = CTextView::kMaxLoadBytes;
+// A load in blocks hands the component text for at most this long per turn
+// of the event loop, and at most this much at a time.
+constexpr qint64 kPumpBudgetNs = 12'000'000;
+constexpr size_t kPumpPieceBytes = 1u << 20;
 
 QString SystemError(int err) { return QString::fromLocal8Bit(strerror(err)); }
 
@@ -210,7 +216,7 @@ bool CTextView::LoadFileText(const QString& path, int requested, bool keepUndo)
     // Fewer bytes than the size said: the file shrank while it was read (or
     // claims more than it holds). What there was is loaded; say so.
     if (fileSize > 0 && totalRead < fileSize)
-        emit statusNote(FormatUi(TranslatedUiString(2333, "The file shrank while it was read: %d of %d bytes were loaded"),
+        emit statusNote(FormatUi(LoadUiString(str::FileShrankWhileRead),
                                  {QString::number(totalRead), QString::number(fileSize)}));
     return true;
 }
@@ -222,8 +228,16 @@ bool CTextView::LoadDocument(const QString& path, int requested)
 
 bool CTextView::OpenDocument(const QString& path, int requested)
 {
+    if (IsLoading())
+        CancelLoad();
     if (!LoadFileText(path, requested, false))
         return false;
+    AfterOpen(path);
+    return true;
+}
+
+void CTextView::AfterOpen(const QString& path)
+{
     Send(SCI_EMPTYUNDOBUFFER);
     readOnlyOnOpen = fileinfo::IsReadOnly(path);
     if (readOnlyOnOpen)
@@ -237,7 +251,199 @@ bool CTextView::OpenDocument(const QString& path, int requested)
     if (indentdetect::Apply(*this, detectedIndent, editorConfig))
         emit statusNote(indentdetect::Describe(detectedIndent));
     SetLineNumberMarginWidth();
+}
+
+// ---------------------------------------------------------------------------
+// Loading in blocks
+
+bool CTextView::BeginOpenDocument(const QString& path, int requested, bool plain)
+{
+    if (IsLoading())
+        CancelLoad();
+    fileError.clear();
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        fileError = SystemError(EISDIR);
+        return false;
+    }
+    if (info.exists() && !info.isFile()) {
+        fileError = QStringLiteral("Not a regular file");
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fileError = file.errorString();
+        return false;
+    }
+    const qint64 fileSize = file.size();
+    if (fileSize > kMaxLoadBytes) {
+        fileError = SystemError(EFBIG);
+        return false;
+    }
+    // The head decides the encoding and the line-end form, as for a whole load.
+    std::string head(filetext::kDetectBytes, '\0');
+    const qint64 got = ReadBlock(file, &head[0], static_cast<qint64>(head.size()));
+    if (got < 0) {
+        fileError = file.errorString();
+        return false;
+    }
+    head.resize(size_t(got));
+    file.close();
+    const TextEncoding enc = (requested >= EncodingAnsi && requested <= EncodingUtf8)
+        ? static_cast<TextEncoding>(requested)
+        : filetext::DetectEncoding(head.data(), head.size(), Settings().utf8System);
+    const bool utf16 = head.size() >= 2
+        && ((uchar(head[0]) == 0xFF && uchar(head[1]) == 0xFE) || (uchar(head[0]) == 0xFE && uchar(head[1]) == 0xFF))
+        && enc != EncodingAnsi;
+
+    blockLoad = BlockLoad();
+    blockLoad.path = path;
+    blockLoad.fileSize = fileSize;
+    blockLoad.plain = plain;
+    blockLoad.wasReadOnly = Send(SCI_GETREADONLY) != 0;
+    blockLoad.eventMask = Send(SCI_GETMODEVENTMASK);
+    loadedZeroBytes = !utf16 && memchr(head.data(), 0, head.size()) != nullptr;
+    if (!utf16)
+        blockLoad.eol = filetext::DetectLineEnd(head.data(), head.size());
+    else
+        blockLoad.eol = -1;   // from the decoded text, when it arrives
+
+    // A document without style bytes when nothing is coloured: the text
+    // then takes about its own size in memory instead of twice that.
+    if (plain) {
+        const long doc = Send(SCI_CREATEDOCUMENT, 0, SC_DOCUMENTOPTION_STYLES_NONE);
+        if (doc) {
+            Send(SCI_SETDOCPOINTER, 0, doc);
+            Send(SCI_RELEASEDOCUMENT, 0, doc);   // the view holds the only reference
+            Send(SCI_SETCODEPAGE, SC_CP_UTF8);
+        }
+        viewFlags &= ~uint32_t(FlagSyntax);
+        Send(SCI_SETLEXER, 0);
+    }
+    Send(SCI_SETREADONLY, 0);
+    Send(SCI_SETMODEVENTMASK, 0);
+    Send(SCI_SETUNDOCOLLECTION, 0);
+    Send(SCI_CLEARALL);
+    Send(SCI_SETSAVEPOINT);
+    SetDocumentEncoding(enc);
+    const qint64 estimate = utf16 ? fileSize * 3 / 4 : enc == EncodingAnsi ? fileSize + fileSize / 16 : fileSize;
+    Send(SCI_ALLOCATE, static_cast<uintptr_t>(estimate + 1024));
+    Send(SCI_SETREADONLY, 1);
+
+    if (!pumpTimer) {
+        pumpTimer = new QTimer(this);
+        pumpTimer->setSingleShot(true);
+        pumpTimer->setInterval(0);
+        connect(pumpTimer, &QTimer::timeout, this, &CTextView::PumpLoad);
+    }
+    reader = std::make_unique<textload::Reader>(this, [this] { PumpLoad(); });
+    reader->Start(path, fileSize, enc == EncodingAnsi);
+    emit loadProgress(0, fileSize);
     return true;
+}
+
+void CTextView::PumpLoad()
+{
+    if (!reader)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    std::string piece;
+    bool took = false;
+    while (clock.nsecsElapsed() < kPumpBudgetNs && reader->Take(piece, kPumpPieceBytes)) {
+        took = true;
+        if (blockLoad.eol < 0)
+            blockLoad.eol = filetext::DetectLineEnd(piece.data(), std::min(piece.size(), filetext::kDetectBytes));
+        blockLoad.counter.Add(piece.data(), piece.size());
+        // The view stays read-only for the user; the text goes in between.
+        Send(SCI_SETREADONLY, 0);
+        Send(SCI_APPENDTEXT, piece.size(), reinterpret_cast<intptr_t>(piece.data()));
+        Send(SCI_SETREADONLY, 1);
+        blockLoad.appended += qint64(piece.size());
+        if (Send(SCI_GETSTATUS) == SC_STATUS_BADALLOC) {
+            Send(SCI_SETSTATUS, SC_STATUS_OK);
+            fileError = SystemError(ENOMEM);
+            EndLoad(false);
+            return;
+        }
+    }
+    if (took)
+        emit loadProgress(reader->BytesRead(), blockLoad.fileSize);
+    if (reader->Finished()) {
+        fileError = reader->Error();
+        EndLoad(fileError.isEmpty());
+        return;
+    }
+    // More is queued: another turn after the events that wait. Otherwise
+    // the reader's wake brings the next turn.
+    if (took)
+        pumpTimer->start();
+}
+
+void CTextView::EndLoad(bool ok)
+{
+    const qint64 bytesRead = reader ? reader->BytesRead() : 0;
+    const bool grew = reader && reader->Grew();
+    reader.reset();   // joins the worker
+    if (pumpTimer)
+        pumpTimer->stop();
+    const BlockLoad done = blockLoad;
+    blockLoad = BlockLoad();
+    Send(SCI_SETREADONLY, 0);
+    if (!ok) {
+        // Never leave a partial text that a later save would write over
+        // the whole file.
+        Send(SCI_CLEARALL);
+    }
+    Send(SCI_SETEMPTYSELECTION, 0);
+    Send(SCI_SETUNDOCOLLECTION, 1);
+    Send(SCI_EMPTYUNDOBUFFER);
+    Send(SCI_SETMODEVENTMASK, done.eventMask);
+    if (ok) {
+        filetext::LineEndCounter counter = done.counter;
+        counter.Finish();
+        lineEndCounts[LineEndCrLf] = counter.crlf;
+        lineEndCounts[LineEndCr] = counter.cr;
+        lineEndCounts[LineEndLf] = counter.lf;
+        Send(SCI_SETEOLMODE, done.eol < 0 ? LineEndCrLf : done.eol);
+    }
+    Send(SCI_SETSAVEPOINT);
+    if (done.wasReadOnly)
+        Send(SCI_SETREADONLY, 1);
+    if (ok) {
+        AfterOpen(done.path);
+        if (done.plain) {
+            // Colouring stays off for this document: its text has no style bytes.
+            viewFlags &= ~uint32_t(FlagSyntax);
+            Send(SCI_SETLEXER, 0);
+            Send(SCI_STYLECLEARALL);
+        }
+        if (done.fileSize > 0 && bytesRead < done.fileSize)
+            emit statusNote(FormatUi(LoadUiString(str::FileShrankWhileRead),
+                                     {QString::number(bytesRead), QString::number(done.fileSize)}));
+        else if (grew)
+            emit statusNote(FormatUi(LoadUiString(str::FileGrewWhileRead), {QString::number(done.fileSize)}));
+    }
+    viewport()->update();
+    emit loadFinished(ok);
+}
+
+void CTextView::WaitForLoad()
+{
+    while (reader) {
+        PumpLoad();
+        if (reader)
+            QThread::msleep(1);   // the worker is reading the next block
+    }
+}
+
+void CTextView::CancelLoad()
+{
+    if (!reader)
+        return;
+    reader->Cancel();
+    fileError.clear();
+    EndLoad(false);
 }
 
 void CTextView::ApplyEditorConfig(const QString& path, bool loaded)

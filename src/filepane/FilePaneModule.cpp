@@ -5,11 +5,19 @@
 #include "filepane/FavPage.h"
 #include "filepane/FileDocker.h"
 #include "config/AppSettings.h"
+#include "host/LazyPane.h"
 
 FilePaneModule::FilePaneModule(FrameHost& host, QObject* parent) : QObject(parent), host(host)
 {
-    docker = new CFileDocker(host);
-    host.SetPaneWidget(cmd::PaneFile, docker);
+    // The docker (its folder model, icons and favourites) is made when the
+    // pane is first shown, or when a command or the Save As folder needs it.
+    pane = new LazyPane([this] {
+        docker = new CFileDocker(this->host);
+        return docker.data();
+    });
+    pane->setObjectName(QStringLiteral("filePaneHolder"));
+    pane->setAccessibleName(QStringLiteral("File"));
+    host.SetPaneWidget(cmd::PaneFile, pane);
 
     // Locate File: the pane shows the active document's folder with the file
     // selected. Untitled documents have no file to show.
@@ -17,7 +25,7 @@ FilePaneModule::FilePaneModule(FrameHost& host, QObject* parent) : QObject(paren
         cmd::LocateFile,
         [this](int, bool) {
             DocumentWindow* doc = this->host.ActiveDocument();
-            if (!doc || doc->IsUntitled() || !docker)
+            if (!doc || doc->IsUntitled() || !Docker())
                 return;
             this->host.ShowPane(cmd::PaneFile, true);
             docker->LocateFile(doc->FilePath());
@@ -35,7 +43,10 @@ FilePaneModule::FilePaneModule(FrameHost& host, QObject* parent) : QObject(paren
             docker->RefreshFilters();
     });
 
-    host.SetFilePaneFolderProvider([this]() { return docker ? docker->CurrentFolder() : QString(); });
+    host.SetFilePaneFolderProvider([this]() {
+        CFileDocker* d = Docker();
+        return d ? d->CurrentFolder() : QString();
+    });
 
     connect(&host.Events(), &DocumentEvents::aboutToQuit, this, [this] {
         if (docker)
@@ -45,5 +56,7 @@ FilePaneModule::FilePaneModule(FrameHost& host, QObject* parent) : QObject(paren
 
 CFileDocker* FilePaneModule::Docker() const
 {
+    if (!docker && pane)
+        pane->Ensure();
     return docker;
 }

@@ -76,15 +76,19 @@ bool IsReadOnly(const QString& path)
     return ::access(QFile::encodeName(path).constData(), W_OK) != 0;
 }
 
-bool HasLineLongerThan(const QString& path, qint64 limit)
+bool HasLineLongerThan(const QString& path, qint64 limit, qint64 scanBytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     std::vector<char> block(1 << 20);
     qint64 run = 0;  // bytes since the last line end
+    qint64 scanned = 0;
     for (;;) {
+        if (scanBytes >= 0 && scanned >= scanBytes)
+            return false;
         const qint64 got = file.read(block.data(), qint64(block.size()));
+        scanned += qMax<qint64>(got, 0);
         if (got <= 0)
             return false;
         const char* p = block.data();

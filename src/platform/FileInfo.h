@@ -24,7 +24,8 @@ bool ClearReadOnly(const QString& path);
 
 // True when the file holds a line (bytes between line ends: LF or CR) longer
 // than limit bytes. Stops reading at the first such line; false for files
-// that cannot be read.
-bool HasLineLongerThan(const QString& path, qint64 limit);
+// that cannot be read. scanBytes >= 0: only about that many leading bytes
+// are looked at (whole blocks of 1 MiB).
+bool HasLineLongerThan(const QString& path, qint64 limit, qint64 scanBytes = -1);
 
 } // namespace fileinfo

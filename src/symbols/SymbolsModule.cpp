@@ -8,6 +8,7 @@
 #include "config/LanguageConfig.h"
 #include "config/StringTable.h"
 #include "editor/TextView.h"
+#include "host/LazyPane.h"
 #include "symbols/FunctionDocker.h"
 #include "symbols/JumpToDialog.h"
 #include "symbols/TagsTreeCtrl.h"
@@ -31,6 +32,12 @@ SymbolsModule::SymbolsModule(FrameHost& host, QObject* parent)
     : QObject(parent), host(host), docker(new CFunctionDocker)
 {
     host.SetPaneWidget(cmd::PaneSymbol, docker);
+    OnFirstShow(docker, [this] {
+        paneShown = true;
+        for (DocumentWindow* doc : this->host.Documents())
+            Track(doc, true);
+        ShowActive(this->host.ActiveDocument());
+    });
 
     CommandRegistry& commands = host.Commands();
     commands.Register(
@@ -125,7 +132,7 @@ bool SymbolsModule::HasTree(DocumentWindow* doc) const
 
 void SymbolsModule::Track(DocumentWindow* doc, bool create)
 {
-    if (!docker || !doc)
+    if (!docker || !doc || !paneShown)
         return;
     if (!Taggable(doc)) {
         Forget(doc);

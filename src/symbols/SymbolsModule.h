@@ -7,7 +7,9 @@
 //   documentSaved / languageChanged                  the tree is rebuilt (made on a first save)
 //   activeDocumentChanged                            that document's tree is shown
 //   documentClosed                                   its tree (and a run still going) is destroyed
-// A hex view and an untitled document have no tree.
+// A hex view and an untitled document have no tree. Trees are made only
+// once the pane has been shown: until then no document costs a tag run
+// (the pane, when first shown, makes the trees of the documents then open).
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -52,4 +54,5 @@ private:
     FrameHost& host;
     QPointer<CFunctionDocker> docker;
     QPointer<CJumpToDialog> dialog;
+    bool paneShown = false;
 };

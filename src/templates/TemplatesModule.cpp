@@ -3,6 +3,7 @@
 #include "host/FrameHost.h"
 #include "config/CommandIds.h"
 #include "editor/TextView.h"
+#include "host/LazyPane.h"
 #include "templates/Database.h"
 #include "templates/TemplateDocker.h"
 
@@ -13,19 +14,29 @@ using S = QsciScintillaBase;
 TemplatesModule::TemplatesModule(FrameHost& host, QObject* parent, const QString& databasePath)
     : QObject(parent), host(host)
 {
-    docker = new CTemplateDocker(host, databasePath.isEmpty() ? DatabasePath() : databasePath);
-    host.SetPaneWidget(cmd::PaneTemplate, docker);
+    // The docker opens the template database: that waits until the pane is
+    // first shown or a template command needs it.
+    const QString path = databasePath.isEmpty() ? DatabasePath() : databasePath;
+    pane = new LazyPane([this, path] {
+        docker = new CTemplateDocker(this->host, path);
+        return docker.data();
+    });
+    pane->setObjectName(QStringLiteral("templatePaneHolder"));
+    pane->setAccessibleName(QStringLiteral("Template"));
+    host.SetPaneWidget(cmd::PaneTemplate, pane);
 
     CommandRegistry& commands = host.Commands();
     commands.Register(
         cmd::InsertTemplate, [this] { InsertTemplate(); },
-        [this] { return docker && this->host.ActiveTextView() != nullptr; });
+        [this] { return pane && this->host.ActiveTextView() != nullptr; });
     commands.Register(
-        cmd::AddTemplate, [this] { AddTemplate(); }, [this] { return docker && HasSelection(); });
+        cmd::AddTemplate, [this] { AddTemplate(); }, [this] { return pane && HasSelection(); });
 }
 
 CTemplateDocker* TemplatesModule::Docker() const
 {
+    if (!docker && pane)
+        pane->Ensure();
     return docker;
 }
 
@@ -38,7 +49,7 @@ bool TemplatesModule::HasSelection() const
 void TemplatesModule::InsertTemplate()
 {
     CTextView* view = host.ActiveTextView();
-    if (!docker || !view)
+    if (!view || !Docker())
         return;
     docker->ShowInsertPopup(view);
 }
@@ -46,7 +57,7 @@ void TemplatesModule::InsertTemplate()
 void TemplatesModule::AddTemplate()
 {
     CTextView* view = host.ActiveTextView();
-    if (!docker || !view || !HasSelection())
+    if (!view || !HasSelection() || !Docker())
         return;
     const long length = view->Send(S::SCI_GETSELTEXT);  // includes the terminating NUL
     if (length <= 1)

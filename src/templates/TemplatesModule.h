@@ -8,6 +8,7 @@
 
 class FrameHost;
 class CTemplateDocker;
+class LazyPane;
 
 class TemplatesModule : public QObject {
     Q_OBJECT
@@ -15,7 +16,8 @@ public:
     // databasePath empty: DatabasePath() (beside the program or per user).
     TemplatesModule(FrameHost& host, QObject* parent, const QString& databasePath = QString());
 
-    // The pane; null once the frame destroyed it.
+    // The pane's contents, made now (database opened) when the pane was
+    // never shown; null once the frame destroyed the pane.
     CTemplateDocker* Docker() const;
 
 private:
@@ -24,5 +26,6 @@ private:
     bool HasSelection() const;
 
     FrameHost& host;
+    QPointer<LazyPane> pane;
     QPointer<CTemplateDocker> docker;
 };

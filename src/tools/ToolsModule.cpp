@@ -22,6 +22,7 @@
 
 #include "host/AppDialogs.h"
 #include "host/FrameHost.h"
+#include "host/LazyPane.h"
 #include "config/CommandIds.h"
 #include "config/StringTable.h"
 #include "platform/Paths.h"
@@ -90,7 +91,9 @@ ToolsModule::~ToolsModule()
 void ToolsModule::Init(const ShellConfig& shell)
 {
     db = std::make_unique<DbConnection>();
-    view = new CCmdView(shell);
+    // The terminal is cheap; its shell and pseudo-terminal are not, and wait
+    // until the pane is first shown or a tool needs them.
+    view = new CCmdView(shell, nullptr, false);
     connect(view, &CCmdView::dotCommand, this, &ToolsModule::OnDotCommand);
     errors = new ErrorList(host, this);
     connect(view, &CCmdView::lineDoubleClicked, this, [this](const QString& text) {
@@ -111,6 +114,8 @@ void ToolsModule::Init(const ShellConfig& shell)
     heldTimer->setInterval(250);
     connect(heldTimer, &QTimer::timeout, this, &ToolsModule::ShowHeldOutput);
     host.SetPaneWidget(cmd::PaneCommand, view);
+    // Started on the turn after the first show: the pane paints first.
+    OnFirstShow(view, [this] { QTimer::singleShot(0, this, [this] { EnsureShell(); }); });
     // The Tool page of the options dialog edits this module's table.
     host.AddOptionPage(optionorder::Tool, [self = QPointer<ToolsModule>(this)](QWidget* parent) -> OptionPage* {
         return new CToolPage([self] { return self ? self->ReadToolRecords() : QVector<ToolRecord>(); },
@@ -496,8 +501,20 @@ CCmdView* ToolsModule::CommandView() const
     return view.data();
 }
 
+void ToolsModule::EnsureShell()
+{
+    if (!view || view->IsShellRunning() || shellTried)
+        return;
+    // One try: a shell that ended is started again by the pane itself.
+    shellTried = true;
+    QString error;
+    if (!view->StartShell(&error))
+        view->FeedOutput(("\r\n" + error + "\r\n").toUtf8());
+}
+
 bool ToolsModule::TypeCommandLine(const QString& text)
 {
+    EnsureShell();
     return view && view->TypeCommandLine(text);
 }
 

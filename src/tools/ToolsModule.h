@@ -92,6 +92,9 @@ public:
     int RunningProcesses() const;
 
 private:
+    // The shell starts when the Command pane is first shown or a tool first
+    // needs the terminal, not at start-up.
+    void EnsureShell();
     void Init(const ShellConfig& shell);
     void RunExpanded(const ToolRecord& tool, const QString& command, const QString& dir,
                      DocumentWindow* bound);
@@ -111,6 +114,7 @@ private:
 
     FrameHost& host;
     QPointer<CCmdView> view;
+    bool shellTried = false;
     std::unique_ptr<DbConnection> db;
     QVector<ToolEntry> tools;
     QVector<QAction*> menuItems;     // tool items and the separator after them

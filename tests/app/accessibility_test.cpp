@@ -252,6 +252,7 @@ TEST_F(AccessibilityTest, MainWindowAndDialogsHaveNamesAndWholeLists)
         QFile f(dir.path() + "/" + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
+    QCoreApplication::processEvents();   // panes fill the turn after they are first shown
     auto* filePane = frame->findChild<CFileDocker*>();
     ASSERT_NE(filePane, nullptr);
     frame->Host().ShowPane(cmd::PaneFile, false);

@@ -580,6 +580,40 @@ TEST_F(FrameTest, CommandLineOpensRelativeFilesAndMovesTheCaret)
     EXPECT_EQ(frame->ActiveChild(), docs[2]);
 }
 
+TEST_F(FrameTest, CommandLineNameThatDoesNotExistBecomesANewDocumentSavedThere)
+{
+    QDir().mkpath(dir.filePath("nf"));
+    frame->ProcessCommandLine(dir.filePath("nf"), {"scrivlet", "newfile.c", "-line:3"});
+    ASSERT_EQ(frame->Documents().size(), 1);
+    CChildFrame* doc = frame->Documents()[0];
+    const QString path = dir.filePath("nf/newfile.c");
+    EXPECT_EQ(doc->FilePath(), path);
+    EXPECT_FALSE(doc->IsUntitled());
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_FALSE(QFile::exists(path));   // nothing is written before a save
+    EXPECT_TRUE(asked.empty());
+
+    // Activation finds no file and says nothing; the first save creates it
+    // without asking for a name.
+    doc->CheckFile();
+    EXPECT_FALSE(doc->IsModified());
+    Type(doc, "int main(void) { return 0; }\n");
+    ASSERT_TRUE(doc->Save());
+    EXPECT_EQ(saveAsCalls, 0);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("int main(void) { return 0; }\n"));
+    EXPECT_FALSE(doc->IsModified());
+
+    // Named again: the same window, not a second one.
+    frame->ProcessCommandLine(dir.filePath("nf"), {"scrivlet", "newfile.c"});
+    EXPECT_EQ(frame->Documents().size(), 1);
+    // Other ways of opening still report a missing file (the recent list
+    // drops it on that failure).
+    EXPECT_EQ(frame->OpenFile(dir.filePath("nf/missing.txt")), nullptr);
+    EXPECT_EQ(frame->Documents().size(), 1);
+}
+
 TEST_F(FrameTest, HandOverWithoutArgumentsOpensNothing)
 {
     frame->OnHandOver(dir.path(), {});
@@ -758,12 +792,15 @@ TEST_F(FrameTest, DeferredStartupOpensBlankDocumentThenCommandLineFiles)
     Settle();
     EXPECT_FALSE(frame->startingUp);
     EXPECT_TRUE(restored);
-    EXPECT_TRUE(asked.empty());   // the missing file is not reported while starting
+    EXPECT_TRUE(asked.empty());
+    // The name that does not exist opens as a new document under its path.
     const QList<CChildFrame*> docs = frame->Documents();
-    ASSERT_EQ(docs.size(), 3);
+    ASSERT_EQ(docs.size(), 4);
     EXPECT_TRUE(docs[0]->IsUntitled());
-    EXPECT_EQ(frame->ActiveChild(), docs[2]);
-    CTextView* v = docs[2]->TextView();
+    EXPECT_EQ(docs[1]->FilePath(), dir.filePath("missing.txt"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("missing.txt")));
+    EXPECT_EQ(frame->ActiveChild(), docs[3]);
+    CTextView* v = docs[3]->TextView();
     EXPECT_EQ(v->Send(QsciScintillaBase::SCI_LINEFROMPOSITION, v->Send(QsciScintillaBase::SCI_GETCURRENTPOS)), 1);
 }
 

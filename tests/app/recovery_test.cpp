@@ -16,7 +16,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/ChildFrame.h"
+#include "app/MainFrame.h"
 #include "app/Recovery.h"
+#include "config/AppSettings.h"
+#include "host/AppDialogs.h"
 #include "fake_host.h"
 
 namespace {
@@ -137,6 +141,46 @@ TEST(Recovery, AbandonedCopiesAreRestoredAsModifiedDocuments)
     EXPECT_EQ(Text(host.documents[0].get()), QByteArray("edited text\n"));
     EXPECT_TRUE(host.documents[0]->TextView()->Send(Sci::SCI_GETMODIFY));
     EXPECT_EQ(Text(host.documents[1].get()), QByteArray("never saved\n"));
+}
+
+// A large file arrives in blocks; the recovered text must replace all of
+// it, not be appended to or lost under the blocks still coming.
+TEST(Recovery, ALargeFileThatLoadsInBlocksGetsTheRecoveredText)
+{
+    QTemporaryDir dir;
+    AppSettings settings(dir.path());
+    ScopedSettings installed(settings);
+    const QString file = dir.filePath("big.log");
+    QByteArray lines;
+    while (lines.size() < (3 << 20))
+        lines += "a line of the log that is being recovered\n";
+    WriteFile(file, lines);
+    const QString run = dir.filePath("recovery/run-999998");
+    QDir().mkpath(run);
+    WriteFile(run + "/doc-1.rec", RecoveryModule::Encode(RecoveredDocument{file, 4, 3, "edited text\n"}));
+
+    auto* frame = new CMainFrame();
+    frame->show();
+    {
+        RecoveryModule recovery(frame->Host(), nullptr, dir.filePath("recovery"));
+        AnswerRestore yes(true);
+        EXPECT_EQ(recovery.OfferRestore(), 1);
+        ASSERT_EQ(frame->Documents().size(), 1);
+        CChildFrame* child = frame->Documents()[0];
+        EXPECT_FALSE(child->IsLoading());
+        QTest::qWait(200);   // nothing more arrives
+        EXPECT_EQ(Text(child), QByteArray("edited text\n"));
+        EXPECT_TRUE(child->IsModified());
+    }
+    ui::saveModifiedHook = [](QVector<ui::SaveModifiedItem>&, bool) { return QMessageBox::No; };
+    ui::messageHook = [](QMessageBox::Icon, const QString&, const QString&, QMessageBox::StandardButtons) {
+        return QMessageBox::No;
+    };
+    frame->close();
+    delete frame;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ui::saveModifiedHook = nullptr;
+    ui::messageHook = nullptr;
 }
 
 // Typing leaves a copy after the pause; saving removes it; a clean exit

@@ -51,6 +51,7 @@ TEST(Session, RoundTripKeepsPositionsBookmarksAndTheActiveWindow)
     FakeHost host;
     SessionModule module(host, nullptr);
     module.Load(session);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !module.Restoring(); }, 5000));
     ASSERT_EQ(host.documents.size(), 2u);
     FakeDocument* da = host.documents[0].get();
     EXPECT_EQ(da->FilePath(), a);
@@ -75,10 +76,57 @@ TEST(Session, IndexCountsMissingFilesAndOldAnsiFilesStillRead)
     FakeHost host;
     SessionModule module(host, nullptr);
     module.Load(session);
-    // The fake host opens even missing names; what matters is which one is on top.
-    ASSERT_GE(host.documents.size(), 2u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !module.Restoring(); }, 5000));
+    // The file that vanished is passed over; the index still counts it.
+    ASSERT_EQ(host.documents.size(), 2u);
     for (const auto& d : host.documents)
         EXPECT_EQ(d->activations, d->path == b ? 1 : 0) << d->path.toStdString();
+}
+
+// A long session comes back a few files per turn of the event loop: the
+// window answers meanwhile, a window made active meanwhile (a file from the
+// command line) stays on top, and a session written before the end still
+// lists every file.
+TEST(Session, RestoredInSlicesKeepingWhatTheUserChoseAndEveryFileListed)
+{
+    QTemporaryDir dir;
+    QByteArray xml = "<Scrivlet><session index=\"0\" paths=\"utf-8\">";
+    QStringList files;
+    QByteArray text;
+    for (int i = 0; i < 8000; ++i)
+        text += "static int value_" + QByteArray::number(i) + " = 42;\n";
+    for (int i = 0; i < 40; ++i) {
+        files << Write(dir, QStringLiteral("f%1.c").arg(i), text);
+        xml += "<file startPos=\"5\" endPos=\"9\">" + files.last().toUtf8() + "<Mark line=\"3\"/></file>";
+    }
+    xml += "</session></Scrivlet>";
+    const QString session = Write(dir, "s.svs", xml);
+
+    FakeHost host;
+    SessionModule module(host, nullptr);
+    module.Load(session);
+    EXPECT_TRUE(module.Restoring());
+    EXPECT_TRUE(host.documents.empty()) << "nothing opens before the event loop turns";
+    QCoreApplication::processEvents();
+    const size_t afterOneTurn = host.documents.size();
+    EXPECT_GE(afterOneTurn, 1u);
+    EXPECT_LT(afterOneTurn, 40u);
+
+    // Written now, the session holds the open files and those still to come.
+    const QByteArray midway = module.Serialize();
+    for (const QString& f : files)
+        EXPECT_TRUE(midway.contains(f.toUtf8())) << f.toStdString();
+
+    // Another window becomes active (a command-line file).
+    host.AddDocument(Write(dir, "chosen.txt", "x\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !module.Restoring(); }, 10000));
+    EXPECT_EQ(host.documents.size(), 41u);
+    for (const auto& d : host.documents)
+        EXPECT_EQ(d->activations, 0) << d->path.toStdString();
+    // Positions and bookmarks reach every file, also those opened late.
+    CTextView* last = host.documents.back()->TextView();
+    EXPECT_EQ(last->Send(Sci::SCI_GETSELECTIONSTART), 5);
+    EXPECT_EQ(last->Send(Sci::SCI_MARKERNEXT, 0, 2), 3);
 }
 
 TEST(Session, HostileOrBrokenFilesChangeNothing)

@@ -10,9 +10,15 @@ TEST_F(FilePaneTest, ModuleAttachesPaneCommandAndState)
     const QString folder = MakeDir("m/docs");
     const QString file = MakeFile("m/docs/note.txt");
     FilePaneModule module(host, nullptr);
-    auto* pane = qobject_cast<CFileDocker*>(host.PaneWidget(cmd::PaneFile));
+    // The docker is made when the pane is first shown (or first needed).
+    QWidget* holder = host.PaneWidget(cmd::PaneFile);
+    ASSERT_NE(holder, nullptr);
+    EXPECT_FALSE(holder->findChild<CFileDocker*>());
+    holder->show();
+    QCoreApplication::processEvents();   // made right after the first show
+    auto* pane = holder->findChild<CFileDocker*>();
     ASSERT_NE(pane, nullptr);
-    std::unique_ptr<QWidget> owner(pane);   // the frame would own it
+    EXPECT_EQ(module.Docker(), pane);
     ASSERT_TRUE(host.folderProvider);
     EXPECT_EQ(host.folderProvider(), Home());
 

@@ -30,6 +30,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         module = std::make_unique<SymbolsModule>(host, nullptr);
         docker = module->Docker();
+        docker->show();   // trees are made once the pane was shown
     }
     void TearDown() override { module.reset(); }
 
@@ -107,6 +108,25 @@ TEST_F(SymbolsModuleTest, EachDocumentHasItsOwnTreeUntilItCloses)
     EXPECT_EQ(docker->Tree(a), nullptr);
     EXPECT_EQ(docker->TreeCount(), 1);
     (void)b;
+}
+
+TEST_F(SymbolsModuleTest, NoTagRunBeforeThePaneIsShownThenTreesForTheOpenDocuments)
+{
+    FakeHost quiet;
+    SymbolsModule lazy(quiet, nullptr);
+    CFunctionDocker* pane = lazy.Docker();
+    DocumentWindow* a = quiet.OpenFile(WriteFile(dir, "la.c", "int alpha(void) { return 0; }\n"), EncodingDetect, true);
+    DocumentWindow* b = quiet.OpenFile(WriteFile(dir, "lb.c", "int beta;\n"), EncodingDetect, true);
+    EXPECT_EQ(pane->TreeCount(), 0);
+
+    pane->show();
+    EXPECT_EQ(pane->TreeCount(), 2);
+    CTagsTreeCtrl* tree = pane->Tree(b);
+    ASSERT_TRUE(tree);
+    WaitUntil([&] { return !tree->IsRunning(); });
+    EXPECT_EQ(pane->CurrentTree(), tree);   // the active document's tree
+    EXPECT_EQ(tree->Model()->index(0, 0).data().toString(), "beta");
+    EXPECT_TRUE(pane->Tree(a));
 }
 
 TEST_F(SymbolsModuleTest, TheHexViewHasNoTreeAndTheTextViewGetsOneBack)

@@ -23,8 +23,15 @@ TEST(TemplatesModule, PaneAndCommandsFollowTheActiveView)
     FakeHost host;
     tpl::MessageLog log;
     TemplatesModule module(host, nullptr, scratch.path);
-    ASSERT_TRUE(module.Docker());
-    EXPECT_EQ(host.PaneWidget(cmd::PaneTemplate), module.Docker());
+    // The pane is placed at once; the docker (and its database) waits until
+    // the pane is shown or a command needs it.
+    QWidget* pane = host.PaneWidget(cmd::PaneTemplate);
+    ASSERT_TRUE(pane);
+    EXPECT_FALSE(pane->findChild<CTemplateDocker*>());
+    pane->show();
+    QCoreApplication::processEvents();   // made right after the first show
+    ASSERT_TRUE(pane->findChild<CTemplateDocker*>());
+    EXPECT_EQ(module.Docker(), pane->findChild<CTemplateDocker*>());
 
     // No document: both disabled.
     EXPECT_FALSE(host.Commands().State(cmd::InsertTemplate).enabled);
@@ -67,7 +74,7 @@ TEST(TemplatesModule, PaneAndCommandsFollowTheActiveView)
     EXPECT_TRUE(log.shown.isEmpty());
 
     // The frame owns the pane; once it is gone both commands are disabled.
-    delete module.Docker();
+    delete pane;
     EXPECT_FALSE(host.Commands().State(cmd::InsertTemplate).enabled);
     EXPECT_FALSE(host.Commands().State(cmd::AddTemplate).enabled);
 }

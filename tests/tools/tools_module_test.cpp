@@ -67,7 +67,12 @@ struct ToolsFixture {
         shell.userStartupFile = false;
         shell.startFolder = work.path() + QLatin1Char('/');
         module = std::make_unique<ToolsModule>(host, nullptr, shell);
+        // The shell waits for the pane to be shown; these tests talk to it
+        // from the start.
+        if (startShellNow)
+            Pane()->StartShell();
     }
+    static inline bool startShellNow = true;
     ~ToolsFixture()
     {
         module.reset();
@@ -331,6 +336,25 @@ TEST(ToolsModule, SwitchDirectoryAndOpenCommand)
     f.module->TypeCommandLine(QStringLiteral(".open a.txt 'b c.txt' /abs/z.txt"));
     ASSERT_TRUE(WaitUntil([&] { return f.host.opened.size() == 3; }));
     EXPECT_EQ(f.host.opened, (QStringList{folder + "/a.txt", folder + "/b c.txt", "/abs/z.txt"}));
+}
+
+TEST(ToolsModule, TheShellStartsWhenThePaneIsFirstShownOrATypedLineNeedsIt)
+{
+    ToolsFixture::startShellNow = false;
+    {
+        ToolsFixture f({});
+        EXPECT_FALSE(f.Pane()->IsShellRunning());
+        f.Pane()->show();
+        QCoreApplication::processEvents();   // started right after the first show
+        EXPECT_TRUE(f.Pane()->IsShellRunning());
+    }
+    {
+        ToolsFixture f({});
+        EXPECT_FALSE(f.Pane()->IsShellRunning());
+        EXPECT_TRUE(WaitUntil([&] { return f.module->TypeCommandLine(QStringLiteral("echo lazy-'start'")); }));
+        EXPECT_TRUE(f.PaneShows(QStringLiteral("lazy-start")));
+    }
+    ToolsFixture::startShellNow = true;
 }
 
 TEST(ToolsModule, ToolsAreNotTypedIntoARunningProgram)

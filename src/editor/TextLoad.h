@@ -1,0 +1,71 @@
+#pragma once
+// The reading half of a load in blocks (CTextView::BeginOpenDocument): a
+// worker reads the file in 1 MiB blocks, decodes them to the component's
+// UTF-8 (FileTextDecoder) and queues the text; the interface thread takes it
+// in pieces between other events. The queue holds at most kQueueBytes, so a
+// load needs little memory beyond the component's own copy of the text; the
+// worker waits while the queue is full.
+//
+// Threads: Start, Take, Cancel and the getters run on the interface thread;
+// `wake` is posted to `receiver` (queued) when text arrives in an empty
+// queue and when the reading ends. Destroying the reader cancels the worker
+// and joins it.
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include "platform/Worker.h"
+
+namespace textload {
+
+constexpr size_t kQueueBytes = 8u << 20;
+
+class Reader {
+public:
+    Reader(QObject* receiver, std::function<void()> wake);
+    ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    // Reads path from its start up to `limit` bytes (the size it had when it
+    // was opened: a file that grows meanwhile is read as it was). ansi: the
+    // bytes are in the ANSI code page; otherwise a byte-order mark decides.
+    void Start(const QString& path, qint64 limit, bool ansi);
+    // Moves the text that has arrived (at most `most` bytes, whole pieces)
+    // to out; false when nothing was waiting.
+    bool Take(std::string& out, size_t most);
+    // The worker has stopped and every piece has been taken.
+    bool Finished();
+    // Stops the worker and waits for it; queued text is dropped.
+    void Cancel();
+
+    // Valid once Finished(): the reason a read failed (empty when none),
+    // bytes read from the file, and whether the file held more than the
+    // limit when the reading reached it.
+    QString Error();
+    qint64 BytesRead() const { return bytesRead.load(); }
+    bool Grew() const { return grew.load(); }
+
+private:
+    void Run(Worker& w, const QString& path, qint64 limit, bool ansi);
+    void Push(std::string&& text, Worker& w);
+
+    QObject* receiver;
+    std::function<void()> wake;
+    std::mutex mutex;
+    std::condition_variable room;
+    std::deque<std::string> queue;
+    size_t queued = 0;
+    bool done = false;
+    bool wakePending = false;
+    QString error;
+    std::atomic<qint64> bytesRead{0};
+    std::atomic<bool> grew{false};
+    Worker worker;   // last: stopped before the queue it fills goes away
+};
+
+} // namespace textload

@@ -1,0 +1,223 @@
+// Loading a file in blocks (CTextView::BeginOpenDocument with its reader in
+// TextLoad.h): the text that arrives is the file's in every form, the view
+// is read-only and unmodified meanwhile, Cancel empties it, and a file that
+// shrinks or grows while it is read is loaded as far as it goes and said so.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "config/AppSettings.h"
+#include "editor/TextView.h"
+#include "platform/CodePage.h"
+
+namespace {
+
+using B = QsciScintillaBase;
+
+QByteArray TextOf(const CTextView& view)
+{
+    const long n = view.Send(B::SCI_GETLENGTH);
+    QByteArray text(int(n) + 1, '\0');
+    view.Send(B::SCI_GETTEXT, uintptr_t(n + 1), reinterpret_cast<intptr_t>(text.data()));
+    text.resize(int(n));
+    return text;
+}
+
+// Lines of mixed content, `bytes` long.
+QByteArray Lines(qint64 bytes, const QByteArray& line = "a line of text, caf\xC3\xA9 \xE2\x82\xAC 42\n")
+{
+    QByteArray text;
+    text.reserve(int(bytes + line.size()));
+    while (text.size() < bytes)
+        text += line;
+    text.truncate(int(bytes));
+    return text;
+}
+
+class BlockLoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedCodePage = cp::ProcessCodePage();
+        cp::SetProcessCodePage(1252);
+        settings.utf8System = true;
+        scoped = std::make_unique<ScopedSettings>(settings);
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override
+    {
+        scoped.reset();
+        cp::SetProcessCodePage(savedCodePage);
+    }
+    QString Write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        return path;
+    }
+    // Waits for loadFinished; its argument, or false after the time limit.
+    bool Finish(CTextView& v, QSignalSpy& done)
+    {
+        if (done.isEmpty() && !QTest::qWaitFor([&] { return !done.isEmpty(); }, 20000))
+            return false;
+        return done.first().first().toBool();
+    }
+
+    AppSettings settings{AppSettings::InMemory{}};
+    std::unique_ptr<ScopedSettings> scoped;
+    QTemporaryDir dir;
+    int savedCodePage = 0;
+};
+
+TEST_F(BlockLoad, TheTextIsTheFilesInEveryFormAndTheViewIsReadOnlyUntilItIsIn)
+{
+    const QByteArray utf8 = Lines(5 << 20);
+    QByteArray utf16le("\xFF\xFE", 2);
+    for (QChar c : QString::fromUtf8(Lines(3 << 20, "UTF-16 line \xC3\xA9\xE2\x82\xAC\r\n")))
+        utf16le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    const struct {
+        const char* name;
+        QByteArray file;
+        int request;
+        TextEncoding encoding;
+        QByteArray text;   // what the component must hold
+    } cases[] = {
+        {"UTF-8 without mark", utf8, EncodingDetect, EncodingUtf8, utf8},
+        {"UTF-8 with mark", "\xEF\xBB\xBF" + utf8, EncodingDetect, EncodingUtf8Bom, utf8},
+        {"UTF-16 little endian", utf16le, EncodingDetect, EncodingUtf16LE,
+         Lines(3 << 20, "UTF-16 line \xC3\xA9\xE2\x82\xAC\r\n")},
+        {"ANSI requested", Lines(3 << 20, "ANSI \xE9\n"), EncodingAnsi, EncodingAnsi,
+         QByteArray()},
+    };
+    for (const auto& c : cases) {
+        CTextView view;
+        const QString path = Write(QStringLiteral("in.txt"), c.file);
+        QSignalSpy done(&view, &CTextView::loadFinished);
+        QSignalSpy progress(&view, &CTextView::loadProgress);
+        ASSERT_TRUE(view.BeginOpenDocument(path, c.request, false)) << c.name;
+        EXPECT_TRUE(view.IsLoading()) << c.name;
+        EXPECT_TRUE(view.IsReadOnly()) << c.name;
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(view.IsModified()) << c.name;
+        ASSERT_TRUE(Finish(view, done)) << c.name << ": " << view.fileError.toStdString();
+        EXPECT_FALSE(view.IsLoading());
+        EXPECT_FALSE(view.IsReadOnly()) << c.name;
+        EXPECT_FALSE(view.IsModified()) << c.name;
+        EXPECT_FALSE(view.CanUndo()) << c.name;
+        EXPECT_GE(progress.size(), 2) << c.name;
+        EXPECT_EQ(view.DocumentEncoding(), c.encoding) << c.name;
+        if (!c.text.isEmpty()) {
+            EXPECT_TRUE(TextOf(view) == c.text) << c.name;
+        } else {
+            // ANSI: the same text as a whole load gives.
+            CTextView whole;
+            ASSERT_TRUE(whole.OpenDocument(path, c.request));
+            EXPECT_TRUE(TextOf(view) == TextOf(whole)) << c.name;
+        }
+    }
+}
+
+TEST_F(BlockLoad, CancelLeavesAnEmptyViewAndDestroyingTheViewStopsTheReader)
+{
+    const QString path = Write(QStringLiteral("big.txt"), Lines(40 << 20));
+    {
+        CTextView view;
+        QSignalSpy done(&view, &CTextView::loadFinished);
+        ASSERT_TRUE(view.BeginOpenDocument(path, EncodingDetect, true));
+        QCoreApplication::processEvents();
+        view.CancelLoad();
+        ASSERT_EQ(done.size(), 1);
+        EXPECT_FALSE(done.first().first().toBool());
+        EXPECT_TRUE(view.fileError.isEmpty());
+        EXPECT_EQ(view.TextLength(), 0);
+        EXPECT_FALSE(view.IsLoading());
+        EXPECT_FALSE(view.IsModified());
+        // The view takes a new file afterwards.
+        ASSERT_TRUE(view.OpenDocument(Write(QStringLiteral("small.txt"), "small\n"), EncodingDetect));
+        EXPECT_EQ(TextOf(view), QByteArray("small\n"));
+    }
+    {
+        auto view = std::make_unique<CTextView>();
+        ASSERT_TRUE(view->BeginOpenDocument(path, EncodingDetect, true));
+        QCoreApplication::processEvents();
+        view.reset();   // joins the reader; nothing arrives later
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(BlockLoad, AFileThatShrinksOrGrowsWhileItIsReadLoadsAsFarAsItGoesAndSaysSo)
+{
+    const QByteArray text = Lines(40 << 20);
+    const struct {
+        const char* name;
+        qint64 newSize;   // the file's size once the load has begun
+        qint64 loaded;
+        const char* note;
+    } cases[] = {
+        {"truncated", 20 << 20, 20 << 20, "shrank"},
+        {"grown", (40 << 20) + 4096, 40 << 20, "grew"},
+    };
+    for (const auto& c : cases) {
+        const QString path = Write(QStringLiteral("log.txt"), text);
+        CTextView view;
+        QSignalSpy done(&view, &CTextView::loadFinished);
+        QSignalSpy notes(&view, &CTextView::statusNote);
+        ASSERT_TRUE(view.BeginOpenDocument(path, EncodingDetect, true));
+        // The reader waits once its queue is full, which is long before
+        // 20 MiB: nothing past that point has been read yet.
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        if (c.newSize > f.size()) {
+            f.seek(f.size());
+            f.write(QByteArray(int(c.newSize - f.size()), 'x'));
+        } else {
+            f.resize(c.newSize);
+        }
+        f.close();
+        ASSERT_TRUE(Finish(view, done)) << c.name << ": " << view.fileError.toStdString();
+        EXPECT_EQ(view.TextLength(), c.loaded) << c.name;
+        EXPECT_TRUE(TextOf(view) == text.left(int(c.loaded))) << c.name;
+        bool said = false;
+        for (const auto& n : notes)
+            said = said || n.first().toString().contains(QLatin1String(c.note));
+        EXPECT_TRUE(said) << c.name;
+        EXPECT_FALSE(view.IsModified()) << c.name;
+    }
+}
+
+TEST_F(BlockLoad, PlainLoadsKeepNoStyleBytesAndFailuresAreReportedBeforeAnyText)
+{
+    const QString path = Write(QStringLiteral("plain.c"), Lines(3 << 20, "int x = 1; /* c */\n"));
+    CTextView view;
+    QSignalSpy done(&view, &CTextView::loadFinished);
+    ASSERT_TRUE(view.BeginOpenDocument(path, EncodingDetect, true));
+    ASSERT_TRUE(Finish(view, done));
+    EXPECT_EQ(view.Send(B::SCI_GETDOCUMENTOPTIONS) & B::SC_DOCUMENTOPTION_STYLES_NONE,
+              long(B::SC_DOCUMENTOPTION_STYLES_NONE));
+    EXPECT_FALSE(view.SyntaxHighlight());
+    EXPECT_LE(view.Send(B::SCI_GETLEXER), 1L);   // no lexer: container or null
+    // The text stays editable and saves back unchanged.
+    EXPECT_TRUE(view.SaveDocument(dir.filePath(QStringLiteral("out.c"))));
+    QFile out(dir.filePath(QStringLiteral("out.c")));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(out.readAll() == Lines(3 << 20, "int x = 1; /* c */\n"));
+
+    // Folders, missing files: false at once, with the reason.
+    for (const QString& bad : {dir.path(), dir.filePath(QStringLiteral("missing.txt"))}) {
+        CTextView v;
+        EXPECT_FALSE(v.BeginOpenDocument(bad, EncodingDetect, false)) << bad.toStdString();
+        EXPECT_FALSE(v.fileError.isEmpty());
+        EXPECT_FALSE(v.IsLoading());
+    }
+}
+
+} // namespace
