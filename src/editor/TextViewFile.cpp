@@ -72,31 +72,41 @@ std::string AnsiFileName(const QString& path)
     return std::string(name.constData(), static_cast<size_t>(name.size()));
 }
 
+// Opens a file for loading into the view. Folders, devices and pipes are
+// refused (reading a device or a pipe could block the interface forever), and
+// so are files beyond the load limit. Returns the size, or -1 with `error` set.
+qint64 OpenForLoad(QFile& file, QString& error)
+{
+    error.clear();
+    const QFileInfo info(file.fileName());
+    if (info.isDir()) {
+        error = SystemError(EISDIR);
+        return -1;
+    }
+    if (info.exists() && !info.isFile()) {
+        error = TranslatedUiString(2273, "Not a regular file");
+        return -1;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return -1;
+    }
+    const qint64 size = file.size();
+    if (size > kMaxLoadBytes) {
+        error = SystemError(EFBIG);
+        return -1;
+    }
+    return size;
+}
+
 } // namespace
 
 bool CTextView::LoadFileText(const QString& path, int requested, bool keepUndo)
 {
-    fileError.clear();
-    QFileInfo info(path);
-    if (info.isDir()) {
-        fileError = SystemError(EISDIR);
-        return false;
-    }
-    if (info.exists() && !info.isFile()) {
-        // Devices and pipes could block the user interface forever.
-        fileError = TranslatedUiString(2273, "Not a regular file");
-        return false;
-    }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fileError = file.errorString();
+    const qint64 fileSize = OpenForLoad(file, fileError);
+    if (fileSize < 0)
         return false;
-    }
-    const qint64 fileSize = file.size();
-    if (fileSize > kMaxLoadBytes) {
-        fileError = SystemError(EFBIG);
-        return false;
-    }
 
     // Small files get a small buffer, but never smaller than the detection
     // window (files such as those in /proc report a size of 0).
@@ -260,26 +270,10 @@ bool CTextView::BeginOpenDocument(const QString& path, int requested, bool plain
 {
     if (IsLoading())
         CancelLoad();
-    fileError.clear();
-    const QFileInfo info(path);
-    if (info.isDir()) {
-        fileError = SystemError(EISDIR);
-        return false;
-    }
-    if (info.exists() && !info.isFile()) {
-        fileError = QStringLiteral("Not a regular file");
-        return false;
-    }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fileError = file.errorString();
+    const qint64 fileSize = OpenForLoad(file, fileError);
+    if (fileSize < 0)
         return false;
-    }
-    const qint64 fileSize = file.size();
-    if (fileSize > kMaxLoadBytes) {
-        fileError = SystemError(EFBIG);
-        return false;
-    }
     // The head decides the encoding and the line-end form, as for a whole load.
     std::string head(filetext::kDetectBytes, '\0');
     const qint64 got = ReadBlock(file, &head[0], static_cast<qint64>(head.size()));

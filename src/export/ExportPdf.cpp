@@ -73,6 +73,50 @@ std::vector<int> IntList(const std::string& text, size_t count)
     return values;
 }
 
+// The objects of a PDF file being written: numbered in the order they are
+// written, each one's offset kept for the cross-reference table. Finish
+// ends the file with the shared resources, the page tree (one page per
+// content stream, numbered from firstPage on), the catalog and the trailer.
+struct PdfObjects {
+    explicit PdfObjects(Output& out) : out(out) {}
+
+    int Write(const std::string& content)
+    {
+        offsets.push_back(out.Offset());
+        const int number = next++;
+        out.Put(Fmt("%d 0 obj\n", number));
+        out.Put(content);
+        out.Put("endobj\n");
+        return number;
+    }
+
+    void Finish(const std::string& fontList, int firstPage, int pageCount, int pageWidth, int pageHeight)
+    {
+        const int resources = Write("<</ProcSet[/PDF/Text]\n/Font<<" + fontList + ">> >>\n");
+        const int kids = next;
+        for (int i = 0; i < pageCount; ++i)
+            Write(Fmt("<</Type/Page/Parent %d 0 R\n/MediaBox[ 0 0 %d %d]\n/Contents %d 0 R\n"
+                      "/Resources %d 0 R\n>>\n",
+                      kids + pageCount, pageWidth, pageHeight, firstPage + i, resources));
+        std::string pages = "<</Type/Pages/Kids[\n";
+        for (int i = 0; i < pageCount; ++i)
+            pages += Fmt("%d 0 R\n", kids + i);
+        pages += Fmt("]/Count %d\n>>\n", pageCount);
+        Write(pages);
+        const int catalog = Write(Fmt("<</Type/Catalog/Pages %d 0 R >>\n", kids + pageCount));
+        const qint64 xref = out.Offset();
+        out.Put(Fmt("xref\n0 %d\n0000000000 65535 f \n", int(offsets.size()) + 1));
+        for (qint64 offset : offsets)
+            out.Put(Fmt("%010lld 00000 n \n", static_cast<long long>(offset)));
+        out.Put(Fmt("trailer\n<< /Size %d /Root %d 0 R\n>>\nstartxref\n%lld\n%%%%EOF\n",
+                    int(offsets.size()) + 1, catalog, static_cast<long long>(xref)));
+    }
+
+    Output& out;
+    int next = 1;
+    std::vector<qint64> offsets;
+};
+
 class PdfWriter {
 public:
     PdfWriter(Output& out, const FontFamily& family, const PdfStyle* styles, int fontSize,
@@ -92,7 +136,7 @@ public:
         for (int i = 0; i < 4; ++i)
             WriteObject(Fmt("<</Type/Font/Subtype/Type1/Name/F%d/BaseFont/%s/Encoding/WinAnsiEncoding>>\n",
                             i + 1, family.names[i]));
-        firstPageObject = nextObject;
+        firstPageObject = objects.next;
     }
 
     void AddChar(char c, int style)
@@ -142,38 +186,13 @@ public:
     {
         if (pageOpen)
             EndPage();
-        const int resources = WriteObject("<</ProcSet[/PDF/Text]\n/Font<</F1 1 0 R/F2 2 0 R/F3 3 0 R/F4 4 0 R>> >>\n");
-        const int kids = nextObject;
-        for (int i = 0; i < pageCount; ++i)
-            WriteObject(Fmt("<</Type/Page/Parent %d 0 R\n/MediaBox[ 0 0 %d %d]\n/Contents %d 0 R\n"
-                            "/Resources %d 0 R\n>>\n",
-                            kids + pageCount, pageWidth, pageHeight, firstPageObject + i, resources));
-        std::string pages = "<</Type/Pages/Kids[\n";
-        for (int i = 0; i < pageCount; ++i)
-            pages += Fmt("%d 0 R\n", kids + i);
-        pages += Fmt("]/Count %d\n>>\n", pageCount);
-        WriteObject(pages);
-        const int catalog = WriteObject(Fmt("<</Type/Catalog/Pages %d 0 R >>\n", kids + pageCount));
-        const qint64 xref = out.Offset();
-        out.Put(Fmt("xref\n0 %d\n0000000000 65535 f \n", int(offsets.size()) + 1));
-        for (qint64 offset : offsets)
-            out.Put(Fmt("%010lld 00000 n \n", static_cast<long long>(offset)));
-        out.Put(Fmt("trailer\n<< /Size %d /Root %d 0 R\n>>\nstartxref\n%lld\n%%%%EOF\n",
-                    int(offsets.size()) + 1, catalog, static_cast<long long>(xref)));
+        objects.Finish("/F1 1 0 R/F2 2 0 R/F3 3 0 R/F4 4 0 R", firstPageObject, pageCount, pageWidth, pageHeight);
     }
 
     int Pages() const { return pageCount; }
 
 private:
-    int WriteObject(const std::string& content)
-    {
-        offsets.push_back(out.Offset());
-        const int number = nextObject++;
-        out.Put(Fmt("%d 0 obj\n", number));
-        out.Put(content);
-        out.Put("endobj\n");
-        return number;
-    }
+    int WriteObject(const std::string& content) { return objects.Write(content); }
 
     std::string StyleChange(int style, bool full) const
     {
@@ -249,9 +268,8 @@ private:
     bool styleChangePending = false;
     bool onlySpaces = true;
 
-    int nextObject = 1;
+    PdfObjects objects{out};
     int firstPageObject = 5;
-    std::vector<qint64> offsets;
 };
 
 // Page renderer for text shown in embedded fonts. Pages are laid out as by
@@ -275,7 +293,7 @@ public:
         pageWidth = std::max(pageWidth, left + int(leading) + right);
         pageHeight = std::max(pageHeight, int(leading) + top + bottom);
         out.Put("%PDF-1.3\n%\xC7\xEC\x8F\xA2\n");
-        firstPageObject = nextObject;
+        firstPageObject = objects.next;
     }
 
     void AddChar(uint32_t cp, int style)
@@ -359,39 +377,14 @@ public:
         std::string fontList;
         for (size_t i = 0; i < fontObjects.size(); ++i)
             fontList += Fmt("/F%d %d 0 R", int(i) + 1, fontObjects[i]);
-        const int resources = WriteObject("<</ProcSet[/PDF/Text]\n/Font<<" + fontList + ">> >>\n");
-        const int kids = nextObject;
-        for (int i = 0; i < pageCount; ++i)
-            WriteObject(Fmt("<</Type/Page/Parent %d 0 R\n/MediaBox[ 0 0 %d %d]\n/Contents %d 0 R\n"
-                            "/Resources %d 0 R\n>>\n",
-                            kids + pageCount, pageWidth, pageHeight, firstPageObject + i, resources));
-        std::string pages = "<</Type/Pages/Kids[\n";
-        for (int i = 0; i < pageCount; ++i)
-            pages += Fmt("%d 0 R\n", kids + i);
-        pages += Fmt("]/Count %d\n>>\n", pageCount);
-        WriteObject(pages);
-        const int catalog = WriteObject(Fmt("<</Type/Catalog/Pages %d 0 R >>\n", kids + pageCount));
-        const qint64 xref = out.Offset();
-        out.Put(Fmt("xref\n0 %d\n0000000000 65535 f \n", int(offsets.size()) + 1));
-        for (qint64 offset : offsets)
-            out.Put(Fmt("%010lld 00000 n \n", static_cast<long long>(offset)));
-        out.Put(Fmt("trailer\n<< /Size %d /Root %d 0 R\n>>\nstartxref\n%lld\n%%%%EOF\n",
-                    int(offsets.size()) + 1, catalog, static_cast<long long>(xref)));
+        objects.Finish(fontList, firstPageObject, pageCount, pageWidth, pageHeight);
     }
 
     // Some font could not be subset and went in without its program.
     bool Unembedded() const { return unembedded; }
 
 private:
-    int WriteObject(const std::string& content)
-    {
-        offsets.push_back(out.Offset());
-        const int number = nextObject++;
-        out.Put(Fmt("%d 0 obj\n", number));
-        out.Put(content);
-        out.Put("endobj\n");
-        return number;
-    }
+    int WriteObject(const std::string& content) { return objects.Write(content); }
 
     void StartPage()
     {
@@ -482,9 +475,8 @@ private:
     bool matrixMoved = false;  // a Tm placed a run inside the current line
     bool unembedded = false;
 
-    int nextObject = 1;
+    PdfObjects objects{out};
     int firstPageObject = 1;
-    std::vector<qint64> offsets;
 };
 
 // True when the text holds a character the standard fonts' windows-1252
