@@ -86,9 +86,13 @@ void ChangeTracker::CompareNow() { Request(false); }
 void ChangeTracker::TextChanged()
 {
     ++textVersion;
-    // Outside a work tree nothing is compared: typing costs nothing.
-    if (base && !Comparable(base->version.kind))
+    // Outside a work tree nothing is compared: typing costs nothing, and
+    // what was found stays current for any text.
+    if (base && !Comparable(base->version.kind)) {
+        if (!running)
+            comparedVersion = textVersion;
         return;
+    }
     debounce.start(view && view->TextLength() > kLargeText ? kLargePauseMs : kPauseMs);
 }
 
@@ -190,6 +194,9 @@ void ChangeTracker::Receive(std::shared_ptr<const BaseData> newBase, std::vector
     if (baseChanged)
         emit baseLoaded();
     if (!Comparable(base->version.kind)) {
+        // Nothing is compared outside a work tree, so changes made while
+        // the answer was on its way leave it current.
+        comparedVersion = textVersion;
         hunks.clear();
         lastHash = 0;
         SetUpMargin(false);

@@ -195,6 +195,7 @@ TEST(VcsModule, NoRepositoryUntrackedAndCrlf)
     p.doc->TextView()->SendStr(Sci::SCI_ADDTEXT, 3, "abc");
     QTest::qWait(400);
     EXPECT_EQ(p.tracker->Comparisons(), before);
+    EXPECT_TRUE(p.tracker->Fresh());   // typing outside a work tree leaves nothing to wait for
     EXPECT_EQ(p.doc->TextView()->Send(Sci::SCI_GETMARGINWIDTHN, kChangeMargin), 0);
     EXPECT_TRUE(module.BranchPart()->text().isEmpty());
 
