@@ -197,6 +197,7 @@ void ChangeTracker::Receive(std::shared_ptr<const BaseData> newBase, std::vector
         // Nothing is compared outside a work tree, so changes made while
         // the answer was on its way leave it current.
         comparedVersion = textVersion;
+        debounce.stop();
         hunks.clear();
         lastHash = 0;
         SetUpMargin(false);
