@@ -479,6 +479,33 @@ private:
     int firstPageObject = 1;
 };
 
+// Feeds styled text to a page renderer: a tab becomes spaces up to the next
+// tab stop, CR, LF and CRLF end the line, and every other character goes to
+// `put`, which may take the rest of a multi-byte sequence from the reader.
+template <class Writer, class Put>
+void FeedText(StyledReader& text, long tabSize, Writer& pdf, Put put)
+{
+    long column = 0;
+    for (; text.Has(); text.Next()) {
+        const int c = text.Byte();
+        const int t = text.Style();
+        if (c == '\t') {
+            const long k = tabSize - (column % tabSize);
+            for (long j = 0; j < k; ++j)
+                pdf.AddChar(' ', t);
+            column += k;
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && text.Byte(1) == '\n')
+                text.Next();
+            pdf.NextLine();
+            column = 0;
+        } else {
+            put(c, t);
+            ++column;
+        }
+    }
+}
+
 // True when the text holds a character the standard fonts' windows-1252
 // cannot show. Bytes that are not UTF-8 do not count: both renderers show
 // them as a replacement.
@@ -581,30 +608,14 @@ bool ExportPDF(const ExportSource& src, const QString& path, PdfExportReport* re
                          margins[0], margins[1], margins[2], margins[3]);
         pdf.StartDocument();
         StyledReader text(view, 0, length, heldAsUtf8 ? StyledReader::ValidUtf8 : StyledReader::FromAnsi);
-        long column = 0;
-        for (; text.Has(); text.Next()) {
-            const int c = text.Byte();
-            const int t = text.Style();
-            if (c == '\t') {
-                long k = tabSize - (column % tabSize);
-                for (long j = 0; j < k; ++j)
-                    pdf.AddChar(' ', t);
-                column += k;
-            } else if (c == '\r' || c == '\n') {
-                if (c == '\r' && text.Byte(1) == '\n')
-                    text.Next();
-                pdf.NextLine();
-                column = 0;
-            } else {
-                // The reader hands on well-formed UTF-8 only.
-                uint32_t cp = uint32_t(c);
-                const int used = c < 0x80 ? 1 : DecodeUtf8(c, [&](int k) { return text.Byte(size_t(k)); }, cp);
-                for (int k = 1; k < used; ++k)
-                    text.Next();
-                pdf.AddChar(used > 0 ? cp : 0xFFFD, t);
-                ++column;
-            }
-        }
+        FeedText(text, tabSize, pdf, [&](int c, int t) {
+            // The reader hands on well-formed UTF-8 only.
+            uint32_t cp = uint32_t(c);
+            const int used = c < 0x80 ? 1 : DecodeUtf8(c, [&](int k) { return text.Byte(size_t(k)); }, cp);
+            for (int k = 1; k < used; ++k)
+                text.Next();
+            pdf.AddChar(used > 0 ? cp : 0xFFFD, t);
+        });
         pdf.EndDocument();
         notes.fontsEmbedded = true;
         notes.uncovered = fonts->Uncovered();
@@ -624,25 +635,7 @@ bool ExportPDF(const ExportSource& src, const QString& path, PdfExportReport* re
         // Text goes out in WinAnsi; a component holding raw 8-bit text
         // (any code page but UTF-8) hands its bytes on unchanged.
         StyledReader text(view, 0, length, heldAsUtf8 ? StyledReader::ToWinAnsi : StyledReader::Raw);
-        long column = 0;
-        for (; text.Has(); text.Next()) {
-            const int c = text.Byte();
-            const int t = text.Style();
-            if (c == '\t') {
-                long k = tabSize - (column % tabSize);
-                for (long j = 0; j < k; ++j)
-                    pdf.AddChar(' ', t);
-                column += k;
-            } else if (c == '\r' || c == '\n') {
-                if (c == '\r' && text.Byte(1) == '\n')
-                    text.Next();
-                pdf.NextLine();
-                column = 0;
-            } else {
-                pdf.AddChar(char(c), t);
-                ++column;
-            }
-        }
+        FeedText(text, tabSize, pdf, [&](int c, int t) { pdf.AddChar(char(c), t); });
     }
     pdf.EndDocument();
     return out.Finish();
