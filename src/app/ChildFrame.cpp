@@ -182,7 +182,7 @@ void CChildFrame::CancelLoad()
         t->CancelLoad();
 }
 
-bool CChildFrame::LoadFile(int request)
+docio::IoResult CChildFrame::LoadFile(int request)
 {
     SetPath(filePath);
     signature = fileinfo::FileSignature(filePath);
@@ -193,7 +193,7 @@ bool CChildFrame::LoadFile(int request)
         // arrives in blocks. Above the highlighting limit it stays plain.
         const bool plain = size > (qint64(Settings().Get(setting::HighlightLimitMB)) << 20);
         if (!text->BeginOpenDocument(filePath, request, plain))
-            return FinishLoad(false);
+            return FinishLoad(docio::IoResult::Fail(text->fileError));
         if (!loadBar) {
             loadBar = new QWidget(this);
             loadBar->setObjectName(QStringLiteral("loadBar"));
@@ -219,7 +219,7 @@ bool CChildFrame::LoadFile(int request)
         loadProgress->setAccessibleName(loadLabel->text());
         loadBar->show();
         mainFrame->UpdateStatus();
-        return true;
+        return {};
     }
     return FinishLoad(docio::Load(view, filePath, request));
 }
@@ -234,7 +234,7 @@ void CChildFrame::OnBlockLoadFinished(bool ok)
         QMetaObject::invokeMethod(this, &CChildFrame::CloseWithoutAsking, Qt::QueuedConnection);
         return;
     }
-    FinishLoad(ok);
+    FinishLoad(ok ? docio::IoResult{} : docio::IoResult::Fail(t ? t->fileError : QString()));
     if (!ok && t)
         ui::Message(this, QMessageBox::Critical, FormatUi(LoadUiString(str::OpenFailure), {filePath, t->fileError}));
 }
@@ -247,7 +247,7 @@ bool CChildFrame::RefuseWhileLoading()
     return true;
 }
 
-bool CChildFrame::FinishLoad(bool ok)
+docio::IoResult CChildFrame::FinishLoad(const docio::IoResult& result)
 {
     fileReadOnly = fileinfo::IsReadOnly(filePath);
     readOnly = false;
@@ -258,9 +258,9 @@ bool CChildFrame::FinishLoad(bool ok)
         SetTabState(0);
     }
     mainFrame->UpdateStatus();
-    if (ok)
+    if (result.Ok())
         emit mainFrame->Events().documentLoaded(this);
-    return ok;
+    return result;
 }
 
 bool CChildFrame::Save()
@@ -270,11 +270,11 @@ bool CChildFrame::Save()
     if (IsUntitled())
         return SaveAs();
     emit mainFrame->Events().documentAboutToSave(this, filePath);
-    QString error;
-    bool ok = docio::Save(view, filePath, &error);
-    if (!ok && !error.isEmpty())
+    const docio::IoResult result = docio::Save(view, filePath);
+    const bool ok = result.Ok();
+    if (result.IsFailure())
         ui::Message(this, QMessageBox::Critical,
-                    FormatUi(LoadUiString(str::SaveFailure), {filePath, error}));
+                    FormatUi(LoadUiString(str::SaveFailure), {filePath, result.reason}));
     signature = fileinfo::FileSignature(filePath);
     // A failed save keeps a forced-modified document modified, so the text
     // that differs from the file is still offered for saving on close.
@@ -305,13 +305,13 @@ bool CChildFrame::SaveAs()
     if (path.isEmpty())
         return false;
     emit mainFrame->Events().documentAboutToSave(this, path);
-    QString error;
-    if (!docio::SaveAs(view, path, &error)) {
+    const docio::IoResult result = docio::SaveAs(view, path);
+    if (!result.Ok()) {
         // The document keeps its old name and stays modified; saying nothing
-        // here would let the caller close it as if it were saved. An empty
-        // reason: the user cancelled.
-        if (!error.isEmpty())
-            ui::Message(this, QMessageBox::Critical, FormatUi(LoadUiString(str::SaveFailure), {path, error}));
+        // here would let the caller close it as if it were saved. A
+        // cancelled save has nothing to report.
+        if (result.IsFailure())
+            ui::Message(this, QMessageBox::Critical, FormatUi(LoadUiString(str::SaveFailure), {path, result.reason}));
         return false;
     }
     signature = fileinfo::FileSignature(path);
@@ -352,13 +352,13 @@ void CChildFrame::Reload()
 
 bool CChildFrame::ReloadText()
 {
-    QString error;
-    if (docio::Reload(view, filePath, &error))
+    const docio::IoResult result = docio::Reload(view, filePath);
+    if (result.Ok())
         return true;
     if (!fileinfo::Exists(filePath) || fileinfo::IsDirectory(filePath))
         mainFrame->SetStatusText(FormatUi(LoadUiString(str::FileDoesNotExist), {filePath}));
     else
-        ui::Message(this, QMessageBox::Critical, FormatUi(LoadUiString(str::OpenFailure), {filePath, error}));
+        ui::Message(this, QMessageBox::Critical, FormatUi(LoadUiString(str::OpenFailure), {filePath, result.reason}));
     return false;
 }
 
@@ -474,8 +474,13 @@ void CChildFrame::ReplaceView(bool hex)
     delete old->Widget();
     ConnectView();
     forcedModified = false;
-    if (!IsUntitled())
-        LoadFile(EncodingDetect);
+    // The new view reads the file again; when it cannot, the user is told
+    // why instead of being shown an empty view as if it were the file.
+    if (!IsUntitled()) {
+        const docio::IoResult loaded = LoadFile(EncodingDetect);
+        if (loaded.IsFailure())
+            ui::Message(this, QMessageBox::Critical, FormatUi(LoadUiString(str::OpenFailure), {filePath, loaded.reason}));
+    }
     view->Widget()->show();
     view->Widget()->setFocus();
     emit viewReplaced(this);
@@ -496,23 +501,31 @@ void CChildFrame::RegisterCommands(CommandRegistry& registry, std::function<CChi
     };
     auto modified = [active] { CChildFrame* c = active(); return c && c->IsModified(); };
 
-    registry.Add(cmd::FileClose, with([](CChildFrame& c) { c.RequestClose(); })).EnabledIf(doc);
-    registry.Add(cmd::FileSave, with([](CChildFrame& c) { c.Save(); })).EnabledIf(modified);
-    registry.Add(cmd::FileSaveAs, with([](CChildFrame& c) { c.SaveAs(); })).EnabledIf(doc);
-    registry.Add(cmd::FileReload, with([](CChildFrame& c) { c.Reload(); })).EnabledIf(modified);
+    registry.Add(cmd::FileClose, with([](CChildFrame& c) { c.RequestClose(); })).EnabledIf(doc)
+        .Text("&Close").Help("Close the active document\nClose").Keys("Ctrl+W");
+    registry.Add(cmd::FileSave, with([](CChildFrame& c) { c.Save(); })).EnabledIf(modified)
+        .Text("&Save").Help("Save the active document\nSave").Keys("Ctrl+S").Icon("document-save");
+    registry.Add(cmd::FileSaveAs, with([](CChildFrame& c) { c.SaveAs(); })).EnabledIf(doc)
+        .Text("Save &As...").Help("Save the active document with a new name\nSave As");
+    registry.Add(cmd::FileReload, with([](CChildFrame& c) { c.Reload(); })).EnabledIf(modified)
+        .Text("&Reload from Disk").Help("Reload the active document from disk\nReload from Disk");
     registry.Add(cmd::CopyFileName, with([](CChildFrame& c) {
         c.CopyToClipboard(c.IsUntitled() ? QString() : c.TabName());
-    })).EnabledIf(doc);
+    })).EnabledIf(doc)
+        .Help("Copy the file name\nCopy File Name");
     registry.Add(cmd::CopyFilePath, with([](CChildFrame& c) {
         c.CopyToClipboard(c.IsUntitled() ? QString() : c.Folder());
-    })).EnabledIf(doc);
-    registry.Add(cmd::CopyFullFilePath, with([](CChildFrame& c) { c.CopyToClipboard(c.filePath); })).EnabledIf(doc);
+    })).EnabledIf(doc)
+        .Help("Copy the folder of the file\nCopy File Path");
+    registry.Add(cmd::CopyFullFilePath, with([](CChildFrame& c) { c.CopyToClipboard(c.filePath); })).EnabledIf(doc)
+        .Help("Copy the full path of the file\nCopy Full File Path");
     registry.Add(cmd::ReadOnly, with([](CChildFrame& c) {
         c.readOnly = !c.readOnly;
         docio::SetReadOnly(c.view, c.readOnly);
         c.SetTabState(c.readOnly ? 2 : (c.IsModified() ? 1 : 0));
     })).EnabledIf([active] { CChildFrame* c = active(); return c && !c->fileReadOnly; })
-        .CheckedIf([active] { CChildFrame* c = active(); return c && c->readOnly; });
+        .CheckedIf([active] { CChildFrame* c = active(); return c && c->readOnly; })
+        .Text("&Read Only").Help("Protect the document against changes\nRead Only").Checkable();
     registry.Add(cmd::ClearReadOnlyAttribute, with([](CChildFrame& c) {
         if (c.IsUntitled() || !fileinfo::ClearReadOnly(c.filePath))
             return;
@@ -520,19 +533,23 @@ void CChildFrame::RegisterCommands(CommandRegistry& registry, std::function<CChi
         c.readOnly = false;
         docio::SetReadOnly(c.view, false);
         c.SetTabState(c.IsModified() ? 1 : 0);
-    })).EnabledIf([active] { CChildFrame* c = active(); return c && c->fileReadOnly; });
+    })).EnabledIf([active] { CChildFrame* c = active(); return c && c->fileReadOnly; })
+        .Text("&Clear ReadOnly Attribute").Help("Make the file writable\nClear ReadOnly Attribute");
     registry.Add(cmd::OpenByDefaultApp, with([](CChildFrame& c) {
         if (!c.IsUntitled())
             QDesktopServices::openUrl(QUrl::fromLocalFile(c.filePath));
-    })).EnabledIf(doc);
+    })).EnabledIf(doc)
+        .Text("&Open by Default App").Help("Open the file with its default application\nOpen by Default App");
     registry.Add(cmd::OpenContainingFolder, with([](CChildFrame& c) {
         if (!c.IsUntitled())
             QDesktopServices::openUrl(QUrl::fromLocalFile(c.Folder()));
-    })).EnabledIf(doc);
+    })).EnabledIf(doc)
+        .Help("Open the folder that holds the file\nOpen Containing Folder");
     registry.Add(cmd::LanguageHex, with([](CChildFrame& c) {
         if (!c.isHex && c.ConfirmDiscard())
             c.ReplaceView(true);
-    })).EnabledIf(doc).CheckedIf([active] { CChildFrame* c = active(); return c && c->IsHex(); });
+    })).EnabledIf(doc).CheckedIf([active] { CChildFrame* c = active(); return c && c->IsHex(); })
+        .Text("&Hex").Help("Show the document in hexadecimal\nHex").Checkable();
     registry.AddRange(cmd::LanguageFirst, cmd::LanguageLast, [active](int id, bool) {
         CChildFrame* c = active();
         if (!c)
@@ -548,5 +565,6 @@ void CChildFrame::RegisterCommands(CommandRegistry& registry, std::function<CChi
         CChildFrame* c = active();
         CTextView* text = c ? c->TextView() : nullptr;
         return CommandState{c != nullptr, text && docio::LanguageIndex(text) == id - cmd::LanguageFirst};
-    });
+    })
+        .Checkable();
 }

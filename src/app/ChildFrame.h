@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include "app/DocumentIo.h"
 #include "host/DocumentWindow.h"
 
 class CMainFrame;
@@ -57,12 +58,12 @@ public:
     // Sets the path and refreshes title, tab text and tool tip.
     void SetPath(const QString& path);
     // Loads the file at the current path into the view with an encoding
-    // request (0-6). Returns the loader's result. A text file over
-    // kBlockLoadBytes is loaded in blocks: LoadFile returns true once the
+    // request (0-6). Done, or why it failed: the caller tells the user. A text file over
+    // kBlockLoadBytes is loaded in blocks: LoadFile returns Done once the
     // load has begun, a bar with its progress and Cancel shows above the
     // view, and documentLoaded fires when it is complete (a failure is then
     // reported here; Cancel closes the window).
-    bool LoadFile(int request);
+    docio::IoResult LoadFile(int request);
     static constexpr qint64 kBlockLoadBytes = 2 << 20;
     // Save (106): Save As for untitled documents; reports failures.
     bool Save() override;
@@ -118,7 +119,7 @@ private:
     bool ReloadText();
     // The rest of LoadFile once the text is in: read-only state, tab, status,
     // documentLoaded.
-    bool FinishLoad(bool ok);
+    docio::IoResult FinishLoad(const docio::IoResult& result);
     void OnBlockLoadFinished(bool ok);
     // Save, Save As and Reload wait for a load in blocks; true (and a note in
     // the status bar) while one runs.

@@ -80,34 +80,40 @@ bool AgreeOnEncoding(CTextView* view)
     return true;
 }
 
-bool TextWrite(CTextView* view, const QString& path, bool as, QString* error)
+// The reason a file operation on `path` failed: errno when it says
+// something, else what the file system shows.
+QString FailureReason(int err, const QString& path, bool writing)
 {
-    if (!AgreeOnEncoding(view)) {
-        // Cancelled by the user: not a failure to report.
-        if (error)
-            error->clear();
-        return false;
-    }
-    const bool ok = as ? view->SaveDocumentAs(path) : view->SaveDocument(path);
-    if (ok)
-        ReportLossySave(view);
-    else if (error)
-        *error = view->fileError.isEmpty() ? TranslatedUiString(2272, "Unknown error") : view->fileError;
-    return ok;
+    const QFileInfo fi(path);
+    if (fi.isDir())
+        return ErrnoText(EISDIR);
+    if (!writing && !fi.exists())
+        return ErrnoText(ENOENT);
+    if (err)
+        return ErrnoText(err);
+    if (fi.exists() && (writing ? !fi.isWritable() : !fi.isReadable()))
+        return ErrnoText(EACCES);
+    return ErrnoText(0);
 }
 
-bool HexWrite(CHexView* view, const QString& path, bool as, QString* error)
+docio::IoResult TextWrite(CTextView* view, const QString& path, bool as)
+{
+    if (!AgreeOnEncoding(view))
+        return docio::IoResult::Cancel();
+    const bool ok = as ? view->SaveDocumentAs(path) : view->SaveDocument(path);
+    if (!ok)
+        return docio::IoResult::Fail(view->fileError);
+    ReportLossySave(view);
+    return {};
+}
+
+docio::IoResult HexWrite(CHexView* view, const QString& path, bool as)
 {
     errno = 0;
     const bool ok = as ? view->SaveDocumentAs(path) : view->SaveDocument(path);
-    if (!ok && error) {
-        int err = errno;
-        QFileInfo fi(path);
-        if (!err && fi.exists() && !fi.isWritable())
-            err = EACCES;
-        *error = ErrnoText(err);
-    }
-    return ok;
+    if (!ok)
+        return docio::IoResult::Fail(FailureReason(errno, path, true));
+    return {};
 }
 
 } // namespace
@@ -121,59 +127,60 @@ CDocView* CreateView(bool hex, QWidget* parent)
     return new CTextView(parent);
 }
 
-bool Load(CDocView* view, const QString& path, int request)
+IoResult IoResult::Fail(const QString& why)
+{
+    return IoResult{Failed, why.isEmpty() ? ErrnoText(0) : why};
+}
+
+IoResult Load(CDocView* view, const QString& path, int request)
+{
+    if (CTextView* t = AsText(view)) {
+        if (t->OpenDocument(path, request == EncodingHex ? EncodingDetect : request))
+            return {};
+        return IoResult::Fail(t->fileError);
+    }
+    if (CHexView* h = AsHex(view)) {
+        errno = 0;
+        if (h->OpenDocument(path, EncodingHex))
+            return {};
+        return IoResult::Fail(FailureReason(errno, path, false));
+    }
+    return IoResult::Fail(QString());
+}
+
+IoResult Save(CDocView* view, const QString& path)
 {
     if (CTextView* t = AsText(view))
-        return t->OpenDocument(path, request == EncodingHex ? EncodingDetect : request);
+        return TextWrite(t, path, false);
     if (CHexView* h = AsHex(view))
-        return h->OpenDocument(path, EncodingHex);
-    return false;
+        return HexWrite(h, path, false);
+    return IoResult::Fail(QString());
 }
 
-QString LoadError(CDocView* view)
-{
-    CTextView* t = AsText(view);
-    return t && !t->fileError.isEmpty() ? t->fileError : TranslatedUiString(2272, "Unknown error");
-}
-
-bool Save(CDocView* view, const QString& path, QString* error)
+IoResult SaveAs(CDocView* view, const QString& path)
 {
     if (CTextView* t = AsText(view))
-        return TextWrite(t, path, false, error);
+        return TextWrite(t, path, true);
     if (CHexView* h = AsHex(view))
-        return HexWrite(h, path, false, error);
-    return false;
+        return HexWrite(h, path, true);
+    return IoResult::Fail(QString());
 }
 
-bool SaveAs(CDocView* view, const QString& path, QString* error)
-{
-    if (CTextView* t = AsText(view))
-        return TextWrite(t, path, true, error);
-    if (CHexView* h = AsHex(view))
-        return HexWrite(h, path, true, error);
-    return false;
-}
-
-bool Reload(CDocView* view, const QString& path, QString* error)
+IoResult Reload(CDocView* view, const QString& path)
 {
     CTextView* t = AsText(view);
     if (!t)
-        return false;
+        return IoResult::Fail(QString());
     if (!QFileInfo(path).isFile()) {
-        if (error)
-            *error = QFileInfo(path).isDir() ? ErrnoText(EISDIR)
-                : QFileInfo::exists(path) ? TranslatedUiString(2273, "Not a regular file") : ErrnoText(ENOENT);
-        return false;
+        return IoResult::Fail(QFileInfo(path).isDir() ? ErrnoText(EISDIR)
+                              : QFileInfo::exists(path) ? TranslatedUiString(2273, "Not a regular file") : ErrnoText(ENOENT));
     }
     // The view keeps its text when the file cannot be read; its error text
     // is cleared by every load and set by every failed one.
     t->ReloadDocument(path);
-    if (!t->fileError.isEmpty()) {
-        if (error)
-            *error = t->fileError;
-        return false;
-    }
-    return true;
+    if (!t->fileError.isEmpty())
+        return IoResult::Fail(t->fileError);
+    return {};
 }
 
 bool IsModified(CDocView* view)

@@ -11,25 +11,35 @@ class QWidget;
 
 namespace docio {
 
+// What became of a load or a save: done, failed with the system's reason
+// ("No such file or directory", "Permission denied", ...), or cancelled by
+// the user (nothing to report). The caller tells the user once, from this.
+struct IoResult {
+    enum Outcome { Done, Failed, Cancelled };
+    Outcome outcome = Done;
+    QString reason;   // set when Failed, never empty then
+
+    static IoResult Fail(const QString& why);
+    static IoResult Cancel() { return IoResult{Cancelled, QString()}; }
+    bool Ok() const { return outcome == Done; }
+    bool IsFailure() const { return outcome == Failed; }
+};
+
 // A new view of the given kind inside parent.
 CDocView* CreateView(bool hex, QWidget* parent);
 
 // Loads the file with the encoding request (0-6) into the view.
-bool Load(CDocView* view, const QString& path, int request);
-// The reason the last load failed, for the open-failure message.
-QString LoadError(CDocView* view);
-// Writes the view's document to path. On failure *error gets the reason;
-// it is empty when the user cancelled (an ANSI document holding characters
-// its code page cannot represent is saved only after the user agreed to
-// UTF-8).
-bool Save(CDocView* view, const QString& path, QString* error);
+IoResult Load(CDocView* view, const QString& path, int request);
+// Writes the view's document to path. Cancelled when the user declined (an
+// ANSI document holding characters its code page cannot represent is saved
+// only after the user agreed to UTF-8).
+IoResult Save(CDocView* view, const QString& path);
 // Writes under a new name (the text view re-applies the language for it).
-bool SaveAs(CDocView* view, const QString& path, QString* error);
-// Reads the file again (text views only; hex views are left as they are).
-// Reloads a text view from its file; false (with the reason in error) when
-// the view is not a text view or the file could not be read, in which case
-// the view keeps the text it had.
-bool Reload(CDocView* view, const QString& path, QString* error = nullptr);
+IoResult SaveAs(CDocView* view, const QString& path);
+// Reloads a text view from its file; Failed when the view is not a text
+// view or the file could not be read, in which case the view keeps the text
+// it had.
+IoResult Reload(CDocView* view, const QString& path);
 
 bool IsModified(CDocView* view);
 void SetReadOnly(CDocView* view, bool readOnly);

@@ -3,6 +3,9 @@
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
 
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <algorithm>
 #include <stdexcept>
@@ -55,6 +58,15 @@ QMenu* FrameHostImpl::Menu(HostMenu which) const
     case HostMenu::Help: return m.help;
     }
     return nullptr;
+}
+
+QList<QMenu*> FrameHostImpl::TopMenus() const
+{
+    QList<QMenu*> menus;
+    for (QAction* a : frame.menuBar()->actions())
+        if (a->menu())
+            menus.append(a->menu());
+    return menus;
 }
 
 const QVector<KeyBinding>& FrameHostImpl::KeyTable() const { return frame.KeyTable(); }

@@ -22,6 +22,7 @@ public:
     void SetStatusText(const QString& text) override;
     void AddStatusPart(QWidget* part) override;
     QMenu* Menu(HostMenu which) const override;
+    QList<QMenu*> TopMenus() const override;
     const QVector<KeyBinding>& KeyTable() const override;
     void SetKeyTable(const QVector<KeyBinding>& table) override;
     bool RunCommand(int id) override;

@@ -1,7 +1,6 @@
 #include "app/FrameIcons.h"
 
 #include "config/CommandIds.h"
-#include "config/CommandTable.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -113,11 +112,11 @@ const IconDef kIcons[] = {
 
 } // namespace
 
-QIcon CommandIcon(int id, const QStyle* style)
+QIcon CommandIcon(int id, const QString& themeName, const QStyle* style)
 {
-    // The command table names the theme icon.
-    if (const CommandInfo* info = FindCommandInfo(id); info && info->icon) {
-        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(info->icon));
+    // The command's registration names the theme icon.
+    if (!themeName.isEmpty()) {
+        const QIcon icon = QIcon::fromTheme(themeName);
         if (!icon.isNull())
             return icon;
     }

@@ -4,60 +4,69 @@
 #include "app/MainFrame.h"
 
 #include "config/AppSettings.h"
+#include "config/SettingKeys.h"
 
 #include <QDockWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <algorithm>
 
+namespace {
+
+// The layout keys of one pane group.
+struct GroupKeys {
+    const setting::IntSetting& size;
+    const setting::IntSetting& state;
+    const setting::IntSetting& active;
+};
+const GroupKeys kGroupKeys[2] = {
+    {setting::MainTabSize, setting::MainTabState, setting::MainTabActive},
+    {setting::FindTabSize, setting::FindTabState, setting::FindTabActive},
+};
+constexpr int kHiddenState = 5;
+
+} // namespace
+
 void CMainFrame::RestoreLayout()
 {
-    const QString ui = QStringLiteral("UISTATE");
-    const char* prefix[2] = {"Main", "Find"};
-    const int defaultSize[2] = {210, 120};
-    const int defaultState[2] = {0, 5};
-    const int defaultSide[2] = {0, 3};
+    // Every value is read through its declaration: a hand-edited file with a
+    // size, side or position out of range gets the declared default.
+    const AppSettings& s = Settings();
     for (int g = 0; g < 2; ++g) {
-        const QString p = QString::fromLatin1(prefix[g]);
-        int size = Settings().ReadInt(ui, p + "TabSize", -1);
-        if (size < 0) {
+        int size = s.Get(kGroupKeys[g].size);
+        if (g == 0 && !s.Has(kGroupKeys[g].size)) {
             // First run: wide enough for the whole tab labels and for every
             // pane's controls (the File pane's toolbar without an overflow),
             // in whatever language the texts are.
-            size = defaultSize[g];
-            if (g == 0) {
-                size = std::max(size, groupTabs[g]->tabBar()->sizeHint().width() + 8);
-                for (int i = 0; i < groupTabs[g]->count(); ++i)
-                    if (QWidget* pane = groupTabs[g]->widget(i))
-                        size = std::max(size, std::min(pane->sizeHint().width(), 420) + 8);
-            }
+            size = std::max(size, groupTabs[g]->tabBar()->sizeHint().width() + 8);
+            for (int i = 0; i < groupTabs[g]->count(); ++i)
+                if (QWidget* pane = groupTabs[g]->widget(i))
+                    size = std::max(size, std::min(pane->sizeHint().width(), 420) + 8);
         }
-        int state = Settings().ReadInt(ui, p + "TabState", defaultState[g]);
-        int active = Settings().ReadInt(ui, p + "TabActive", 0);
-        if (size == 0)
-            size = 170;
-        size = qMax(size, 28);
-        groupTabs[g]->setCurrentIndex(qBound(0, active, 2));
-        const int side = state >= 0 && state <= 3 ? state : defaultSide[g];
-        const Qt::DockWidgetArea areas[4] = {Qt::LeftDockWidgetArea, Qt::TopDockWidgetArea,
-                                             Qt::RightDockWidgetArea, Qt::BottomDockWidgetArea};
-        if (state != 5 && (state < 0 || state > 3)) {
-            groups[g]->show();   // an unknown side: shown where it is
+        const int state = s.Get(kGroupKeys[g].state);
+        groupTabs[g]->setCurrentIndex(s.Get(kGroupKeys[g].active));
+        if (state == 4) {
+            groups[g]->show();   // no side stored: shown where it is
             continue;
         }
+        // A hidden group is docked at its usual side: the main group at the
+        // left, the find group at the bottom.
+        const int side = state == kHiddenState ? (g == 0 ? 0 : 3) : state;
+        const Qt::DockWidgetArea areas[4] = {Qt::LeftDockWidgetArea, Qt::TopDockWidgetArea,
+                                             Qt::RightDockWidgetArea, Qt::BottomDockWidgetArea};
         addDockWidget(areas[side], groups[g]);
         lastGroupSize[g] = size;
         const bool horizontal = side == 0 || side == 2;
         resizeDocks({groups[g]}, {size}, horizontal ? Qt::Horizontal : Qt::Vertical);
-        groups[g]->setVisible(state != 5);
+        groups[g]->setVisible(state != kHiddenState);
     }
-    const int left = Settings().ReadInt(ui, QStringLiteral("left"), 0);
-    const int top = Settings().ReadInt(ui, QStringLiteral("top"), 0);
-    const int right = Settings().ReadInt(ui, QStringLiteral("right"), 0);
-    const int bottom = Settings().ReadInt(ui, QStringLiteral("bottom"), 0);
-    if (left || top || right || bottom)
-        setGeometry(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
-    if (Settings().ReadInt(ui, QStringLiteral("showCmd"), 1) == 3)
+    const QRect stored(QPoint(s.Get(setting::WindowLeft), s.Get(setting::WindowTop)),
+                       QPoint(s.Get(setting::WindowRight) - 1, s.Get(setting::WindowBottom) - 1));
+    // A rectangle with no area (nothing stored, or right left of left) is
+    // not a placement.
+    if (stored.width() > 0 && stored.height() > 0)
+        setGeometry(stored);
+    if (s.Get(setting::WindowShowCmd) == 3)
         showMaximized();
     else
         show();
@@ -67,23 +76,22 @@ void CMainFrame::RestoreLayout()
 
 void CMainFrame::SaveLayout()
 {
-    const QString ui = QStringLiteral("UISTATE");
-    const char* prefix[2] = {"Main", "Find"};
+    AppSettings& s = Settings();
+    SettingsBatch batch(s);
     for (int g = 0; g < 2; ++g) {
-        const QString p = QString::fromLatin1(prefix[g]);
         const Qt::DockWidgetArea area = dockWidgetArea(groups[g]);
         const int side = area == Qt::LeftDockWidgetArea ? 0 : area == Qt::TopDockWidgetArea ? 1
                        : area == Qt::RightDockWidgetArea ? 2 : 3;
-        Settings().WriteInt(ui, p + "TabSize", GroupSize(g));
-        Settings().WriteInt(ui, p + "TabState", groups[g]->isHidden() ? 5 : side);
-        Settings().WriteInt(ui, p + "TabActive", groupTabs[g]->currentIndex());
+        s.Set(kGroupKeys[g].size, GroupSize(g));
+        s.Set(kGroupKeys[g].state, groups[g]->isHidden() ? kHiddenState : side);
+        s.Set(kGroupKeys[g].active, groupTabs[g]->currentIndex());
     }
     const QRect r = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
-    Settings().WriteInt(ui, QStringLiteral("left"), r.left());
-    Settings().WriteInt(ui, QStringLiteral("top"), r.top());
-    Settings().WriteInt(ui, QStringLiteral("right"), r.right() + 1);
-    Settings().WriteInt(ui, QStringLiteral("bottom"), r.bottom() + 1);
-    Settings().WriteInt(ui, QStringLiteral("showCmd"), isMaximized() ? 3 : 1);
+    s.Set(setting::WindowLeft, r.left());
+    s.Set(setting::WindowTop, r.top());
+    s.Set(setting::WindowRight, r.right() + 1);
+    s.Set(setting::WindowBottom, r.bottom() + 1);
+    s.Set(setting::WindowShowCmd, isMaximized() ? 3 : 1);
 }
 
 

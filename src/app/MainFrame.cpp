@@ -3,7 +3,6 @@
 #include "config/AppSettings.h"
 #include "app/ChildFrame.h"
 #include "config/CommandIds.h"
-#include "config/CommandTable.h"
 #include "app/CommandLine.h"
 #include "app/DocumentIo.h"
 #include "app/FrameHostImpl.h"
@@ -134,6 +133,13 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     for (int state = 0; state < 3; ++state)
         tabIcons[state] = icons::TabStateIcon(state);
 
+    // The commands come first: the menus and the toolbar take their texts,
+    // help, check marks and icons from the registrations.
+    RegisterCommands();
+    // Modules attach after the menus exist; their registrations fill in the
+    // items they present.
+    registry.SetPresentationListener([this](int first, int last) { OnCommandPresented(first, last); });
+
     // Menus: one action per command id, shared by menus and toolbar.
     ActionFactory factory = [this](int id, const QString& text) { return MakeAction(id, text); };
     menuBar()->setObjectName(QStringLiteral("1"));
@@ -168,16 +174,13 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     BuildToolbar();
     BuildStatusBar();
     BuildPaneGroups();
-    RegisterCommands();
-    keyTable = DefaultKeyTable();
+    keyTable = DefaultKeyTable(registry);
     ApplyKeyTable();
 
     guiFont = QApplication::font();
     resultPaneFont = QFont(QStringLiteral("Monospace"), 9);
     resultPaneFont.setStyleHint(QFont::TypeWriter);
-    fontPreset = Settings().ReadInt(QStringLiteral("FONT"), QStringLiteral("CurSel"), 1);
-    if (fontPreset < 1 || fontPreset > 10)
-        fontPreset = 1;
+    fontPreset = Settings().Get(setting::FontCurSel);
     ApplyFontPreset(fontPreset);
 
     SetDocumentButtons(false);
@@ -209,18 +212,6 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     }
 }
 
-void CMainFrame::ApplyTabStripOptions()
-{
-    auto* docLayout = static_cast<QVBoxLayout*>(docArea->layout());
-    const bool atBottom = MaskBit(mask::TabsAtBottom);
-    tabBar->setShape(atBottom ? QTabBar::RoundedSouth : QTabBar::RoundedNorth);
-    docLayout->removeWidget(tabBar);
-    docLayout->insertWidget(atBottom ? 1 : 0, tabBar);
-    tabBar->setVisible(!MaskBit(mask::TabStripHidden));
-    tabBar->setMovable(!MaskBit(mask::NoTabDrag));
-    HideMdiControls();
-}
-
 CMainFrame::~CMainFrame()
 {
     // Documents still open (a frame deleted without closing) go first,
@@ -242,147 +233,6 @@ CMainFrame::~CMainFrame()
     mdiArea = nullptr;
 }
 
-QIcon CMainFrame::CommandIcon(int id) const
-{
-    return icons::CommandIcon(id, style());
-}
-
-QAction* CMainFrame::MakeAction(int id, const QString& text)
-{
-    if (QAction* a = actions.value(id))
-        return a;
-    auto* a = new QAction(text, this);
-    a->setObjectName(QString::number(id));
-    a->setData(id);
-    a->setStatusTip(CommandHelpText(id));
-    a->setShortcutContext(Qt::WidgetShortcut);   // keys run through the key table
-    if (const CommandInfo* info = FindCommandInfo(id))
-        a->setCheckable(info->checkable);
-    connect(a, &QAction::triggered, this, [this, id] { OnCommand(id, false); });
-    actions.insert(id, a);
-    return a;
-}
-
-void CMainFrame::BuildToolbar()
-{
-    toolBar = addToolBar(TranslatedUiString(2268, "Tool Bar"));
-    toolBar->setObjectName(QStringLiteral("toolBar"));
-    toolBar->setIconSize(QSize(16, 16));
-    toolBar->setMovable(false);
-    toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    const int layout[] = {cmd::FileNew, cmd::FileOpen, cmd::FileSave, cmd::FileSaveAll, 0, cmd::EditUndo, cmd::EditRedo, 0, cmd::EditCut, cmd::EditCopy, cmd::EditPaste, cmd::EditDelete, 0, cmd::SearchFind, cmd::SearchReplace, cmd::SearchFindInFiles, 0,
-                          cmd::SetFont, cmd::ViewZoomIn, cmd::ViewZoomOut, 0, cmd::ViewWordWrap, cmd::ViewLineEnds, 0, cmd::PaneFile, cmd::PaneTemplate, cmd::PaneSymbol, cmd::PaneCommand, cmd::PaneFind1, cmd::PaneFind2, 0, cmd::Options, cmd::ViewFullScreen, cmd::HelpContents};
-    for (int id : layout) {
-        if (!id) {
-            toolBar->addSeparator();
-            continue;
-        }
-        QAction* a = MakeAction(id, CommandToolTip(id));
-        a->setIcon(CommandIcon(id));
-        // In a menu the icon would take the place of the check mark (Word
-        // Wrap, Show End Of Line, the panes): there the state must be readable.
-        if (a->isCheckable())
-            a->setIconVisibleInMenu(false);
-        a->setToolTip(CommandToolTip(id));
-        if (id == cmd::SetFont) {
-            fontMenu = new QMenu(this);
-            fontMenu->setObjectName(QStringLiteral("fontPresets"));
-            connect(fontMenu, &QMenu::aboutToShow, this, [this] {
-                fontMenu->clear();
-                auto* group = new QActionGroup(fontMenu);
-                for (const auto& item : FontPresetItems()) {
-                    QAction* p = fontMenu->addAction(item.second);
-                    p->setData(cmd::FontPresetFirst + item.first - 1);
-                    p->setCheckable(true);
-                    p->setChecked(item.first == fontPreset);
-                    group->addAction(p);
-                    const int preset = item.first;
-                    connect(p, &QAction::triggered, this, [this, preset] {
-                        OnCommand(cmd::FontPresetFirst + preset - 1);
-                    });
-                }
-                fontMenu->addSeparator();
-                QAction* change = fontMenu->addAction(LoadUiString(str::ChangeFontColor));
-                change->setData(cmd::OptionsFontColor);
-                connect(change, &QAction::triggered, this, [this] { OnCommand(cmd::OptionsFontColor); });
-            });
-            fontButton = new QToolButton(toolBar);
-            fontButton->setDefaultAction(a);
-            fontButton->setMenu(fontMenu);
-            fontButton->setPopupMode(QToolButton::InstantPopup);
-            fontButton->setAutoRaise(true);
-            toolBar->addWidget(fontButton);
-            continue;
-        }
-        toolBar->addAction(a);
-    }
-}
-
-void CMainFrame::BuildStatusBar()
-{
-    QStatusBar* bar = statusBar();
-    bar->setSizeGripEnabled(true);
-    for (int i = 0; i < 5; ++i) {
-        parts[i] = new QLabel(bar);
-        parts[i]->setObjectName(QStringLiteral("statusPart%1").arg(i));
-    }
-    const QFontMetrics fm(bar->font());
-    const int pad = 8;
-    // The caret part is at least 180 pixels and grows with its text (the hex
-    // view's offsets of large files do not fit 180).
-    parts[1]->setMinimumWidth(180);
-    parts[2]->setFixedWidth(fm.horizontalAdvance(QStringLiteral("9'999'999 Bytes")) + pad);
-    parts[3]->setFixedWidth(fm.horizontalAdvance(QStringLiteral("Unicode BE BOM")) + pad);
-    parts[4]->setFixedWidth(std::max(fm.horizontalAdvance(TranslatedUiString(2263, "OVR")),
-                                      fm.horizontalAdvance(TranslatedUiString(2262, "INS"))) + 10 + pad);
-    parts[2]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    bar->addWidget(parts[0], 1);
-    for (int i = 1; i < 5; ++i)
-        bar->addPermanentWidget(parts[i]);
-}
-
-void CMainFrame::BuildPaneGroups()
-{
-    struct Pane { int command; int title; };
-    const Pane panes[2][3] = {
-        {{cmd::PaneFile, str::PaneFile}, {cmd::PaneTemplate, str::PaneTemplate}, {cmd::PaneSymbol, str::PaneSymbol}},
-        {{cmd::PaneCommand, str::PaneCommand}, {cmd::PaneFind1, str::PaneFind1}, {cmd::PaneFind2, str::PaneFind2}},
-    };
-    const char* names[2] = {"mainPaneGroup", "findPaneGroup"};
-    for (int g = 0; g < 2; ++g) {
-        groups[g] = new QDockWidget(this);
-        groups[g]->setObjectName(QString::fromLatin1(names[g]));
-        groups[g]->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
-                               QDockWidget::DockWidgetFloatable);
-        groupTabs[g] = new QTabWidget(groups[g]);
-        groupTabs[g]->setTabPosition(QTabWidget::South);
-        groupTabs[g]->setDocumentMode(true);
-        groupTabs[g]->setUsesScrollButtons(false);
-        groupTabs[g]->setElideMode(Qt::ElideRight);
-        groupTabs[g]->setIconSize(QSize(16, 16));
-        for (const Pane& p : panes[g]) {
-            auto* placeholder = new QWidget(groupTabs[g]);
-            placeholder->setObjectName(QStringLiteral("pane%1").arg(p.command));
-            groupTabs[g]->addTab(placeholder, CommandIcon(p.command), LoadUiString(p.title));
-        }
-        groups[g]->setWidget(groupTabs[g]);
-        connect(groupTabs[g], &QTabWidget::currentChanged, groups[g], [this, g](int index) {
-            groups[g]->setWindowTitle(groupTabs[g]->tabText(index));
-        });
-        groups[g]->setWindowTitle(groupTabs[g]->tabText(0));
-    }
-    addDockWidget(Qt::LeftDockWidgetArea, groups[0]);
-    addDockWidget(Qt::BottomDockWidgetArea, groups[1]);
-    resizeDocks({groups[0]}, {260}, Qt::Horizontal);
-    resizeDocks({groups[1]}, {170}, Qt::Vertical);
-    lastGroupSize[0] = 260;
-    lastGroupSize[1] = 170;
-    for (QDockWidget* group : groups)
-        group->installEventFilter(this);
-    groups[1]->hide();
-}
-
-// ===========================================================================
 // Key table
 
 void CMainFrame::SetKeyTable(const QVector<KeyBinding>& table)
@@ -426,107 +276,9 @@ void CMainFrame::ApplyKeyTable()
     }
 }
 
+=======
 // ===========================================================================
 // Documents
-
-QList<CChildFrame*> CMainFrame::Documents() const
-{
-    QList<CChildFrame*> list;
-    for (int i = 0; i < tabBar->count(); ++i)
-        if (auto* c = static_cast<CChildFrame*>(tabBar->tabData(i).value<void*>()))
-            list.append(c);
-    return list;
-}
-
-int CMainFrame::IndexOf(const CChildFrame* child) const
-{
-    for (int i = 0; i < tabBar->count(); ++i)
-        if (tabBar->tabData(i).value<void*>() == child)
-            return i;
-    return -1;
-}
-
-CChildFrame* CMainFrame::ActiveChild() const
-{
-    int index = tabBar->currentIndex();
-    return index < 0 ? nullptr : static_cast<CChildFrame*>(tabBar->tabData(index).value<void*>());
-}
-
-void CMainFrame::ActivateChild(CChildFrame* child)
-{
-    int index = IndexOf(child);
-    if (index < 0)
-        return;
-    if (tabBar->currentIndex() != index)
-        tabBar->setCurrentIndex(index);
-    else if (child != lastActive)
-        OnTabCurrentChanged(index);   // the first tab became current silently
-    else if (QMdiSubWindow* sub = child->SubWindow(); sub && mdiArea->currentSubWindow() != sub)
-        mdiArea->setActiveSubWindow(sub);
-}
-
-void CMainFrame::HideMdiControls()
-{
-    // The client puts a maximised document's system menu and its minimise,
-    // restore and close buttons into the menu bar; they show only with
-    // EditorMask bit 28 (the tab strip closes documents otherwise).
-    const bool show = MaskBit(mask::MdiButtonsInMenuBar);
-    for (Qt::Corner corner : {Qt::TopLeftCorner, Qt::TopRightCorner})
-        if (QWidget* w = menuBar()->cornerWidget(corner))
-            if (w->inherits("QMdi::ControlContainer") || w->inherits("QMdi::ControllerWidget") ||
-                w->inherits("QMdi::ControlLabel") || QByteArray(w->metaObject()->className()).startsWith("QMdi"))
-                w->setVisible(show);
-}
-
-void CMainFrame::OnSubWindowActivated(QMdiSubWindow* sub)
-{
-    QMetaObject::invokeMethod(this, &CMainFrame::HideMdiControls, Qt::QueuedConnection);
-    if (!sub)
-        return;   // the frame lost activation; the document stays current
-    if (auto* child = qobject_cast<CChildFrame*>(sub->widget())) {
-        int index = IndexOf(child);
-        if (index >= 0 && tabBar->currentIndex() != index)
-            tabBar->setCurrentIndex(index);
-    }
-}
-
-void CMainFrame::OnTabCurrentChanged(int index)
-{
-    CChildFrame* child = index < 0 ? nullptr : static_cast<CChildFrame*>(tabBar->tabData(index).value<void*>());
-    if (child) {
-        QMdiSubWindow* sub = child->SubWindow();
-        if (sub && mdiArea->currentSubWindow() != sub)
-            mdiArea->setActiveSubWindow(sub);
-        child->setFocus();
-    }
-    if (child != lastActive) {
-        // Both the window that loses activation and the one that gains it
-        // look for changes made by other programs.
-        if (lastActive)
-            QMetaObject::invokeMethod(lastActive.data(), &CChildFrame::CheckFile, Qt::QueuedConnection);
-        if (child)
-            QMetaObject::invokeMethod(child, &CChildFrame::CheckFile, Qt::QueuedConnection);
-        lastActive = child;
-    }
-    UpdateStatus();
-    UpdateToolbar();
-    emit activeDocumentChanged(child);
-    if (!startingUp)
-        emit events->activeDocumentChanged(child);
-}
-
-void CMainFrame::OnTabChanged(CChildFrame* child)
-{
-    int index = IndexOf(child);
-    if (index < 0)
-        return;
-    tabBar->setTabText(index, child->TabName());
-    tabBar->setTabToolTip(index, child->FilePath());
-    int state = child->TabState();
-    tabBar->setTabIcon(index, tabIcons[state >= 0 && state < 3 ? state : 0]);
-    if (QMdiSubWindow* sub = child->SubWindow())
-        sub->setWindowTitle(child->DisplayName());
-}
 
 CChildFrame* CMainFrame::CreateChild(const QString& path, bool hex)
 {
@@ -713,14 +465,15 @@ CChildFrame* CMainFrame::OpenFile(const QString& path, int request, bool addToRe
     }
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     CChildFrame* child = CreateChild(absolute, hex);
-    bool ok = child->LoadFile(hex ? EncodingHex : request);
+    const docio::IoResult loaded = child->LoadFile(hex ? EncodingHex : request);
+    const bool ok = loaded.Ok();
     if (ok && addToRecent)
         emit events->fileOpenedByUser(absolute);
     // The window stays (empty, under the file's name), but the user must
     // know that it does not show the file.
     if (!ok && !quiet)
         ui::Message(this, QMessageBox::Critical,
-                    FormatUi(LoadUiString(str::OpenFailure), {absolute, docio::LoadError(child->View())}));
+                    FormatUi(LoadUiString(str::OpenFailure), {absolute, loaded.reason}));
     // The document area may have brought the new window forward by itself.
     ActivateChild(before && IndexOf(before) >= 0 ? before : child);
     UpdateStatus();
@@ -915,99 +668,6 @@ void CMainFrame::OpenUrl(const QString& url)
     QDesktopServices::openUrl(QUrl(url));
 }
 
-void CMainFrame::ToggleHideTitle()
-{
-    titleHidden = !titleHidden;
-    setWindowFlag(Qt::FramelessWindowHint, titleHidden);
-    if (titleHidden)
-        showMaximized();
-    else
-        showNormal();
-    raise();
-    activateWindow();
-}
-
-void CMainFrame::ToggleFullScreen()
-{
-    // Full screen gives the whole screen to the document area and its tab
-    // strip; the bars and pane groups come back as they were.
-    QWidget* bars[5] = {menuBar(), toolBar, statusBar(), groups[0], groups[1]};
-    fullScreen = !fullScreen;
-    if (fullScreen) {
-        fullScreenRestore = geometry();
-        fullScreenWasMaximised = isMaximized();
-        for (int i = 0; i < 5; ++i) {
-            fullScreenBarVisible[i] = !bars[i]->isHidden();
-            bars[i]->hide();
-        }
-        showFullScreen();
-    } else {
-        for (int i = 0; i < 5; ++i)
-            if (fullScreenBarVisible[i])
-                bars[i]->show();
-        if (fullScreenWasMaximised) {
-            showMaximized();
-        } else {
-            showNormal();
-            if (fullScreenRestore.isValid())
-                setGeometry(fullScreenRestore);
-        }
-        fullScreenRestore = QRect();
-    }
-}
-
-void CMainFrame::SetTrayIcon(bool on)
-{
-    delete trayIcon;
-    trayIcon = nullptr;
-    if (!on)
-        return;
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        // Without a notification area the window is minimised as usual
-        // (hiding it would leave no way back); the user is told once.
-        static bool told = false;
-        if (!told) {
-            told = true;
-            SetStatusText(TranslatedUiString(2267, "This desktop has no notification area: minimising keeps the "
-                                                    "window in the task bar."));
-        }
-        return;
-    }
-    trayIcon = new QSystemTrayIcon(windowIcon().isNull() ? tabIcons[0] : windowIcon(), this);
-    trayIcon->setToolTip(LoadUiString(str::AppTitle));
-    if (!trayMenu) {
-        trayMenu = new QMenu(this);
-        trayMenu->setObjectName(QStringLiteral("10"));
-        QAction* restore = trayMenu->addAction(TranslatedUiString(2264, "&Restore"));
-        connect(restore, &QAction::triggered, this, [this] {
-            showNormal();
-            raise();
-            activateWindow();
-        });
-        QAction* check = trayMenu->addAction(TranslatedUiString(2265, "Check &Update"));
-        connect(check, &QAction::triggered, this, [] { CheckForUpdate(true, false); });
-        trayMenu->addSeparator();
-        QAction* exit = trayMenu->addAction(TranslatedUiString(2266, "E&xit"));
-        connect(exit, &QAction::triggered, this, [this] { OnCommand(cmd::FileExit); });
-    }
-    trayIcon->setContextMenu(trayMenu);
-    connect(trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger) {
-            if (isVisible() && !isMinimized()) {
-                hide();
-            } else {
-                showNormal();
-                raise();
-            }
-        } else if (reason == QSystemTrayIcon::DoubleClick) {
-            showNormal();
-            raise();
-            activateWindow();
-        }
-    });
-    trayIcon->show();
-}
-
 void CMainFrame::OnEscapeInDocument()
 {
     if (titleHidden)
@@ -1020,80 +680,6 @@ void CMainFrame::OnEscapeInDocument()
         child->setFocus();
 }
 
-bool CMainFrame::PaneGroupVisible(int group) const
-{
-    return groups[group] && !groups[group]->isHidden();
-}
-
-void CMainFrame::ShowPane(int paneCommand, bool fromKey)
-{
-    if (paneCommand < cmd::PaneFile || paneCommand > cmd::PaneFind2)
-        return;
-    const int g = paneCommand <= cmd::PaneSymbol ? 0 : 1;
-    const int tab = (paneCommand - cmd::PaneFile) % 3;
-    if (PaneGroupVisible(g)) {
-        if (groupTabs[g]->currentIndex() != tab)
-            groupTabs[g]->setCurrentIndex(tab);
-        else if (!fromKey)
-            groups[g]->hide();
-    } else {
-        ShowGroup(g);
-        groupTabs[g]->setCurrentIndex(tab);
-    }
-    if (PaneGroupVisible(g)) {
-        groups[g]->raise();
-        // Keys go where the user asked to look (the shell, a result list).
-        if (QWidget* pane = groupTabs[g]->currentWidget())
-            pane->setFocus(Qt::OtherFocusReason);
-    }
-}
-
-void CMainFrame::TogglePanel()
-{
-    if (panelsToggledOff) {
-        for (int g = 0; g < 2; ++g)
-            if (panelWasVisible[g])
-                ShowGroup(g);
-        panelsToggledOff = false;
-        panelWasVisible[0] = panelWasVisible[1] = false;
-        return;
-    }
-    if (!PaneGroupVisible(0) && !PaneGroupVisible(1))
-        return;
-    for (int g = 0; g < 2; ++g) {
-        panelWasVisible[g] = PaneGroupVisible(g);
-        groups[g]->hide();
-    }
-    panelsToggledOff = true;
-}
-
-void CMainFrame::SetPaneWidget(int paneCommand, QWidget* widget)
-{
-    if (paneCommand < cmd::PaneFile || paneCommand > cmd::PaneFind2 || !widget)
-        return;
-    const int g = paneCommand <= cmd::PaneSymbol ? 0 : 1;
-    const int tab = (paneCommand - cmd::PaneFile) % 3;
-    QTabWidget* tabs = groupTabs[g];
-    const int current = tabs->currentIndex();
-    QWidget* old = tabs->widget(tab);
-    const QString title = tabs->tabText(tab);
-    const QIcon icon = tabs->tabIcon(tab);
-    tabs->removeTab(tab);
-    tabs->insertTab(tab, widget, icon, title);
-    tabs->setCurrentIndex(current);
-    if (old && old != widget)
-        old->deleteLater();
-}
-
-QWidget* CMainFrame::PaneWidget(int paneCommand) const
-{
-    if (paneCommand < cmd::PaneFile || paneCommand > cmd::PaneFind2)
-        return nullptr;
-    const int g = paneCommand <= cmd::PaneSymbol ? 0 : 1;
-    return groupTabs[g]->widget((paneCommand - cmd::PaneFile) % 3);
-}
-
-// ===========================================================================
 // Menu and toolbar states
 
 void CMainFrame::UpdateMenu(QMenu* menu)
@@ -1273,6 +859,7 @@ void CMainFrame::SelectFontPreset(int preset)
     emit fontPresetChanged(presetFont);
 }
 
+=======
 // ===========================================================================
 // Start-up and shutdown
 
@@ -1353,43 +940,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void CMainFrame::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && trayIcon &&
-        MaskBit(mask::MinimiseToTray))
-        QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !isMinimized()) {
-        if (CChildFrame* child = ActiveChild())
-            QMetaObject::invokeMethod(child, &CChildFrame::CheckFile, Qt::QueuedConnection);
-    }
-    QMainWindow::changeEvent(event);
-}
-
 // ===========================================================================
 // Mouse and drops
-
-void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
-}
-
-void CMainFrame::dropEvent(QDropEvent* event)
-{
-    // Drops on the file pane's group belong to that pane.
-    if (PaneGroupVisible(0)) {
-        const QPoint global = mapToGlobal(event->position().toPoint());
-        const QRect groupRect(groups[0]->mapToGlobal(QPoint(0, 0)), groups[0]->size());
-        if (groupRect.contains(global))
-            return;
-    }
-    QStringList paths;
-    for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
-    event->acceptProposedAction();
-    OpenDroppedFiles(paths);
-}
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
@@ -1409,17 +961,3 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-QMenu* CMainFrame::createPopupMenu()
-{
-    // The bar context menu is shared; QMainWindow deletes what this returns,
-    // so hand out a fresh copy.
-    auto* menu = new QMenu(this);
-    for (QAction* a : barMenu->actions()) {
-        QAction* copy = menu->addAction(a->text());
-        const int id = a->data().toInt();
-        copy->setCheckable(true);
-        copy->setChecked(id == cmd::ViewMenuBar ? !menuBar()->isHidden() : !toolBar->isHidden());
-        connect(copy, &QAction::triggered, this, [this, id] { OnCommand(id); });
-    }
-    return menu;
-}

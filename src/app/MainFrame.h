@@ -1,7 +1,13 @@
 #pragma once
 // The program's one top-level window: menus, toolbar, status bar, the MDI
 // document area with its tab strip, the two pane groups, and command routing
-// frame -> active document window -> view.
+// through the registry. Its parts live in files by concern: MainFrame.cpp
+// (construction, opening and closing documents, start-up and shutdown),
+// FrameCommands.cpp (the commands it registers), FrameMenus.cpp (actions,
+// menus, toolbar, key table), FrameDocuments.cpp (MDI client and tab strip),
+// FramePanes.cpp (pane groups), FrameStatus.cpp (status bar),
+// FrameWindow.cpp (title, full screen, tray icon, font presets, drops) and
+// FrameLayout.cpp (the layout kept across restarts).
 #include <QFont>
 #include <QHash>
 #include <QIcon>
@@ -197,6 +203,10 @@ private:
     bool ClipboardCommandEnabled(int id) const;
     void TileDocuments(bool horizontal);
     QAction* MakeAction(int id, const QString& text);
+    // A registration gave or changed how commands first..last present
+    // themselves: their items and, while it is the built-in one, the key table.
+    void OnCommandPresented(int first, int last);
+    bool keyTableReplaced = false;
     void BuildToolbar();
     void BuildStatusBar();
     void BuildPaneGroups();

@@ -17,20 +17,20 @@
 
 // Feature modules, in the order they attach. A module's constructor takes
 // (FrameHost&, QObject* parent), registers its commands, fills its pane and
-// connects to the document events.
+// connects to the document events; the host lists it (FrameHost::Module).
 void CreateModules(FrameHost& host, QObject* owner)
 {
-    new SessionModule(host, owner);
-    new RecentFiles(host, owner);
-    new RecoveryModule(host, owner);
-    new FilePaneModule(host, owner);
-    new search::SearchModule(host, owner);
-    new SymbolsModule(host, owner);
-    new TemplatesModule(host, owner);
-    new ToolsModule(host, owner);
-    new lsp::LspModule(host, owner);
-    new vcs::VcsModule(host, owner);
-    new OptionsModule(host, owner);
-    new KeysModule(host, owner);
-    new UpdateModule(host, owner);
+    host.AddModule(new SessionModule(host, owner));
+    host.AddModule(new RecentFiles(host, owner));
+    host.AddModule(new RecoveryModule(host, owner));
+    host.AddModule(new FilePaneModule(host, owner));
+    host.AddModule(new search::SearchModule(host, owner));
+    host.AddModule(new SymbolsModule(host, owner));
+    host.AddModule(new TemplatesModule(host, owner));
+    host.AddModule(new ToolsModule(host, owner));
+    host.AddModule(new lsp::LspModule(host, owner));
+    host.AddModule(new vcs::VcsModule(host, owner));
+    host.AddModule(new OptionsModule(host, owner));
+    host.AddModule(new KeysModule(host, owner));
+    host.AddModule(new UpdateModule(host, owner));
 }

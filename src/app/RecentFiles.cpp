@@ -26,7 +26,8 @@ RecentFiles::RecentFiles(FrameHost& host, QObject* parent) : QObject(parent), ho
     });
     host.Commands().RegisterRange(
         cmd::RecentFirst, cmd::RecentLast, [this](int id, bool) { Open(id); },
-        [this](int id) { return CommandState{id - cmd::RecentFirst < entries.size(), false}; });
+        [this](int id) { return CommandState{id - cmd::RecentFirst < entries.size(), false}; })
+        .Text("Recent File");
     connect(&host.Events(), &DocumentEvents::fileOpenedByUser, this, &RecentFiles::Add);
     Read();
 }

@@ -191,7 +191,7 @@ RecoveryModule::~RecoveryModule()
 
 bool RecoveryModule::Enabled()
 {
-    return Settings().ReadInt(QStringLiteral("EDITOR"), QStringLiteral("RecoverUnsaved"), 1) != 0;
+    return Settings().Get(setting::RecoverUnsaved) != 0;
 }
 
 void RecoveryModule::Track(DocumentWindow* doc)

@@ -37,7 +37,8 @@ SessionModule::SessionModule(FrameHost& host, QObject* parent, const QString& au
                                                           nullptr, QFileDialog::ReadOnly);
         if (!path.isEmpty())
             Load(path);
-    });
+    })
+        .Text("&Load Session").Help("Open the documents of a saved session\nLoad Session");
     host.Commands().Register(cmd::SessionSave, [this, filter] {
         QFileDialog dialog(this->host.Window(), QString(), QString(), filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -45,7 +46,8 @@ SessionModule::SessionModule(FrameHost& host, QObject* parent, const QString& au
         dialog.selectFile(QStringLiteral("session.svs"));
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             Save(dialog.selectedFiles().first());
-    });
+    })
+        .Text("Sa&ve Session").Help("Save the list of open documents as a session\nSave Session");
     host.SetSessionPersistence(
         [this] {
             // The frame writes the session before it closes every window

@@ -70,6 +70,10 @@ inline constexpr IntSetting Find2Fore{"EDITOR", "Find2Fore", 0, 0, kColourMax};
 inline constexpr IntSetting Find2Back{"EDITOR", "Find2Back", 16777215, 0, kColourMax};
 // The 8-bit code page named by the settings; 0 or an unsupported one: the locale's.
 inline constexpr IntSetting CodePage{"EDITOR", "CodePage", 0, 0, 65535, IntSetting::ToDefault};
+// Follow .editorconfig files, and keep recovery copies of unsaved text
+// (any value but 0 is on).
+inline constexpr IntSetting EditorConfig{"EDITOR", "EditorConfig", 1, kIntMin, kIntMax};
+inline constexpr IntSetting RecoverUnsaved{"EDITOR", "RecoverUnsaved", 1, kIntMin, kIntMax};
 inline constexpr TextSetting DefaultScheme{"EDITOR", "DefaultScheme", ""};
 // Files over 50 MiB that look like text: 0 ask whether to open them as text,
 // 1 always as text, 2 always in the hex view (binary files always are).
@@ -84,6 +88,8 @@ inline constexpr TextSetting Mui{"EDITOR", "MUI", ""};
 inline constexpr IntSetting SearchMask{"SEARCH", "SearchMask", 0x0008, kIntMin, kIntMax};
 inline constexpr TextSetting FindText{"SEARCH", "FindText", "", 255};
 inline constexpr TextSetting ReplaceText{"SEARCH", "ReplaceText", "", 255};
+// Find in Files skips files larger than this many KiB (default 1 MiB).
+inline constexpr IntSetting FindInFilesMaxKiB{"SEARCH", "FindInFilesMaxKiB", 1024, 1, 2097151};
 
 // ---- UPDATE ---------------------------------------------------------------
 inline constexpr IntSetting LastUpdate{"UPDATE", "LastUpdate", 0, 0, kIntMax};
@@ -92,6 +98,23 @@ inline constexpr IntSetting UpdateInterval{"UPDATE", "UpdateInterval", 3, 1, 30}
 // ---- FONT -----------------------------------------------------------------
 inline constexpr IntSetting FontCurSel{"FONT", "CurSel", 1, 1, 10};
 constexpr int kFontPresets = 10;   // keys "1" to "10"
+
+// ---- UISTATE: the frame's layout -------------------------------------------
+// Pane groups: size across the dock, side (0 left, 1 top, 2 right, 3 bottom,
+// 4 wherever it is, 5 hidden) and active pane.
+inline constexpr IntSetting MainTabSize{"UISTATE", "MainTabSize", 210, 28, 16384};
+inline constexpr IntSetting FindTabSize{"UISTATE", "FindTabSize", 120, 28, 16384};
+inline constexpr IntSetting MainTabState{"UISTATE", "MainTabState", 0, 0, 5};
+inline constexpr IntSetting FindTabState{"UISTATE", "FindTabState", 5, 0, 5};
+inline constexpr IntSetting MainTabActive{"UISTATE", "MainTabActive", 0, 0, 2};
+inline constexpr IntSetting FindTabActive{"UISTATE", "FindTabActive", 0, 0, 2};
+// The window's normal rectangle (right and bottom exclusive); all 0: none
+// stored. Show state 3: maximised.
+inline constexpr IntSetting WindowLeft{"UISTATE", "left", 0, -32768, 32767};
+inline constexpr IntSetting WindowTop{"UISTATE", "top", 0, -32768, 32767};
+inline constexpr IntSetting WindowRight{"UISTATE", "right", 0, -32768, 32767};
+inline constexpr IntSetting WindowBottom{"UISTATE", "bottom", 0, -32768, 32767};
+inline constexpr IntSetting WindowShowCmd{"UISTATE", "showCmd", 1, 0, 11};
 
 // ---- USER -----------------------------------------------------------------
 inline constexpr TextSetting UserName{"USER", "USER", "YourName"};

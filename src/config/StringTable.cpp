@@ -1,13 +1,14 @@
 #include "config/StringTable.h"
-#include "config/CommandTable.h"
 #include <QHash>
+#include <QReadWriteLock>
 
 namespace {
 
 struct Entry { int id; const char* text; };
 
 // Messages and labels by number. The command strings ("status-bar
-// help\ntool tip", number = command id) come from the command table.
+// help\ntool tip", number = command id) are added by the commands'
+// registrations (SetBuiltInUiString).
 const Entry kStrings[] = {
     {1, "Scrivlet"},
     {1000, "File"},
@@ -111,9 +112,6 @@ const QHash<int, QString>& Table()
         QHash<int, QString> t;
         for (const Entry& e : kStrings)
             t.insert(e.id, QString::fromUtf8(e.text));
-        for (const CommandInfo& c : CommandInfos())
-            if (*c.help)
-                t.insert(c.first, QString::fromUtf8(c.help));
         return t;
     }();
     return table;
@@ -132,8 +130,33 @@ QString DonationAddress()
     return QStringLiteral("https://scrivlet.org/donate");
 }
 
+namespace {
+QReadWriteLock& AddedLock()
+{
+    static QReadWriteLock lock;
+    return lock;
+}
+QHash<int, QString>& Added()
+{
+    static QHash<int, QString> added;
+    return added;
+}
+} // namespace
+
+void SetBuiltInUiString(int id, const QString& text)
+{
+    QWriteLocker lock(&AddedLock());
+    Added().insert(id, text);
+}
+
 QString BuiltInUiString(int id)
 {
+    {
+        QReadLocker lock(&AddedLock());
+        auto it = Added().constFind(id);
+        if (it != Added().constEnd())
+            return *it;
+    }
     return Table().value(id);
 }
 

@@ -17,6 +17,11 @@ QString LoadUiString(int id);
 // The built-in text only, ignoring any translation.
 QString BuiltInUiString(int id);
 
+// Adds (or replaces) built-in string `id`. Commands give their help texts
+// this way when they are registered (the help of command `id` is string
+// `id`). Safe from any thread.
+void SetBuiltInUiString(int id, const QString& text);
+
 // Part before the line break (status-bar help for a command).
 QString CommandHelpText(int id);
 // Part after the line break (tool tip), at most 80 characters.

@@ -45,7 +45,7 @@ bool IsAscii(const CTextView& view)
 
 } // namespace
 
-bool Enabled() { return Settings().ReadInt(QStringLiteral("EDITOR"), QStringLiteral("EditorConfig"), 1) != 0; }
+bool Enabled() { return Settings().Get(setting::EditorConfig) != 0; }
 
 bool Read(const QString& path, EditorConfigSettings& out, QString* error)
 {

@@ -87,13 +87,22 @@ public:
     // The word for marks and searches: a single-line selection, or the word
     // around the caret; empty when none or 256 bytes or longer.
     QByteArray WordAtCaret() const;
-    // One row of the view's command table: the ids it covers, what it does
-    // and when it is enabled or checked (null: always enabled, never checked).
+    // One row of the view's command table: the ids it covers, what it does,
+    // when it is enabled or checked (null: always enabled, never checked)
+    // and how it presents itself. The frame registers each row with all of
+    // it (CommandRegistry::Builder).
     struct Command {
         int first, last;
         void (*run)(CTextView& view, int id);
         bool (*enabled)(const CTextView& view, int id);
         bool (*checked)(const CTextView& view, int id);
+        struct Look {
+            const char* text = "";   // menu text; "%1": the number within a range
+            const char* help = "";   // "status-bar help\ntool tip"
+            const char* keys = "";   // default keys, "; " between them
+            const char* icon = "";   // icon-theme name
+            bool checkable = false;
+        } look;
     };
     // Every command the text view carries out (TextViewCommands.cpp).
     static const std::vector<Command>& Commands();

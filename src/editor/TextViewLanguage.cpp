@@ -207,8 +207,8 @@ void SendOptionalColour(CTextView* view, unsigned int msg, const std::string& va
 std::string CTextView::DefaultStyleString()
 {
     std::string value;
-    const int current = Settings().ReadInt("FONT", "CurSel", 1);
-    value = Settings().ReadString("FONT", QString::number(current)).toStdString();
+    const int current = Settings().Get(setting::FontCurSel);
+    value = Settings().ReadString(QString::fromLatin1(setting::FontSection), QString::number(current)).toStdString();
     return value.empty() ? std::string(kDefaultStyle) : value;
 }
 

@@ -376,14 +376,12 @@ CFileDocker::CFileDocker(FrameHost& host, QWidget* parent)
 
     // ---- stored state -------------------------------------------------------
     AppSettings& s = Settings();
-    viewMode = s.ReadInt(kUser, QStringLiteral("ViewMode"), ModeList);
-    if (viewMode < ModeIcons || viewMode > ModeDetails)
-        viewMode = ModeList;
-    viewFlags = s.ReadInt(kUser, QStringLiteral("ViewFlags"), 4);
+    viewMode = s.Get(setting::FilePaneViewMode);
+    viewFlags = s.Get(setting::FilePaneViewFlags);
     hiddenAction->setChecked(viewFlags & kFlagShowHidden);
     ApplyViewMode();
     RefreshFilters();
-    SetFilterText(s.ReadString(kUser, QStringLiteral("Filter"), QStringLiteral("*.*")));
+    SetFilterText(s.Get(setting::FilePaneFilter));
     QString stored = favorites::ReadLong(kUser, QStringLiteral("path"));
     if (stored.isEmpty() || stored == QLatin1String(filepane::kDocumentsFolderText) || !stored.startsWith('/'))
         stored = HomeFolder();
@@ -467,9 +465,9 @@ void CFileDocker::SaveState()
     if (folder == HomeFolder())
         folder = QString::fromLatin1(filepane::kDocumentsFolderText);
     s.WriteString(kUser, QStringLiteral("path"), folder);
-    s.WriteString(kUser, QStringLiteral("Filter"), FilterText());
-    s.WriteInt(kUser, QStringLiteral("ViewMode"), viewMode);
-    s.WriteInt(kUser, QStringLiteral("ViewFlags"), viewFlags);
+    s.Set(setting::FilePaneFilter, FilterText());
+    s.Set(setting::FilePaneViewMode, viewMode);
+    s.Set(setting::FilePaneViewFlags, viewFlags);
 }
 
 // ---------------------------------------------------------------------------

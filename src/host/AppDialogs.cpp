@@ -210,9 +210,9 @@ OpenDialogResult OpenFilesDialog(QWidget* parent, const QString& startFolder, co
     combo->setObjectName("encodingList");
     for (const EncodingChoice& c : OpenEncodingChoices())
         combo->addItem(c.request == 5 ? TranslatedUiString(2286, c.text) : QString::fromLatin1(c.text), c.request);
-    int stored = Settings().ReadInt("USER", "EncodeTypeIndex", 0);
-    if (stored < 0 || stored >= combo->count())
-        stored = 0;
+    int stored = Settings().Get(setting::EncodeTypeIndex);
+    if (stored >= combo->count())
+        stored = setting::EncodeTypeIndex.def;
     combo->setCurrentIndex(stored);
     if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout())) {
         int row = grid->rowCount();
@@ -226,7 +226,7 @@ OpenDialogResult OpenFilesDialog(QWidget* parent, const QString& startFolder, co
     result.ok = true;
     result.files = dlg.selectedFiles();
     result.request = combo->currentData().toInt();
-    Settings().WriteInt("USER", "EncodeTypeIndex", combo->currentIndex());
+    Settings().Set(setting::EncodeTypeIndex, combo->currentIndex());
     return result;
 }
 

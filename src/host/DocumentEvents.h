@@ -83,4 +83,8 @@ signals:
     // write what must survive now (session, recovery copies, pane state);
     // aboutToQuit does not follow.
     void sessionEnding();
+
+    // The external tools' list was rewritten: the Tool menu's tool items and
+    // the tools' shortcuts may have changed. Emitted by the tools module.
+    void toolsChanged();
 };

@@ -8,6 +8,7 @@
 // Everything here is called on the interface thread.
 #include <QFont>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -67,6 +68,17 @@ public:
         part->hide();
     }
     virtual QMenu* Menu(HostMenu which) const = 0;
+    // The main menu's top-level menus in menu-bar order (by default the
+    // nine of HostMenu, Recent apart).
+    virtual QList<QMenu*> TopMenus() const
+    {
+        QList<QMenu*> menus;
+        for (HostMenu m : {HostMenu::File, HostMenu::Edit, HostMenu::View, HostMenu::Search, HostMenu::Document,
+                           HostMenu::Tool, HostMenu::Language, HostMenu::Window, HostMenu::Help})
+            if (QMenu* menu = Menu(m))
+                menus.append(menu);
+        return menus;
+    }
     // The shortcut table in use, and its replacement (menus show the keys).
     virtual const QVector<KeyBinding>& KeyTable() const = 0;
     virtual void SetKeyTable(const QVector<KeyBinding>& table) = 0;
@@ -93,4 +105,23 @@ public:
     using OptionPageFactory = std::function<OptionPage*(QWidget* parent)>;
     virtual void AddOptionPage(int order, OptionPageFactory factory) = 0;
     virtual QList<QPair<int, OptionPageFactory>> OptionPages() const = 0;
+
+    // ---- other modules --------------------------------------------------------
+    // The modules attached to this host (CreateModules lists each one), for
+    // a module that uses another's service through its public interface
+    // (the Key page stores the tools' shortcuts with the tools module).
+    // Never a way into another module's widgets.
+    void AddModule(QObject* module) { modules.append(module); }
+    // The attached module of type T (a QObject class); null when none.
+    template <class T>
+    T* Module() const
+    {
+        for (const QPointer<QObject>& m : modules)
+            if (T* found = qobject_cast<T*>(m.data()))
+                return found;
+        return nullptr;
+    }
+
+private:
+    QList<QPointer<QObject>> modules;
 };

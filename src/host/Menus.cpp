@@ -1,6 +1,6 @@
 #include "host/Menus.h"
 #include "config/CommandIds.h"
-#include "config/CommandTable.h"
+#include "host/CommandRegistry.h"
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -9,23 +9,19 @@ namespace {
 
 struct Builder {
     const ActionFactory& action;
-    // Main-menu items show the command table's text.
-    void Item(QMenu* m, int id) { m->addAction(action(id, CommandMenuText(id))); }
+    // Main-menu items show the command's registered text.
+    void Item(QMenu* m, int id) { m->addAction(action(id, QString())); }
     // The tab and bar menus name some commands differently.
     void Item(QMenu* m, int id, const char* text) { m->addAction(action(id, QString::fromUtf8(text))); }
 };
 
 } // namespace
 
-const QVector<KeyBinding>& DefaultKeyTable()
+QVector<KeyBinding> DefaultKeyTable(const CommandRegistry& registry)
 {
-    static const QVector<KeyBinding> table = [] {
-        QVector<KeyBinding> t;
-        for (const CommandInfo& c : CommandInfos())
-            for (const QString& key : QString::fromLatin1(c.keys).split(QStringLiteral("; "), Qt::SkipEmptyParts))
-                t.append({c.first, QKeySequence(key)});
-        return t;
-    }();
+    QVector<KeyBinding> table;
+    for (const CommandRegistry::DefaultKey& k : registry.DefaultKeys())
+        table.append({k.command, QKeySequence(k.key, QKeySequence::PortableText)});
     return table;
 }
 

@@ -18,15 +18,18 @@ struct KeyBinding {
     QKeySequence key;
 };
 
-// The built-in shortcuts in table order. When a command has several, the
-// menu shows the last one.
-const QVector<KeyBinding>& DefaultKeyTable();
+class CommandRegistry;
+
+// The built-in shortcuts, the registrations' default keys in id order. When
+// a command has several, the menu shows the last one.
+QVector<KeyBinding> DefaultKeyTable(const CommandRegistry& registry);
 
 // Text of a key as the menus and the key page show it ("Ctrl+Shift+F3").
 QString KeyText(const QKeySequence& key);
 
 // Returns the frame's action for a command id, creating it with `text` on
-// first use.
+// first use. Main-menu items pass an empty text: the action takes the
+// command's registered menu text.
 using ActionFactory = std::function<QAction*(int id, const QString& text)>;
 
 struct MainMenus {

@@ -311,26 +311,37 @@ void LspModule::Init()
     // Commands: Search menu (navigation) and Tool menu (edits).
     CommandRegistry& reg = host.Commands();
     auto hasServer = [this] { return Active() != nullptr; };
-    reg.Add(cmd::GoToDefinition, [this] { GoToDefinition(false); }).EnabledIf(hasServer);
-    reg.Add(cmd::GoToDeclaration, [this] { GoToDefinition(true); }).EnabledIf(hasServer);
-    reg.Add(cmd::FindReferences, [this] { FindReferences(); }).EnabledIf(hasServer);
-    reg.Add(cmd::ShowHover, [this] { ShowHover(); }).EnabledIf(hasServer);
-    reg.Add(cmd::CompleteFromServer, [this] { Complete(); }).EnabledIf(hasServer);
-    reg.Add(cmd::NextProblem, [this] { GoToProblem(true); }).EnabledIf(hasServer);
-    reg.Add(cmd::PreviousProblem, [this] { GoToProblem(false); }).EnabledIf(hasServer);
-    reg.Add(cmd::ShowProblems, [this] { pane->ShowProblems(); });
+    reg.Add(cmd::GoToDefinition, [this] { GoToDefinition(false); }).EnabledIf(hasServer)
+        .Text("Go to &Definition").Help("Go to the definition of the symbol at the caret\nGo to Definition").Keys("Alt+F12");
+    reg.Add(cmd::GoToDeclaration, [this] { GoToDefinition(true); }).EnabledIf(hasServer)
+        .Text("Go to De&claration").Help("Go to the declaration of the symbol at the caret\nGo to Declaration").Keys("Alt+Shift+F12");
+    reg.Add(cmd::FindReferences, [this] { FindReferences(); }).EnabledIf(hasServer)
+        .Text("Find &References").Help("List every use of the symbol at the caret\nFind References").Keys("Shift+F12");
+    reg.Add(cmd::ShowHover, [this] { ShowHover(); }).EnabledIf(hasServer)
+        .Text("Show Symbol &Information").Help("Show the type and documentation of the symbol at the caret\nShow Symbol Information").Keys("Ctrl+K");
+    reg.Add(cmd::CompleteFromServer, [this] { Complete(); }).EnabledIf(hasServer)
+        .Text("Complete from &Language Server").Help("Complete the word at the caret with the language server's suggestions\nComplete from Language Server").Keys("Ctrl+Space");
+    reg.Add(cmd::NextProblem, [this] { GoToProblem(true); }).EnabledIf(hasServer)
+        .Text("&Next Problem").Help("Go to the next problem the language server reported\nNext Problem").Keys("F7");
+    reg.Add(cmd::PreviousProblem, [this] { GoToProblem(false); }).EnabledIf(hasServer)
+        .Text("&Previous Problem").Help("Go to the previous problem the language server reported\nPrevious Problem").Keys("Shift+F7");
+    reg.Add(cmd::ShowProblems, [this] { pane->ShowProblems(); })
+        .Text("Pro&blems").Help("Show the problems the language servers reported\nProblems");
     reg.Add(cmd::RenameSymbol, [this] { RenameAtCaret(); }).EnabledIf([this] {
         DocEntry* d = Active();
         return d && d->view && !d->view->IsReadOnly();
-    });
+    })
+        .Text("&Rename Symbol...").Help("Rename the symbol at the caret everywhere it is used\nRename Symbol").Keys("Ctrl+Shift+R");
     reg.Add(cmd::FormatDocument, [this] { Format(false); }).EnabledIf([this] {
         DocEntry* d = Active();
         return d && d->view && !d->view->IsReadOnly();
-    });
+    })
+        .Text("&Format Document").Help("Format the document with the language server\nFormat Document").Keys("Ctrl+Shift+I");
     reg.Add(cmd::FormatSelection, [this] { Format(true); }).EnabledIf([this] {
         DocEntry* d = Active();
         return d && d->view && !d->view->IsReadOnly() && d->view->HasSelection();
-    });
+    })
+        .Text("Format &Selection").Help("Format the selected lines with the language server\nFormat Selection");
     auto addItems = [this](QMenu* menu, std::initializer_list<std::pair<int, int>> items) {
         if (!menu)
             return;

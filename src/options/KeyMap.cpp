@@ -180,10 +180,10 @@ QString AccelText(uint8_t flags, uint16_t vk)
     return text + QKeySequence(k).toString(QKeySequence::PortableText);
 }
 
-QVector<Accel> BuiltInTable()
+QVector<Accel> BuiltInTable(const QVector<KeyBinding>& defaults)
 {
     QVector<Accel> table;
-    for (const KeyBinding& b : DefaultKeyTable()) {
+    for (const KeyBinding& b : defaults) {
         Accel a;
         if (FromSequence(b.key, b.command, &a))
             table.append(a);
@@ -260,11 +260,12 @@ QString KeyMapPath()
     return paths::ProgramDir() + QStringLiteral("/keymap.key");
 }
 
-QVector<Accel> LoadTable(const QString& path, const QVector<Accel>& toolShortcuts)
+QVector<Accel> LoadTable(const QString& path, const QVector<KeyBinding>& defaults,
+                         const QVector<Accel>& toolShortcuts)
 {
     QVector<Accel> table;
     if (!ReadKeyMapFile(path, &table))
-        table = BuiltInTable();
+        table = BuiltInTable(defaults);
     table.append(toolShortcuts.mid(0, kMaxToolShortcuts));
     return table;
 }

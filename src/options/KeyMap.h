@@ -80,8 +80,9 @@ QString AccelText(uint8_t flags, uint16_t vk);
 
 // ---- tables and the file -----------------------------------------------------
 
-// The built-in table (the frame's default key table) in table order.
-QVector<Accel> BuiltInTable();
+// The built-in table: `defaults` (the registered commands' default keys,
+// DefaultKeyTable) in table order, keys that have no entry code left out.
+QVector<Accel> BuiltInTable(const QVector<KeyBinding>& defaults);
 
 // Parses the bytes of a keymap.key file; false (and `out` untouched) when
 // they are not a valid file.
@@ -102,7 +103,8 @@ QString KeyMapPath();
 
 // The table in force: the file's entries when it is valid, else the
 // built-in ones, followed by at most kMaxToolShortcuts tool shortcuts.
-QVector<Accel> LoadTable(const QString& path, const QVector<Accel>& toolShortcuts);
+QVector<Accel> LoadTable(const QString& path, const QVector<KeyBinding>& defaults,
+                         const QVector<Accel>& toolShortcuts);
 
 // The frame's key bindings for a table. When several entries share a key,
 // the first one keeps it (a key runs one command). The Return key also binds

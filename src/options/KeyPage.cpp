@@ -13,7 +13,7 @@
 
 #include "host/AppDialogs.h"
 #include "config/CommandIds.h"
-#include "config/CommandTable.h"
+#include "host/FrameHost.h"
 #include "config/StringTable.h"
 #include "options/KeysModule.h"
 
@@ -24,11 +24,13 @@ constexpr int kCommandRole = Qt::UserRole;
 // Commands the page offers: the menus' commands apart from the language
 // list, the recent files and the Window menu's document list, whose items
 // change with the configuration and the session.
-bool Offered(int id)
+bool Offered(const CommandRegistry& commands, int id)
 {
-    const CommandInfo* info = FindCommandInfo(id);
-    return info && info->first != cmd::LanguageFirst && info->first != cmd::RecentFirst &&
-           info->first != cmd::WindowDocFirst && info->first != cmd::FontPresetFirst;
+    if (!commands.IsRegistered(id))
+        return false;
+    const int first = commands.Range(id).first;
+    return first != cmd::LanguageFirst && first != cmd::RecentFirst && first != cmd::WindowDocFirst &&
+           first != cmd::FontPresetFirst;
 }
 
 QString UpToTab(const QString& text)
@@ -205,7 +207,7 @@ void CKeyPage::AddMenu(QTreeWidgetItem* parentItem, QMenu* menu)
         }
         bool isInt = false;
         const int id = a->data().toInt(&isInt);
-        if (text.isEmpty() || !isInt || !Offered(id))
+        if (text.isEmpty() || !isInt || !Offered(module.Host().Commands(), id))
             continue;
         auto* item = new QTreeWidgetItem(parentItem, {WithoutMnemonic(text)});
         item->setData(0, kCommandRole, id);

@@ -1,7 +1,6 @@
 #include "options/KeysModule.h"
 
 #include <QAction>
-#include <QActionEvent>
 #include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
@@ -9,7 +8,6 @@
 
 #include "host/FrameHost.h"
 #include "config/CommandIds.h"
-#include "config/CommandTable.h"
 #include "options/KeyPage.h"
 #include "options/OptionsModule.h"
 #include "tools/ToolsModule.h"
@@ -18,23 +16,21 @@ namespace {
 
 bool IsToolCommand(int command) { return command >= cmd::ToolFirst && command <= cmd::ToolLast; }
 
-// The tools module made beside this one (same parent), looked up when
-// needed so the order of creation does not matter.
-ToolShortcutAccess ToolsOf(QObject* parent)
+// The tools module attached to the same host, looked up when needed so the
+// order of attachment does not matter.
+ToolShortcutAccess ToolsOf(FrameHost& host)
 {
-    auto find = [parent]() -> ToolsModule* {
-        return parent ? parent->findChild<ToolsModule*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-    };
+    FrameHost* h = &host;
     ToolShortcutAccess access;
-    access.read = [find] {
+    access.read = [h] {
         QVector<keymap::Accel> out;
-        if (ToolsModule* tools = find())
+        if (ToolsModule* tools = h->Module<ToolsModule>())
             for (const ToolAccel& t : tools->ToolShortcuts())
                 out.append({t.flags, t.key, t.command});
         return out;
     };
-    access.save = [find](int command, const QVector<keymap::Accel>& accels) {
-        ToolsModule* tools = find();
+    access.save = [h](int command, const QVector<keymap::Accel>& accels) {
+        ToolsModule* tools = h->Module<ToolsModule>();
         if (!tools)
             return false;
         QVector<ToolAccel> list;
@@ -47,7 +43,7 @@ ToolShortcutAccess ToolsOf(QObject* parent)
 
 } // namespace
 
-KeysModule::KeysModule(FrameHost& host, QObject* parent) : KeysModule(host, parent, ToolsOf(parent)) {}
+KeysModule::KeysModule(FrameHost& host, QObject* parent) : KeysModule(host, parent, ToolsOf(host)) {}
 
 KeysModule::KeysModule(FrameHost& host, QObject* parent, ToolShortcutAccess tools)
     : QObject(parent), host(host), tools(std::move(tools))
@@ -56,51 +52,30 @@ KeysModule::KeysModule(FrameHost& host, QObject* parent, ToolShortcutAccess tool
     host.AddOptionPage(OptionsModule::OrderKey, [this](QWidget* pageParent) -> OptionPage* {
         return new CKeyPage(*this, pageParent);
     });
-    if (QMenu* tool = host.Menu(HostMenu::Tool))
-        tool->installEventFilter(this);
-}
-
-bool KeysModule::eventFilter(QObject* watched, QEvent* event)
-{
-    if ((event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionRemoved) && !reloadPending) {
-        const QAction* a = static_cast<QActionEvent*>(event)->action();
-        bool isInt = false;
-        const int id = a ? a->data().toInt(&isInt) : 0;
-        if (isInt && id >= cmd::ToolFirst && id <= cmd::ToolLast) {
-            reloadPending = true;
-            QTimer::singleShot(0, this, [this] {
-                reloadPending = false;
-                LoadKeyMap();
-            });
-        }
-    }
-    return QObject::eventFilter(watched, event);
+    // A new tool list brings its tools' shortcuts and items: load again
+    // once the tools module has finished rewriting them.
+    connect(&host.Events(), &DocumentEvents::toolsChanged, this, [this] {
+        if (reloadPending)
+            return;
+        reloadPending = true;
+        QTimer::singleShot(0, this, [this] {
+            reloadPending = false;
+            LoadKeyMap();
+        });
+    });
 }
 
 void KeysModule::LoadKeyMap()
 {
-    table = keymap::LoadTable(keymap::KeyMapPath(), tools.read ? tools.read() : QVector<keymap::Accel>());
+    table = keymap::LoadTable(keymap::KeyMapPath(), DefaultKeyTable(host.Commands()),
+                              tools.read ? tools.read() : QVector<keymap::Accel>());
     host.SetKeyTable(keymap::ToBindings(table));
     UpdateMenuTexts();
 }
 
 QList<QMenu*> KeysModule::TopMenus() const
 {
-    QList<QMenu*> menus;
-    QMenu* file = host.Menu(HostMenu::File);
-    if (auto* bar = file ? qobject_cast<QMenuBar*>(file->parentWidget()) : nullptr) {
-        for (QAction* a : bar->actions())
-            if (a->menu())
-                menus.append(a->menu());
-        return menus;
-    }
-    // Without a menu bar (a host that only hands out its menus), the main
-    // menu's top-level menus in their usual order.
-    for (HostMenu m : {HostMenu::File, HostMenu::Edit, HostMenu::View, HostMenu::Search, HostMenu::Document,
-                       HostMenu::Tool, HostMenu::Language, HostMenu::Window, HostMenu::Help})
-        if (QMenu* menu = host.Menu(m))
-            menus.append(menu);
-    return menus;
+    return host.TopMenus();
 }
 
 // The frame labels its own items; the tool items are the tools module's, so
@@ -116,9 +91,9 @@ void KeysModule::UpdateMenuTexts()
             }
             bool isInt = false;
             const int id = a->data().toInt(&isInt);
-            const CommandInfo* info = isInt ? FindCommandInfo(id) : nullptr;
-            if (a->isSeparator() || !info || info->first == cmd::RecentFirst || info->first == cmd::WindowDocFirst ||
-                info->first == cmd::FontPresetFirst)
+            const int first = isInt ? host.Commands().Range(id).first : 0;
+            if (a->isSeparator() || !isInt || !host.Commands().IsRegistered(id) || first == cmd::RecentFirst ||
+                first == cmd::WindowDocFirst || first == cmd::FontPresetFirst)
                 continue;
             QString text = a->text();
             const int tab = text.indexOf(QLatin1Char('\t'));

@@ -4,10 +4,10 @@
 // frame, which binds the keys and shows them in the menus. It adds the Key
 // page to the options dialog and saves what that page edits.
 //
-// The tools' shortcuts are read from and stored to the tools module (found
-// among the modules made with the same parent); tests pass their own access.
-// When the Tool menu's items change (the tool list was rewritten), the key
-// map is loaded again on the next turn of the event loop, so the new tools'
+// The tools' shortcuts are read from and stored to the tools module (looked
+// up through the host); tests pass their own access. When the tools module
+// announces a new tool list (DocumentEvents::toolsChanged), the key map is
+// loaded again on the next turn of the event loop, so the new tools'
 // shortcuts are bound and their items labelled.
 #include <QObject>
 #include <QPair>
@@ -52,9 +52,6 @@ public:
     // The top-level menus of the main menu in menu-bar order.
     QList<QMenu*> TopMenus() const;
     FrameHost& Host() const { return host; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void UpdateMenuTexts();

@@ -10,9 +10,14 @@
 
 OptionsModule::OptionsModule(FrameHost& host, QObject* parent) : QObject(parent), host(host)
 {
-    host.Commands().Register(cmd::Options, [this](int id, bool) { OpenOptions(id); });
-    host.Commands().RegisterRange(cmd::OptionsPageFirst, cmd::OptionsPageLast,
-                                  [this](int id, bool) { OpenOptions(id); });
+    host.Commands().Register(cmd::Options, [this](int id, bool) { OpenOptions(id); })
+        .Text("&Options").Help("Change the options\nOptions").Icon("preferences-system");
+    // The Options dialog opened at a given page; Change Font/Color has its
+    // own help (the Set Font button's menu offers it).
+    auto open = [this](int id, bool) { OpenOptions(id); };
+    host.Commands().RegisterRange(cmd::OptionsPageFirst, cmd::OptionsFontColor - 1, open);
+    host.Commands().Register(cmd::OptionsFontColor, open).Help("Change fonts and colours\nChange Font/Color");
+    host.Commands().RegisterRange(cmd::OptionsFontColor + 1, cmd::OptionsPageLast, open);
 
     // This module's own pages; the Key, Favorite, Tool and Update pages are
     // added by the modules whose settings they edit.

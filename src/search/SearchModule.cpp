@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QMessageBox>
+#include <algorithm>
 #include <climits>
 
 #include "host/AppDialogs.h"
@@ -20,15 +21,12 @@ namespace {
 
 FindOptions& Options() { return Settings().findOptions; }
 
-const QString kSearchSection = QStringLiteral("SEARCH");
-const QString kMaxSizeKey = QStringLiteral("FindInFilesMaxKiB");
 
 } // namespace
 
 SearchModule::SearchModule(FrameHost& host, QObject* parent) : QObject(parent), host(host)
 {
-    const int kib = Settings().ReadInt(kSearchSection, kMaxSizeKey, int(FileSearchRequest::kDefaultMaxFileSize / 1024));
-    maxFileSize = kib > 0 ? qint64(kib) * 1024 : FileSearchRequest::kDefaultMaxFileSize;
+    maxFileSize = qint64(Settings().Get(setting::FindInFilesMaxKiB)) * 1024;
     for (int n = 1; n <= 2; ++n) {
         auto* pane = new CFindView(host, n);
         auto* runner = new FileSearchRunner(pane, pane);
@@ -41,15 +39,24 @@ SearchModule::SearchModule(FrameHost& host, QObject* parent) : QObject(parent), 
     auto noDialog = [this] { return !DialogOpen(); };
     auto withDocument = [this] { return !DialogOpen() && this->host.ActiveDocument() != nullptr; };
     auto withTextView = [this] { return this->host.ActiveTextView() != nullptr; };
-    commands.Register(cmd::SearchFind, std::function<void()>([this] { OpenFindDialog(false); }), withDocument);
-    commands.Register(cmd::SearchReplace, std::function<void()>([this] { OpenFindDialog(true); }), withDocument);
-    commands.Register(cmd::SearchFindInFiles, std::function<void()>([this] { OpenFindInFilesDialog(); }), noDialog);
-    commands.Register(cmd::SearchFindNext, std::function<void()>([this] { FindNextCommand(false); }), withTextView);
-    commands.Register(cmd::SearchFindPrev, std::function<void()>([this] { FindNextCommand(true); }), withTextView);
-    commands.Register(cmd::SearchFindNextWord, std::function<void()>([this] { FindWordCommand(false); }), withTextView);
-    commands.Register(cmd::SearchFindPrevWord, std::function<void()>([this] { FindWordCommand(true); }), withTextView);
-    commands.Register(cmd::AddMark, std::function<void()>([this] { AddMarkCommand(); }), withTextView);
-    commands.Register(cmd::ClearAllMarks, std::function<void()>([this] { ClearMarksCommand(); }), withTextView);
+    commands.Register(cmd::SearchFind, std::function<void()>([this] { OpenFindDialog(false); }), withDocument)
+        .Text("&Find...").Help("Find text\nFind").Keys("Ctrl+F").Icon("edit-find");
+    commands.Register(cmd::SearchReplace, std::function<void()>([this] { OpenFindDialog(true); }), withDocument)
+        .Text("&Replace...").Help("Find and replace text\nReplace").Keys("Ctrl+R; Ctrl+H").Icon("edit-find-replace");
+    commands.Register(cmd::SearchFindInFiles, std::function<void()>([this] { OpenFindInFilesDialog(); }), noDialog)
+        .Text("Find &in Files...").Help("Find text in files\nFind in Files").Keys("Ctrl+Shift+F").Icon("system-search");
+    commands.Register(cmd::SearchFindNext, std::function<void()>([this] { FindNextCommand(false); }), withTextView)
+        .Text("Find &Next").Help("Find the next occurrence\nFind Next").Keys("F3");
+    commands.Register(cmd::SearchFindPrev, std::function<void()>([this] { FindNextCommand(true); }), withTextView)
+        .Text("Find &Previous").Help("Find the previous occurrence\nFind Previous").Keys("Shift+F3");
+    commands.Register(cmd::SearchFindNextWord, std::function<void()>([this] { FindWordCommand(false); }), withTextView)
+        .Text("Find N&ext Word").Help("Find the next occurrence of the word at the caret\nFind Next Word").Keys("Ctrl+F3");
+    commands.Register(cmd::SearchFindPrevWord, std::function<void()>([this] { FindWordCommand(true); }), withTextView)
+        .Text("Find P&rev Word").Help("Find the previous occurrence of the word at the caret\nFind Prev Word").Keys("Ctrl+Shift+F3");
+    commands.Register(cmd::AddMark, std::function<void()>([this] { AddMarkCommand(); }), withTextView)
+        .Text("Add Mark").Help("Mark every occurrence of the word at the caret\nAdd Mark").Keys("Ctrl+M");
+    commands.Register(cmd::ClearAllMarks, std::function<void()>([this] { ClearMarksCommand(); }), withTextView)
+        .Text("Clear All Mark").Help("Clear all marks\nClear All Mark").Keys("Ctrl+Shift+M");
 }
 
 SearchModule::~SearchModule()
@@ -200,7 +207,7 @@ void SearchModule::SetMaxFileSize(qint64 bytes)
     if (bytes <= 0 || bytes == maxFileSize)
         return;
     maxFileSize = bytes;
-    Settings().WriteInt(kSearchSection, kMaxSizeKey, int(std::min<qint64>(bytes / 1024, INT_MAX)));
+    Settings().Set(setting::FindInFilesMaxKiB, int(std::clamp<qint64>(bytes / 1024, 1, INT_MAX)));
 }
 
 void SearchModule::StartFindInFiles()

@@ -42,7 +42,8 @@ SymbolsModule::SymbolsModule(FrameHost& host, QObject* parent)
     CommandRegistry& commands = host.Commands();
     commands.Register(
         cmd::SearchSymbol, [this](int, bool) { SearchSymbols(); },
-        [this](int) { return CommandState{Taggable(this->host.ActiveDocument()), false}; });
+        [this](int) { return CommandState{Taggable(this->host.ActiveDocument()), false}; })
+        .Text("Search &Symbol...").Help("Search for a symbol\nSearch Symbol").Keys("F6");
     commands.RegisterRange(
         cmd::SymbolByType, cmd::SymbolByLine,
         [this](int id, bool) {

@@ -106,12 +106,11 @@ std::optional<QString> MacroValue(const QString& name, CaseMode mode, const Macr
     }
     // The user values and the line number keep their case in every form.
     if (name == QLatin1String("USER"))
-        return Settings().ReadString(QStringLiteral("USER"), QStringLiteral("USER"), QStringLiteral("YourName"));
+        return Settings().Get(setting::UserName);
     if (name == QLatin1String("EMAIL"))
-        return Settings().ReadString(QStringLiteral("USER"), QStringLiteral("EMAIL"), QStringLiteral("YourEmail"));
+        return Settings().Get(setting::UserEmail);
     if (name == QLatin1String("COMPANY"))
-        return Settings().ReadString(QStringLiteral("USER"), QStringLiteral("COMPANY"),
-                                     QStringLiteral("YourCompany"));
+        return Settings().Get(setting::UserCompany);
     if (name == QLatin1String("LINE")) {
         if (!context.hasLine)
             return std::nullopt;

@@ -28,9 +28,11 @@ TemplatesModule::TemplatesModule(FrameHost& host, QObject* parent, const QString
     CommandRegistry& commands = host.Commands();
     commands.Register(
         cmd::InsertTemplate, [this] { InsertTemplate(); },
-        [this] { return pane && this->host.ActiveTextView() != nullptr; });
+        [this] { return pane && this->host.ActiveTextView() != nullptr; })
+        .Text("Insert Template").Help("Insert a template\nInsert Template").Keys("Alt+I");
     commands.Register(
-        cmd::AddTemplate, [this] { AddTemplate(); }, [this] { return pane && HasSelection(); });
+        cmd::AddTemplate, [this] { AddTemplate(); }, [this] { return pane && HasSelection(); })
+        .Text("Add Template").Help("Add the selection as a template\nAdd Template");
 }
 
 CTemplateDocker* TemplatesModule::Docker() const

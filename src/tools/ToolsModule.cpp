@@ -127,14 +127,17 @@ void ToolsModule::Init(const ShellConfig& shell)
     reg.RegisterRange(
         cmd::ToolFirst, cmd::ToolLast, [this](int id, bool) { RunTool(id); },
         [this](int id) { return CommandState{id - cmd::ToolFirst < tools.size(), false}; });
-    reg.Add(cmd::NextError, [this] { errors->Next(); });
-    reg.Add(cmd::PreviousError, [this] { errors->Previous(); });
+    reg.Add(cmd::NextError, [this] { errors->Next(); })
+        .Text("Ne&xt Error").Help("Go to the next place named by the last tool's output\nNext Error").Keys("F9");
+    reg.Add(cmd::PreviousError, [this] { errors->Previous(); })
+        .Text("P&revious Error").Help("Go to the previous place named by the last tool's output\nPrevious Error").Keys("Shift+F9");
     reg.Register(
         cmd::SwitchCommandDirectory, [this](int, bool) { SwitchCommandDirectory(); },
         [this](int) {
             DocumentWindow* doc = host.ActiveDocument();
             return CommandState{doc && !doc->IsUntitled(), false};
-        });
+        })
+        .Text("&Switch Command Window Directory").Help("Change the command window to the file's folder\nSwitch Command Window Directory").Keys("F12");
     LoadToolMenu(nullptr);
 }
 
@@ -186,6 +189,7 @@ int ToolsModule::LoadToolMenu(QVector<ToolAccel>* accels)
             appended += keys.size();
         }
     }
+    emit host.Events().toolsChanged();
     return appended;
 }
 

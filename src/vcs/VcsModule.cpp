@@ -84,20 +84,36 @@ void VcsModule::RegisterCommands()
         ChangeTracker* t = ActiveTracker();
         return t && (t->Kind() == BaseVersion::Tracked || t->Kind() == BaseVersion::Untracked);
     };
-    reg.Add(cmd::ChangeNext, [this] { ActiveTracker()->GoToChange(true); }).EnabledIf(withChanges);
-    reg.Add(cmd::ChangePrevious, [this] { ActiveTracker()->GoToChange(false); }).EnabledIf(withChanges);
+    reg.Add(cmd::ChangeNext, [this] { ActiveTracker()->GoToChange(true); })
+        .EnabledIf(withChanges)
+        .Text("Next C&hange")
+        .Help("Go to the next line changed since the committed version\nNext Change")
+        .Keys("Ctrl+Alt+PgDown");
+    reg.Add(cmd::ChangePrevious, [this] { ActiveTracker()->GoToChange(false); })
+        .EnabledIf(withChanges)
+        .Text("Previous Chan&ge")
+        .Help("Go to the previous line changed since the committed version\nPrevious Change")
+        .Keys("Ctrl+Alt+PgUp");
     // Both act on the text as it is now: a comparison still to come runs first.
     reg.Add(cmd::ChangeShowCommitted, [this] {
            ChangeTracker* t = ActiveTracker();
            t->WhenFresh([this, t] { ShowVersionAtCaret(t); });
-       }).EnabledIf(comparing);
+       })
+        .EnabledIf(comparing)
+        .Text("Show Committed &Version")
+        .Help("Show the committed version of the change at the caret\nShow Committed Version")
+        .Keys("Ctrl+Alt+H");
     reg.Add(cmd::ChangeRevert, [this] {
            ChangeTracker* t = ActiveTracker();
            t->WhenFresh([this, t] {
                if (!t->RevertAtCaret())
                    host.SetStatusText(TranslatedUiString(2307, "No change at the caret."));
            });
-       }).EnabledIf([this, comparing] { return comparing() && !ActiveTracker()->View()->IsReadOnly(); });
+       })
+        .EnabledIf([this, comparing] { return comparing() && !ActiveTracker()->View()->IsReadOnly(); })
+        .Text("Re&vert Change")
+        .Help("Put back the committed version of the change at the caret\nRevert Change")
+        .Keys("Ctrl+Alt+Z");
 }
 
 void VcsModule::ShowVersionAtCaret(ChangeTracker* tracker)

@@ -33,6 +33,8 @@
 #include "host/FrameHost.h"
 #include "app/MainFrame.h"
 #include "editor/TextView.h"
+#include "editor/DocView.h"
+#include <memory>
 
 namespace {
 
@@ -247,6 +249,49 @@ TEST_F(FrameTest, OpenFailureIsReportedExceptWhileStartingUp)
         EXPECT_TRUE(asked[0].text.startsWith("Open file failure.\n" + unreadable + "\n\n"));
         EXPECT_FALSE(asked[0].text.endsWith("\n\n"));
     }
+}
+
+// Switching a document whose file has gone to the other view kind reads the
+// file again; when that fails the user is told once, with the reason,
+// instead of being shown an empty view as if it were the file.
+TEST_F(FrameTest, ViewSwitchThatCannotReadTheFileSaysWhy)
+{
+    const QString path = Write("gone.txt", "text");
+    CChildFrame* child = frame->OpenFile(path);
+    ASSERT_TRUE(child);
+    ASSERT_TRUE(QFile::remove(path));
+    asked.clear();
+    frame->OnCommand(cmd::LanguageHex);
+    ASSERT_TRUE(child->IsHex());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(asked[0].text, "Open file failure.\n" + path + "\n\nNo such file or directory");
+}
+
+// The loader and the writer give one result with the reason; the caller
+// reports it (the reason is never empty for a failure).
+TEST_F(FrameTest, LoadAndSaveResultsCarryTheirReason)
+{
+    std::unique_ptr<CDocView> text(docio::CreateView(false, nullptr));
+    std::unique_ptr<CDocView> hex(docio::CreateView(true, nullptr));
+    const QString folder = dir.filePath("folder");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const struct { CDocView* view; QString path; const char* reason; } loads[] = {
+        {text.get(), dir.filePath("missing.txt"), "No such file or directory"},
+        {hex.get(), dir.filePath("missing.bin"), "No such file or directory"},
+        {hex.get(), folder, "Is a directory"},
+    };
+    for (const auto& c : loads) {
+        const docio::IoResult r = docio::Load(c.view, c.path, c.view == hex.get() ? EncodingHex : EncodingDetect);
+        EXPECT_TRUE(r.IsFailure()) << c.path.toStdString();
+        EXPECT_EQ(r.reason, QString::fromUtf8(c.reason)) << c.path.toStdString();
+    }
+    for (CDocView* view : {text.get(), hex.get()}) {
+        const docio::IoResult r = docio::Save(view, dir.filePath("no/such/folder/file.txt"));
+        EXPECT_TRUE(r.IsFailure());
+        EXPECT_FALSE(r.reason.isEmpty());
+    }
+    EXPECT_TRUE(docio::Save(text.get(), dir.filePath("written.txt")).Ok());
 }
 
 TEST_F(FrameTest, BinaryHeadOpensInHexOnlyWhenLongEnough)
@@ -1126,6 +1171,31 @@ TEST_F(FrameTest, LayoutSurvivesARestart)
     EXPECT_EQ(second.PaneTabs(0)->currentIndex(), 2);
     EXPECT_EQ(second.PaneTabs(1)->currentIndex(), 2);
     second.close();
+}
+
+// A hand-edited layout with values out of range: each gets its declared
+// default (main group at the left, find group hidden, first tabs), and a
+// rectangle without area is no placement.
+TEST_F(FrameTest, HandEditedLayoutFallsBackToTheDefaults)
+{
+    for (const char* key : {"MainTabState", "FindTabState", "MainTabActive", "FindTabActive", "MainTabSize"})
+        settings->WriteString("UISTATE", key, "-7");
+    settings->WriteString("UISTATE", "FindTabState", "99");
+    settings->WriteString("UISTATE", "FindTabActive", "abc");
+    settings->WriteString("UISTATE", "FindTabSize", "99999999999");
+    settings->WriteInt("UISTATE", "left", 500);
+    settings->WriteInt("UISTATE", "right", 100);
+    settings->WriteInt("UISTATE", "top", 10);
+    settings->WriteInt("UISTATE", "bottom", 400);
+    const QRect before = frame->geometry();
+    frame->RestoreLayout();
+    EXPECT_TRUE(frame->PaneGroupVisible(0));
+    EXPECT_FALSE(frame->PaneGroupVisible(1));
+    EXPECT_EQ(frame->dockWidgetArea(frame->PaneGroup(0)), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(frame->PaneTabs(0)->currentIndex(), 0);
+    EXPECT_EQ(frame->PaneTabs(1)->currentIndex(), 0);
+    EXPECT_EQ(frame->GroupSize(1), setting::FindTabSize.def);
+    EXPECT_EQ(frame->geometry().size(), before.size());
 }
 
 } // namespace

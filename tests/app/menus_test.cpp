@@ -1,6 +1,6 @@
-// The command table as users and translation files see it: every item of
-// the main menus with its text, the menu it sits in and its default key, and
-// the toolbar's buttons in order. A renamed item, a changed key or a moved
+// The registered commands as users and translation files see them: every
+// item of the main menus with its text, the menu it sits in and its default
+// key, and the toolbar's buttons in order. A renamed item, a changed key or a moved
 // button fails here; key maps and translation files address them by id.
 #include <gtest/gtest.h>
 
@@ -22,9 +22,9 @@
 #include "app/MainFrame.h"
 #include "app/Modules.h"
 #include "app/UpdateCheck.h"
-#include "config/CommandTable.h"
 #include "config/StringTable.h"
 #include "host/Menus.h"
+#include "options/Translation.h"
 #include "config/AppSettings.h"
 #include "config/CommandIds.h"
 
@@ -54,7 +54,6 @@ const Item kItems[] = {
     {cmd::ExportRtf, "&File", "Export as &RTF...", ""},
     {cmd::ExportPdf, "&File", "Export as &PDF...", ""},
     {cmd::ExportTex, "&File", "Export as &LaTeX...", ""},
-    {cmd::RecentFirst, "&File > Recent &Files", "Recent File", ""},
     {cmd::FileExit, "&File", "E&xit", ""},
     {cmd::EditUndo, "&Edit", "&Undo", "Ctrl+Z"},
     {cmd::EditRedo, "&Edit", "&Redo", "Ctrl+Y"},
@@ -186,10 +185,10 @@ const Item kItems[] = {
 };
 
 // Every item of the menu bar, in menu order, with the default keys.
-std::vector<Item> MenuItems(QMenuBar& bar)
+std::vector<Item> MenuItems(QMenuBar& bar, const CommandRegistry& registry)
 {
     QMap<int, QString> keys;
-    for (const KeyBinding& k : DefaultKeyTable())
+    for (const KeyBinding& k : DefaultKeyTable(registry))
         keys[k.command] = KeyText(k.key);  // the last binding is the one shown
     std::vector<Item> items;
     std::function<void(QMenu*, const QString&)> visit = [&](QMenu* menu, const QString& path) {
@@ -201,7 +200,13 @@ std::vector<Item> MenuItems(QMenuBar& bar)
             if (a->isSeparator())
                 continue;
             const int id = a->data().toInt();
-            items.push_back({id, path.toStdString(), a->text().toStdString(), keys.value(id).toStdString()});
+            // Items the modules add and remove (recent files, tools,
+            // languages) follow the user's data, not the registrations.
+            if ((id >= cmd::RecentFirst && id <= cmd::RecentLast) || (id >= cmd::ToolFirst && id <= cmd::ToolLast) ||
+                (id >= cmd::LanguageFirst && id <= cmd::LanguageLast))
+                continue;
+            const QString text = a->text().section(QLatin1Char('\t'), 0, 0);   // the frame adds the key after a tab
+            items.push_back({id, path.toStdString(), text.toStdString(), keys.value(id).toStdString()});
         }
     };
     for (QAction* top : bar.actions())
@@ -214,17 +219,13 @@ std::vector<Item> MenuItems(QMenuBar& bar)
 
 TEST(Menus, EveryCommandHasItsTextMenuAndKey)
 {
-    QMenuBar bar;
-    QMap<int, QAction*> made;
-    BuildMainMenus(&bar, [&](int id, const QString& text) {
-        if (!made.contains(id)) {
-            auto* a = new QAction(text, &bar);
-            a->setData(id);
-            made.insert(id, a);
-        }
-        return made.value(id);
-    });
-    const std::vector<Item> items = MenuItems(bar);
+    // The frame and every module: the modules' items are made before they
+    // attach and take their texts from their registrations.
+    AppSettings settings{AppSettings::InMemory{}};
+    ScopedSettings scoped(settings);
+    CMainFrame frame;
+    CreateModules(frame.Host(), &frame);
+    const std::vector<Item> items = MenuItems(*frame.menuBar(), frame.Commands());
     const size_t expected = sizeof kItems / sizeof kItems[0];
     EXPECT_EQ(items.size(), expected);
     for (size_t i = 0; i < std::min(items.size(), expected); ++i) {
@@ -311,19 +312,17 @@ TEST(Menus, EveryItemButtonAndKeyRunsARegisteredCommand)
     const QList<int> ids = ShownCommands(frame);
     ASSERT_GT(ids.size(), 150);
     for (int id : ids)
-        EXPECT_TRUE(frame.Commands().IsRegistered(id)) << id << " " << CommandMenuText(id).toStdString();
-    for (const CommandInfo& row : CommandInfos())
-        if (*row.text || *row.keys)
-            EXPECT_TRUE(frame.Commands().IsRegistered(row.first)) << row.first << " " << row.text;
+        EXPECT_TRUE(frame.Commands().IsRegistered(id)) << id;
 }
 
 // The toolbar shows each command's icon and tool tip, and the menus its
-// status-bar help, all from the command table.
-TEST(Menus, ButtonsAndItemsCarryTheirTableTexts)
+// status-bar help, all from the commands' registrations, modules' included.
+TEST(Menus, ButtonsAndItemsCarryTheirRegisteredTexts)
 {
     AppSettings settings{AppSettings::InMemory{}};
     ScopedSettings scoped(settings);
     CMainFrame frame;
+    CreateModules(frame.Host(), &frame);
     for (QAction* a : ToolbarActions(frame)) {
         const int id = a->data().toInt();
         EXPECT_FALSE(a->icon().isNull()) << id;
@@ -334,8 +333,35 @@ TEST(Menus, ButtonsAndItemsCarryTheirTableTexts)
     // them by the command's number).
     EXPECT_EQ(CommandHelpText(cmd::FileNew), QStringLiteral("Create a new document"));
     EXPECT_EQ(CommandToolTip(cmd::SearchReplace), QStringLiteral("Replace"));
-    for (int id : {cmd::FileNew, cmd::EditUndo, cmd::ViewWordWrap, cmd::HelpAbout})
+    for (int id : {cmd::FileNew, cmd::EditUndo, cmd::ViewWordWrap, cmd::HelpAbout, cmd::SearchFind})
         EXPECT_EQ(frame.Action(id)->statusTip(), CommandHelpText(id)) << id;
+}
+
+// Translation files replace a command's help by its number: each shipped
+// file carries the help of every command the frame and the modules register
+// (the help texts enter the string table with the registrations).
+TEST(Menus, ShippedTranslationsCarryEveryRegisteredHelp)
+{
+    AppSettings settings{AppSettings::InMemory{}};
+    ScopedSettings scoped(settings);
+    CMainFrame frame;
+    CreateModules(frame.Host(), &frame);
+    QList<int> helped;
+    for (int id = 1; id < 70000; ++id)
+        if (frame.Commands().IsRegistered(id) && !BuiltInUiString(id).isEmpty())
+            helped << id;
+    ASSERT_GT(helped.size(), 100);
+    EXPECT_EQ(BuiltInUiString(cmd::MonitorClipboard), QStringLiteral("Follow the clipboard\nMonitor Clipboard"));
+    const QString folder = QStringLiteral(SV_SOURCE_DIR "/data/language");
+    const QStringList files = mui::TranslationFiles(folder);
+    ASSERT_GE(files.size(), 1);
+    for (const QString& name : files) {
+        mui::Translation t;
+        ASSERT_TRUE(t.LoadFile(folder + '/' + name)) << name.toStdString();
+        for (int id : helped)
+            EXPECT_TRUE(t.Strings().contains(id)) << name.toStdString() << " lacks string " << id << " ("
+                                                  << BuiltInUiString(id).toStdString() << ")";
+    }
 }
 
 // The Help menu works: every item is enabled, the addresses open in the

@@ -264,6 +264,8 @@ TEST(AppSettings, DeclaredKeysNormaliseOnReadAndWrite)
         {&setting::FontCurSel, 0, 1},       {&setting::FontCurSel, 11, 1},     {&setting::HighLightColor, -1, 0xFFFFFF},
         {&setting::HighLightColor, 0x1000000, 0xFFFFFF}, {&setting::LastUpdate, -4, 0},
         {&setting::FilePaneViewMode, 9, 3}, {&setting::TabSize, 264, 8},       {&setting::LineTransparent, 356, 100},
+        {&setting::EncodeTypeIndex, -1, 0}, {&setting::FindInFilesMaxKiB, 0, 1024}, {&setting::MainTabSize, -5, 210},
+        {&setting::WindowShowCmd, 1000, 1}, {&setting::WindowLeft, 1 << 20, 0},
     };
     for (const auto& c : cases) {
         QTemporaryDir dir;

@@ -11,7 +11,6 @@ TEST(StringTable, TextsUsersReadAreSpeltCorrectly)
     struct Case { int id; const char* text; } cases[] = {
         {str::SaveModText, "Do you want to save changes to these modified items?"},
         {str::SaveModDescription, "Description"},
-        {682, "Follow the clipboard\nMonitor Clipboard"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(BuiltInUiString(c.id), QString::fromUtf8(c.text)) << c.id;

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (keymap::ReadKeyMapFile(path, &read) != valid || read != parsed)
         std::abort();
 
-    const QVector<keymap::Accel> table = keymap::LoadTable(path, parsed);
+    const QVector<keymap::Accel> table = keymap::LoadTable(path, {}, parsed);
     const QVector<KeyBinding> bindings = keymap::ToBindings(table);
     const QHash<int, QString> texts = keymap::MenuKeyTexts(table);
     for (const keymap::Accel& a : parsed)

@@ -201,12 +201,15 @@ TEST(KeyMap, LoadTableTakesTheFileOrTheBuiltInTable)
     for (int i = 0; i < 90; ++i)
         tools.append({FlagVirtKey | FlagAlt, uint16_t(0x41 + i % 26), cmd::ToolFirst + i % 30});
 
-    QVector<Accel> builtIn = LoadTable(path, {});
-    EXPECT_EQ(builtIn, BuiltInTable());
+    const QVector<KeyBinding> defaults = {{cmd::FileSave, QKeySequence(QStringLiteral("Ctrl+S"))},
+                                          {cmd::SearchReplace, QKeySequence(QStringLiteral("Ctrl+R"))}};
+    QVector<Accel> builtIn = LoadTable(path, defaults, {});
+    EXPECT_EQ(builtIn, BuiltInTable(defaults));
+    ASSERT_EQ(builtIn.size(), 2);
     EXPECT_TRUE(HasBinding(ToBindings(builtIn), cmd::FileSave, "Ctrl+S"));
 
     WriteBytes(path, Count(1) + Entry(0x09, 0x4B, cmd::FileSaveAs));
-    QVector<Accel> table = LoadTable(path, tools);
+    QVector<Accel> table = LoadTable(path, defaults, tools);
     ASSERT_EQ(table.size(), 1 + kMaxToolShortcuts);
     EXPECT_EQ(table[0], (Accel{0x09, 0x4B, cmd::FileSaveAs}));
     EXPECT_EQ(table[1], tools[0]);
@@ -216,7 +219,7 @@ TEST(KeyMap, LoadTableTakesTheFileOrTheBuiltInTable)
 
     const QByteArray tooLong = Count(1) + Entry(0x09, 0x4B, cmd::FileSaveAs) + 'x';
     WriteBytes(path, tooLong);
-    EXPECT_EQ(LoadTable(path, {}), BuiltInTable());
+    EXPECT_EQ(LoadTable(path, defaults, {}), BuiltInTable(defaults));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), tooLong);

@@ -35,6 +35,16 @@ struct KeysFixture : ::testing::Test {
     void SetUp() override
     {
         paths::OverrideProgramDir(dir.path());
+        // The commands of these menus with their default keys.
+        CommandRegistry& r = host.Commands();
+        r.Add(cmd::FileNew, [] {}).Keys("Ctrl+N");
+        r.Add(cmd::FileSave, [] {}).Keys("Ctrl+S");
+        r.Add(cmd::FileSaveAs, [] {});
+        r.Add(cmd::EditCopy, [] {}).Keys("Ctrl+C");
+        r.Add(cmd::FilePrint, [] {}).Keys("Ctrl+P");
+        r.Add(cmd::Options, [] {});
+        r.AddRange(cmd::RecentFirst, cmd::RecentLast, [](int, bool) {});
+        r.AddRange(cmd::ToolFirst, cmd::ToolLast, [](int, bool) {});
         QMenu* file = host.Menu(HostMenu::File);
         file->setTitle(QStringLiteral("&File"));
         Item(file, cmd::FileNew, "&New");
@@ -127,6 +137,9 @@ TEST_F(KeysFixture, NewToolItemsGetTheirShortcuts)
     QAction* added = new QAction(QStringLiteral("Lint"), tool);
     added->setData(int(cmd::ToolFirst + 1));
     tool->insertAction(tool->actions().value(1), added);
+    emit host.Events().toolsChanged();
+    emit host.Events().toolsChanged();   // announced twice: loaded once, later
+    EXPECT_FALSE(Bound(cmd::ToolFirst + 1, "Ctrl+F8"));
     QTest::qWait(20);
     EXPECT_TRUE(Bound(cmd::ToolFirst + 1, "Ctrl+F8"));
     EXPECT_EQ(added->text(), QStringLiteral("Lint\tCtrl+F8"));
