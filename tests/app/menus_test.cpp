@@ -194,7 +194,9 @@ std::vector<Item> MenuItems(QMenuBar& bar, const CommandRegistry& registry)
     std::function<void(QMenu*, const QString&)> visit = [&](QMenu* menu, const QString& path) {
         for (QAction* a : menu->actions()) {
             if (a->menu()) {
-                visit(a->menu(), path + " > " + a->menu()->title());
+                // The language-server module labels its own submenus.
+                if (a->menu()->objectName() != QLatin1String("languageServerMenu"))
+                    visit(a->menu(), path + " > " + a->menu()->title());
                 continue;
             }
             if (a->isSeparator())
