@@ -58,11 +58,11 @@ public:
     // Sets the path and refreshes title, tab text and tool tip.
     void SetPath(const QString& path);
     // Loads the file at the current path into the view with an encoding
-    // request (0-6). Done, or why it failed: the caller tells the user. A text file over
-    // kBlockLoadBytes is loaded in blocks: LoadFile returns Done once the
-    // load has begun, a bar with its progress and Cancel shows above the
-    // view, and documentLoaded fires when it is complete (a failure is then
-    // reported here; Cancel closes the window).
+    // request (0-6). Done, or why it failed: the caller tells the user.
+    // A text file over kBlockLoadBytes is loaded in blocks: LoadFile
+    // returns Done once the load has begun, a bar with its progress and
+    // Cancel shows above the view, and documentLoaded fires when it is
+    // complete (a failure is then reported here; Cancel closes the window).
     docio::IoResult LoadFile(int request);
     static constexpr qint64 kBlockLoadBytes = 2 << 20;
     // Save (106): Save As for untitled documents; reports failures.

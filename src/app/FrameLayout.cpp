@@ -34,7 +34,10 @@ void CMainFrame::RestoreLayout()
     const AppSettings& s = Settings();
     for (int g = 0; g < 2; ++g) {
         int size = s.Get(kGroupKeys[g].size);
-        if (g == 0 && !s.Has(kGroupKeys[g].size)) {
+        const setting::IntSetting& sizeKey = kGroupKeys[g].size;
+        const bool sizeStored =
+            s.ReadInt(QString::fromLatin1(sizeKey.section), QString::fromLatin1(sizeKey.key), -1) >= 0;
+        if (g == 0 && !sizeStored) {
             // First run: wide enough for the whole tab labels and for every
             // pane's controls (the File pane's toolbar without an overflow),
             // in whatever language the texts are.
