@@ -4,7 +4,9 @@
 # TranslateDialog(x, N) call, dialog N with a title and an item for every
 # numbered control (objectName above 11) set in the same source file; for
 # each TranslateMenu(x, N) call, menu N with an item for every command the
-# file adds with add(cmd::Name, ...). The options module's own dialog and
+# file adds with add(cmd::Name, ...); every string number the code asks for;
+# and that all shipped files translate the same entries, so a file that
+# lacks an id another file has fails. The options module's own dialog and
 # pages, the main menu and the string table are checked by the
 # translation_coverage test, which runs this script.
 set -euo pipefail
@@ -105,6 +107,35 @@ for f in "${files[@]}"; do
       echo "check-translations: str::${id#missing:} not in StringTable.h"; status=1; continue
     fi
     grep -qx "$id" <<<"$have" || { echo "$f: string $id (asked for by the code) missing"; status=1; }
+  done
+done
+
+# Every shipped file translates the same entries: a string, dialog, dialog
+# control, menu or menu item that one file has and another lacks is an
+# English text left in the other language.
+ids() { xmllint --xpath "$2" "$1" 2>/dev/null | tr ' ' '\n' | sed -nE 's/^id="([0-9]+)"$/\1/p' | sort -u; }
+entries() {
+  local f="$1" d m
+  ids "$f" '//stringgroup/item/@id' | sed 's/^/string /'
+  for d in $(ids "$f" '//dialoggroup/dialog/@id'); do
+    echo "dialog $d"
+    ids "$f" "//dialoggroup/dialog[@id='$d']/item/@id" | sed "s/^/dialog $d control /"
+  done
+  for m in $(ids "$f" '//menugroup/menu/@id'); do
+    echo "menu $m"
+    ids "$f" "//menugroup/menu[@id='$m']//item/@id" | sed "s/^/menu $m item /"
+  done
+}
+declare -A ENTRIES
+for f in "${files[@]}"; do
+  ENTRIES[$f]="$(entries "$f" | sort -u)"
+done
+for f in "${files[@]}"; do
+  for g in "${files[@]}"; do
+    [[ "$f" == "$g" ]] && continue
+    while IFS= read -r missing; do
+      [[ -n "$missing" ]] && { echo "$g: $missing (given in $f) missing"; status=1; }
+    done < <(comm -23 <(echo "${ENTRIES[$f]}") <(echo "${ENTRIES[$g]}"))
   done
 done
 

@@ -131,13 +131,15 @@ void CChildFrame::OnViewStatusChanged()
 
 QString CChildFrame::TabName() const
 {
+    if (IsUntitled())
+        return TranslatedUiString(2510, "<new>");
     int slash = filePath.lastIndexOf('/');
     return slash < 0 ? filePath : filePath.mid(slash + 1);
 }
 
 QString CChildFrame::DisplayName() const
 {
-    if (Settings().Mask(mask::ShowFullPath))
+    if (Settings().Mask(mask::ShowFullPath) && !IsUntitled())
         return filePath;
     return TabName();
 }

@@ -54,6 +54,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
+#include <algorithm>
 
 void CMainFrame::ToggleHideTitle()
 {
@@ -125,7 +126,9 @@ void CMainFrame::SetTrayIcon(bool on)
             activateWindow();
         });
         QAction* check = trayMenu->addAction(TranslatedUiString(2265, "Check &Update"));
-        connect(check, &QAction::triggered, this, [] { CheckForUpdate(true, false); });
+        // The Help menu's Check Update: the updater in normal mode, and a
+        // note in the status bar when it cannot start.
+        connect(check, &QAction::triggered, this, [this] { OnCommand(cmd::HelpCheckUpdate); });
         trayMenu->addSeparator();
         QAction* exit = trayMenu->addAction(TranslatedUiString(2266, "E&xit"));
         connect(exit, &QAction::triggered, this, [this] { OnCommand(cmd::FileExit); });
@@ -160,6 +163,48 @@ void CMainFrame::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
 }
 
+namespace {
+
+// The colour scheme a preset's background makes, in a word, so presets of
+// one face and size are told apart in the drop-down: "Light" for none or a
+// near-white one, "Dark" for a dark one, else the background's hue.
+QString FontSchemeName(const StyleSpec& spec)
+{
+    if (!spec.hasBack)
+        return TranslatedUiString(2530, "Light");
+    const int r = int(spec.back & 0xFF), g = int((spec.back >> 8) & 0xFF), b = int((spec.back >> 16) & 0xFF);
+    const int luma = (r * 299 + g * 587 + b * 114) / 1000;
+    const int high = std::max({r, g, b}), low = std::min({r, g, b});
+    if (luma < 128)
+        return TranslatedUiString(2531, "Dark");
+    // Saturation as HSV's, 0 to 255: below 20 the background is grey.
+    if (high == 0 || (high - low) * 255 / high < 20)
+        return luma >= 240 ? TranslatedUiString(2530, "Light") : TranslatedUiString(2532, "Grey");
+    int hue;
+    if (high == r)
+        hue = 60 * (g - b) / (high - low);
+    else if (high == g)
+        hue = 120 + 60 * (b - r) / (high - low);
+    else
+        hue = 240 + 60 * (r - g) / (high - low);
+    hue = (hue + 360) % 360;
+    if (hue < 20 || hue >= 330)
+        return TranslatedUiString(2533, "Red");
+    if (hue < 45)
+        return TranslatedUiString(2534, "Orange");
+    if (hue < 70)
+        return TranslatedUiString(2535, "Yellow");
+    if (hue < 165)
+        return TranslatedUiString(2536, "Green");
+    if (hue < 195)
+        return TranslatedUiString(2537, "Cyan");
+    if (hue < 260)
+        return TranslatedUiString(2538, "Blue");
+    return TranslatedUiString(2539, "Purple");
+}
+
+} // namespace
+
 QList<QPair<int, QString>> CMainFrame::FontPresetItems() const
 {
     QList<QPair<int, QString>> items;
@@ -170,7 +215,7 @@ QList<QPair<int, QString>> CMainFrame::FontPresetItems() const
         StyleSpec spec;
         if (!ParseStyle(value.toStdString(), spec) || !spec.hasFont || spec.font.empty())
             break;
-        QString text = QStringLiteral("&%1 %2").arg(n).arg(QString::fromStdString(spec.font));
+        QString text = QStringLiteral("&%1 %2 \u2014 %3").arg(n).arg(FontSchemeName(spec), QString::fromStdString(spec.font));
         if (spec.hasSize && spec.size)
             text += QStringLiteral(", %1").arg(spec.size);
         items.append({n, text});

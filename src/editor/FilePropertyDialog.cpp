@@ -100,19 +100,27 @@ QString SizeLine(qint64 bytes)
     const float mb = kb / 1024.0f;
     const float gb = mb / 1024.0f;
     const long long n = bytes;
+    // The labels and the unit word follow the interface language; the
+    // figures and unit symbols are written the same in every language.
+    const QString size = TranslatedUiString(2515, "Size:") + QLatin1Char('\t');
+    const QString exact = QString::asprintf(" (%lld ", n) + TranslatedUiString(2516, "bytes") + QStringLiteral(")\n");
     if (gb >= 1.0f)
-        return QString::asprintf("Size:\t%.2f GB (%lld bytes)\n", double(gb), n);
+        return size + QString::asprintf("%.2f GB", double(gb)) + exact;
     if (mb >= 1.0f)
-        return QString::asprintf("Size:\t%.2f MB (%lld bytes)\n", double(mb), n);
+        return size + QString::asprintf("%.2f MB", double(mb)) + exact;
     if (kb >= 1.0f)
-        return QString::asprintf("Size:\t%.2f KB (%lld bytes)\n", double(kb), n);
-    return QString::asprintf("Size:\t%lld bytes (%lld bytes)\n", n, n);
+        return size + QString::asprintf("%.2f KB", double(kb)) + exact;
+    return size + QString::asprintf("%lld ", n) + TranslatedUiString(2516, "bytes") + exact;
 }
 
 QString CountsReport(const QString& path, long lines, long chars, long words)
 {
-    return QStringLiteral("File:\t") + path
-        + QString::asprintf("\nLines:\t%ld\nChars:\t%ld\nWords:\t%ld\n", lines, chars, words);
+    // An untitled document's path ("<new>") is shown by its translated name.
+    const QString shown = path.startsWith('<') ? TranslatedUiString(2510, "<new>") : path;
+    return TranslatedUiString(2511, "File:") + QLatin1Char('\t') + shown + QLatin1Char('\n')
+        + TranslatedUiString(2512, "Lines:") + QString::asprintf("\t%ld\n", lines)
+        + TranslatedUiString(2513, "Chars:") + QString::asprintf("\t%ld\n", chars)
+        + TranslatedUiString(2514, "Words:") + QString::asprintf("\t%ld\n", words);
 }
 
 QString DigestReport(const FileDigests& d)

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QtEndian>
 
+#include "config/StringTable.h"
 #include "platform/BoundedRead.h"
 #include "platform/Paths.h"
 
@@ -245,13 +246,13 @@ bool WriteKeyMapFile(const QString& path, const QVector<Accel>& entries, QString
         return false;
     };
     if (entries.size() >= kFileEntryLimit)
-        return fail(QStringLiteral("Too many shortcuts: at most %1 can be saved.").arg(kFileEntryLimit - 1));
+        return fail(FormatUi(TranslatedUiString(2540, "Too many shortcuts: at most %d can be saved."), {QString::number(kFileEntryLimit - 1)}));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
+        return fail(FormatUi(TranslatedUiString(2541, "%s cannot be written: %s"), {path, file.errorString()}));
     const QByteArray data = SerializeKeyMap(entries);
     if (file.write(data) != data.size() || !file.commit())
-        return fail(QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
+        return fail(FormatUi(TranslatedUiString(2541, "%s cannot be written: %s"), {path, file.errorString()}));
     return true;
 }
 

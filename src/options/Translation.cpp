@@ -206,12 +206,67 @@ QPointer<QTranslator>& QtTranslator()
     return translator;
 }
 
+// Texts of Qt's standard dialogs that Qt's own translation files leave out
+// in some languages (the file dialog's "Folder" type in Chinese, the colour
+// dialog's screen picker in every language), taken from the interface
+// translation's string group by number instead.
+struct QtGap { const char* context; const char* source; int id; };
+const QtGap kQtGaps[] = {
+    {"QAbstractFileIconProvider", "Folder", 2500},
+    {"QAbstractFileIconProvider", "File", 2501},
+    {"QAbstractFileIconProvider", "Drive", 2502},
+    {"QAbstractFileIconProvider", "Shortcut", 2503},
+    {"QAbstractFileIconProvider", "Unknown", 2504},
+    {"QColorDialog", "Pick Screen Color", 2505},
+    {"QColorDialog", "Cursor at %1, %2, color: %3\nPress ESC to cancel", 2506},
+};
+
+// Answers the texts above. It is installed before Qt's own translator, and
+// Qt asks the translator installed last first, so it only fills what Qt's
+// file leaves untranslated. The texts are copied when it is made: the file
+// dialog's model asks for types on a thread of its own.
+class QtGapTranslator : public QTranslator {
+public:
+    explicit QtGapTranslator(QObject* parent) : QTranslator(parent)
+    {
+        for (const QtGap& gap : kQtGaps) {
+            bool found = false;
+            const QString text = Current().String(gap.id, &found);
+            if (found && !text.isEmpty())
+                texts.insert(Key(gap.context, QString::fromUtf8(gap.source)), text);
+        }
+    }
+    bool isEmpty() const override { return texts.isEmpty(); }
+    QString translate(const char* context, const char* sourceText, const char* /*disambiguation*/,
+                      int /*n*/) const override
+    {
+        if (!context || !sourceText)
+            return QString();
+        return texts.value(Key(context, QString::fromUtf8(sourceText)));
+    }
+
+private:
+    static QString Key(const char* context, const QString& source)
+    {
+        return QString::fromLatin1(context) + QChar(4) + source;
+    }
+    QHash<QString, QString> texts;
+};
+
+QPointer<QTranslator>& GapTranslator()
+{
+    static QPointer<QTranslator> translator;
+    return translator;
+}
+
 void RemoveQtTranslation()
 {
-    if (QtTranslator()) {
-        QCoreApplication::removeTranslator(QtTranslator());
-        delete QtTranslator();
-    }
+    for (QPointer<QTranslator>* slot : {&QtTranslator(), &GapTranslator()})
+        if (*slot) {
+            QCoreApplication::removeTranslator(*slot);
+            delete slot->data();
+        }
+    QLocale::setDefault(QLocale::system());
 }
 
 } // namespace
@@ -251,8 +306,19 @@ bool InstallQtTranslation(int langId)
         delete translator;
         return false;
     }
+    auto* gaps = new QtGapTranslator(QCoreApplication::instance());
+    if (gaps->isEmpty()) {
+        delete gaps;
+    } else {
+        QCoreApplication::installTranslator(gaps);
+        GapTranslator() = gaps;
+    }
     QCoreApplication::installTranslator(translator);
     QtTranslator() = translator;
+    // Texts Qt takes from the default locale follow the interface language
+    // too: the file types' descriptions in the file dialog, the file pane's
+    // dates and sizes.
+    QLocale::setDefault(locale);
     return true;
 }
 

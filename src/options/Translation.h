@@ -111,8 +111,10 @@ void Uninstall();
 // Loads Qt's own translation ("qtbase_<language>.qm" from Qt's translations
 // folder) for the language `langId` names, so the standard dialogs (file,
 // folder and colour choosers), the buttons of message boxes and the context
-// menus of text fields speak the interface language too. Replaces the one
-// loaded before; false (and nothing installed) when Qt ships no file for it.
+// menus of text fields speak the interface language too. Texts Qt's file
+// lacks are taken from the interface translation (string ids 2500-2506),
+// and the language becomes the default locale. Replaces the one loaded
+// before; false (and nothing installed) when Qt ships no file for it.
 bool InstallQtTranslation(int langId);
 
 // The locale a language identifier stands for ("de", "zh_CN"); the C locale

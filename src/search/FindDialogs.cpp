@@ -83,7 +83,7 @@ const RegexItem kClassicItems[] = {
     {62, "[^]   &Character Not in Range", "[^]", 2},
     {63, "^             &Beginning of Line", "^", -1},
     {64, "$             &End of Line", "$", -1},
-    {65, "\\(\\)  &Tagged Expresssion", "\\(\\)", 2},
+    {65, "\\(\\)  &Tagged Expression", "\\(\\)", 2},
     {66, "~             &Not", "~", -1},
     {67, "\\!    &Or", "\\!", -1},
     {68, "*             &0 or More Matches", "*", -1},
@@ -119,6 +119,7 @@ void FillRegexMenu(QMenu* menu, const std::function<void(const RegexItem&)>& ins
     auto add = [&](const RegexItem& item) {
         const QString text = classic ? QString::fromUtf8(item.text) : TranslatedUiString(item.id, item.text);
         QAction* a = menu->addAction(text);
+        a->setData(item.id);
         QObject::connect(a, &QAction::triggered, menu, [insert, item] { insert(item); });
     };
     if (classic)
@@ -127,6 +128,9 @@ void FillRegexMenu(QMenu* menu, const std::function<void(const RegexItem&)>& ins
     else
         for (const RegexItem& item : kModernItems)
             add(item);
+    // The old syntax's items are translated as menu 5, by item id.
+    if (classic)
+        TranslateMenu(menu, 5);
 }
 
 const RegexItem* FindItem(int id)
@@ -268,8 +272,11 @@ CFindReplaceDialog::CFindReplaceDialog(FrameHost& host, SearchModule& module, bo
                                  ? QStringLiteral("\\%1   Tagged Expression &%1").arg(id - 49)
                                  : FormatUi(TranslatedUiString(1565, "$%d\tGroup &%d"), {QString::number(id - 49), QString::number(id - 49)});
         QAction* a = replaceMenu->addAction(text);
+        a->setData(id);
         connect(a, &QAction::triggered, this, [this, id] { InsertRegexItem(id); });
     }
+    if (ClassicSyntax())
+        TranslateMenu(replaceMenu, 6);
     auto popup = [this](QToolButton* button, QMenu* menu) {
         menu->popup(button->mapToGlobal(button->rect().topRight()));
     };

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "config/StringTable.h"
 #include "platform/TempFolder.h"
 #include "tools/Pty.h"
 #include "tools/TerminalResize.h"
@@ -702,9 +703,9 @@ void CCmdView::OnSequenceBody(const QByteArray& body)
         return;   // not from our shell: ignored
     if (command.word.compare(QLatin1String(".about"), Qt::CaseInsensitive) == 0) {
         // Printed here, in order with the shell's output.
-        const QByteArray about = "Scrivlet " + QByteArray(SCRIVLET_VERSION_STR)
-                               + " - a text and source-code editor\r\n"
-                                 "Command pane: your shell in a terminal; .open FILE... opens files in the editor.\r\n";
+        const QByteArray about = "Scrivlet " + QByteArray(SCRIVLET_VERSION_STR) + " - "
+                               + TranslatedUiString(2526, "a text and source-code editor").toUtf8() + "\r\n"
+                               + TranslatedUiString(2527, "Command pane: your shell in a terminal; .open FILE... opens files in the editor.").toUtf8() + "\r\n";
         FeedTerminal(about.constData(), size_t(about.size()));
     }
     QMetaObject::invokeMethod(this, [this, command] { emit dotCommand(command); }, Qt::QueuedConnection);
@@ -721,12 +722,10 @@ void CCmdView::OnShellFinished(int status)
     const bool quick = shellClock.isValid() && shellClock.elapsed() < kQuickFailureMs;
     quickFailures = quick ? quickFailures + 1 : 0;
     if (quickFailures >= kMaxQuickFailures) {
-        FeedOutput(QByteArrayLiteral("\r\n\033[0m[The shell keeps ending at once; it is not started again. "
-                                     "Check the shell and initcmd.sh.]\r\n"));
+        FeedOutput("\r\n\033[0m[" + TranslatedUiString(2520, "The shell keeps ending at once; it is not started again. Check the shell and initcmd.sh.").toUtf8() + "]\r\n");
         return;
     }
-    FeedOutput(QStringLiteral("\r\n\033[0m[The shell ended (status %1); a new shell is starting.]\r\n")
-                   .arg(status).toUtf8());
+    FeedOutput("\r\n\033[0m[" + FormatUi(TranslatedUiString(2521, "The shell ended (status %d); a new shell is starting."), {QString::number(status)}).toUtf8() + "]\r\n");
     QTimer::singleShot(quick ? 300 : 0, this, [this] {
         QString error;
         if (!StartShell(&error))

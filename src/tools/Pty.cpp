@@ -1,5 +1,7 @@
 #include "tools/Pty.h"
 
+#include "config/StringTable.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
@@ -59,20 +61,20 @@ bool PtyProcess::Start(const QString& program, const QStringList& args, const QS
         return false;
     };
     if (IsRunning())
-        return fail(QStringLiteral("a program is already running"));
+        return fail(TranslatedUiString(2525, "a program is already running"));
     const QByteArray programBytes = QFile::encodeName(program);
     if (program.isEmpty() || access(programBytes.constData(), X_OK) != 0 || QFileInfo(program).isDir())
-        return fail(QStringLiteral("%1: cannot run this program (%2)")
-                        .arg(program, QString::fromLocal8Bit(std::strerror(program.isEmpty() ? ENOENT : errno))));
+        return fail(FormatUi(TranslatedUiString(2522, "%s: cannot run this program (%s)"),
+                             {program, QString::fromLocal8Bit(std::strerror(program.isEmpty() ? ENOENT : errno))}));
 
     int fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return fail(QStringLiteral("no pseudo-terminal could be opened (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return fail(FormatUi(TranslatedUiString(2523, "no pseudo-terminal could be opened (%s)"), {QString::fromLocal8Bit(std::strerror(errno))}));
     char name[128];
     if (grantpt(fd) != 0 || unlockpt(fd) != 0 || ptsname_r(fd, name, sizeof name) != 0) {
         const int e = errno;
         ::close(fd);
-        return fail(QStringLiteral("no pseudo-terminal could be opened (%1)").arg(QString::fromLocal8Bit(std::strerror(e))));
+        return fail(FormatUi(TranslatedUiString(2523, "no pseudo-terminal could be opened (%s)"), {QString::fromLocal8Bit(std::strerror(e))}));
     }
     SetWindowSize(fd, rows, cols);
     // No XON/XOFF flow control: Ctrl+S is an ordinary key here (the editor's
@@ -106,7 +108,7 @@ bool PtyProcess::Start(const QString& program, const QStringList& args, const QS
     if (child < 0) {
         const int e = errno;
         ::close(fd);
-        return fail(QStringLiteral("the shell could not be started (%1)").arg(QString::fromLocal8Bit(std::strerror(e))));
+        return fail(FormatUi(TranslatedUiString(2524, "the shell could not be started (%s)"), {QString::fromLocal8Bit(std::strerror(e))}));
     }
     if (child == 0) {
         setsid();

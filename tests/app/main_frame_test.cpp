@@ -757,8 +757,8 @@ TEST_F(FrameTest, FontPresetMenuListsPresetsUntilTheFirstEmptyOne)
     settings->WriteString("FONT", "4", "font:Sans");
     const auto items = frame->FontPresetItems();
     ASSERT_EQ(items.size(), 2);
-    EXPECT_EQ(items[0].second, QStringLiteral("&1 Courier New, 12"));
-    EXPECT_EQ(items[1].second, QStringLiteral("&2 Monospace"));
+    EXPECT_EQ(items[0].second, QStringLiteral("&1 Light \u2014 Courier New, 12"));
+    EXPECT_EQ(items[1].second, QStringLiteral("&2 Light \u2014 Monospace"));
     frame->OnCommand(cmd::FontPresetFirst + 1);
     EXPECT_EQ(frame->CurrentFontPreset(), 2);
     EXPECT_EQ(settings->ReadInt("FONT", "CurSel", 0), 2);

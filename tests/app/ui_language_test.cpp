@@ -13,7 +13,11 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QColorDialog>
 #include <QDockWidget>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -22,10 +26,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTabBar>
+#include <QTextDocument>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
@@ -34,12 +41,14 @@
 #include "app/Modules.h"
 #include "config/AppSettings.h"
 #include "config/CommandIds.h"
+#include "editor/TextView.h"
 #include "host/AppDialogs.h"
 #include "host/FrameHost.h"
 #include "options/Translation.h"
 #include "options/ColorButton.h"
 #include "templates/TemplateDialogs.h"
 #include "templates/TemplateStore.h"
+#include "tools/CmdView.h"
 
 namespace {
 
@@ -53,7 +62,7 @@ QString Plain(QString text)
     const int tab = text.indexOf(QLatin1Char('\t'));
     if (tab >= 0)
         text = text.left(tab);
-    if (text.contains(QLatin1Char('<')))
+    if (Qt::mightBeRichText(text))
         text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
     text = text.trimmed();
     while (text.endsWith(QLatin1Char(':')) || text.endsWith(QLatin1Char('.')))
@@ -155,6 +164,10 @@ public:
                     Add(t->tabText(i), at + " tab");
                     Add(t->tabToolTip(i), at + " tab tooltip");
                 }
+            } else if (auto* report = qobject_cast<QPlainTextEdit*>(w); report && report->isReadOnly()) {
+                // A report's labels: each line up to its tab.
+                for (const QString& line : report->toPlainText().split(QLatin1Char('\n')))
+                    Add(line.section(QLatin1Char('\t'), 0, 0), at + " line");
             } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
                 Add(e->placeholderText(), at + " (placeholder)");
             } else if (auto* h = qobject_cast<QHeaderView*>(w)) {
@@ -173,6 +186,19 @@ public:
         }
     }
 };
+
+// Runs the event loop until `done` holds or `ms` milliseconds have passed.
+bool WaitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
 
 void Settle()
 {
@@ -237,6 +263,8 @@ Gatherer Walk(const QString& dataDir)
     sample.open(QIODevice::WriteOnly);
     sample.write("int main()\n{\n    return 0;\n}\n");
     sample.close();
+    // An untitled document shows its name in the tab and the title.
+    host.NewDocument();
     host.OpenFile(dataDir + "/sample.cpp");
     for (int pane : {cmd::PaneFile, cmd::PaneTemplate, cmd::PaneSymbol, cmd::PaneCommand, cmd::PaneFind1,
                      cmd::PaneFind2})
@@ -275,7 +303,42 @@ Gatherer Walk(const QString& dataDir)
         for (QAction* a : frame->menuBar()->actions())
             g.Menu(a->menu(), "menu " + Plain(a->text()));
 
-    // Modeless dialogs.
+    // The Command pane's own notices: a shell that ends and the one started
+    // after it, and what ".about" prints.
+    if (auto* term = qobject_cast<CCmdView*>(host.PaneWidget(cmd::PaneCommand))) {
+        const auto notices = [term] {
+            QStringList lines;
+            for (const QString& line : term->ScreenText().split(QLatin1Char('\n')))
+                if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')))
+                    lines << line;
+            return lines;
+        };
+        if (WaitFor([term] { return term->IsShellRunning(); }, 10000) && term->TypeCommandLine(QStringLiteral("exit"))
+            && WaitFor([&] { return !notices().isEmpty(); }, 10000)) {
+            for (const QString& line : notices())
+                g.Add(line, "command pane notice");
+            if (WaitFor([term] { return term->IsShellRunning(); }, 10000)) {
+                QTest::qWait(300);
+                term->TypeCommandLine(QStringLiteral(".about"));
+                WaitFor([term] { return term->ScreenText().contains(QStringLiteral("Scrivlet ") + SCRIVLET_VERSION_STR); }, 10000);
+                Settle();
+                const QStringList lines = term->ScreenText().split(QLatin1Char('\n'));
+                for (int i = 0; i < lines.size(); ++i)
+                    if (lines[i].startsWith(QStringLiteral("Scrivlet ") + SCRIVLET_VERSION_STR)) {
+                        g.Add(lines[i].section(QStringLiteral(" - "), 1), "command pane .about");
+                        g.Add(lines.value(i + 1), "command pane .about");
+                    }
+            }
+        } else {
+            g.layoutProblems << QStringLiteral("the Command pane's shell did not end and start again");
+        }
+    }
+
+    // Modeless dialogs, with the modern and then the old regular-expression
+    // syntax (whose insertion menus differ).
+    for (const bool classic : {false, true}) {
+    if (classic)
+        Settings().findOptions.flags |= findflag::ClassicRegex;
     for (int command : {cmd::SearchFind, cmd::SearchReplace, cmd::SearchFindInFiles}) {
         const QWidgetList before = QApplication::topLevelWidgets();
         host.RunCommand(command);
@@ -295,10 +358,48 @@ Gatherer Walk(const QString& dataDir)
             }
         Settle();
     }
+    }
+    Settings().findOptions.flags &= ~uint32_t(findflag::ClassicRegex);
 
     // Modal dialogs.
-    for (int command : {cmd::SearchGoTo, cmd::FileProperties, cmd::SearchSymbol, cmd::HelpAbout})
+    for (int command : {cmd::SearchGoTo, cmd::SearchSymbol, cmd::HelpAbout})
         GatherModal(g, "dialog " + QString::number(command), [&] { host.RunCommand(command); });
+    // The file properties report, once its digests are in.
+    GatherModal(g, "file properties", [&] { host.RunCommand(cmd::FileProperties); }, [](QWidget* dialog) {
+        if (auto* report = dialog->findChild<QPlainTextEdit*>())
+            WaitFor([report] { return report->toPlainText().contains(QStringLiteral("SHA256")); }, 5000);
+    });
+
+    // Qt's own file and colour choosers, as the Open and colour buttons show
+    // them: a folder's type in the file list comes from Qt's translation.
+    {
+        QDir(dataDir).mkpath(QStringLiteral("folder"));
+        QFileDialog files(frame, QString(), dataDir);
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        files.setViewMode(QFileDialog::Detail);
+        files.show();
+        if (auto* model = files.findChild<QFileSystemModel*>()) {
+            const QModelIndex root = model->index(dataDir);
+            WaitFor([&] {
+                for (int row = 0; row < model->rowCount(root); ++row)
+                    if (model->isDir(model->index(row, 0, root)) && !model->index(row, 2, root).data().toString().isEmpty())
+                        return true;
+                return false;
+            }, 5000);
+            for (int row = 0; row < model->rowCount(root); ++row)
+                if (model->isDir(model->index(row, 0, root)))
+                    g.Add(model->index(row, 2, root).data().toString(), "file dialog type of a folder");
+        }
+        g.Widget(&files, "file dialog");
+        files.close();
+        QColorDialog colours(frame);
+        colours.setOption(QColorDialog::DontUseNativeDialog);
+        colours.show();
+        Settle();
+        g.Widget(&colours, "colour dialog");
+        colours.close();
+        Settle();
+    }
     // The Options dialog, page by page.
     GatherModal(g, "options", [&] { host.RunCommand(cmd::Options); }, [&](QWidget* dialog) {
         const int width = dialog->width();
@@ -366,6 +467,13 @@ Gatherer Walk(const QString& dataDir)
             });
         }
     }
+
+    // The text view's context menu.
+    if (CTextView* view = host.ActiveTextView())
+        GatherModal(g, "text view context menu", [&] {
+            QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(5, 5), view->viewport()->mapToGlobal(QPoint(5, 5)));
+            QCoreApplication::sendEvent(view->viewport(), &e);
+        });
 
     for (const QString& m : messages)
         g.Add(m, "message");
