@@ -158,7 +158,7 @@ void CMainFrame::OnTabChanged(CChildFrame* child)
     if (index < 0)
         return;
     tabBar->setTabText(index, child->TabName());
-    tabBar->setTabToolTip(index, child->FilePath());
+    tabBar->setTabToolTip(index, child->IsUntitled() ? child->TabName() : child->FilePath());
     int state = child->TabState();
     tabBar->setTabIcon(index, tabIcons[state >= 0 && state < 3 ? state : 0]);
     if (QMdiSubWindow* sub = child->SubWindow())

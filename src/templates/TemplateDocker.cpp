@@ -22,6 +22,24 @@ namespace {
 using S = QsciScintillaBase;
 constexpr int kIdRole = Qt::UserRole;
 
+// The templates the first-run database ships, listed in the interface
+// language while they keep their shipped names (a renamed template shows
+// its own name; names that are code, such as "if else", stay as they are).
+QString ShownTemplateName(const QString& stored)
+{
+    static const struct { int id; const char* name; } kShipped[] = {
+        {2550, "File header"}, {2551, "Include guard"}, {2552, "TODO comment"}, {2553, "Project"},
+        {2554, "Executable"}, {2555, "Library"}, {2556, "Tests"}, {2557, "Page"},
+        {2558, "Stylesheet link"}, {2559, "Script"}, {2560, "Link"}, {2561, "Image"},
+        {2562, "List"}, {2563, "Table"}, {2564, "Form"}, {2565, "Comment"},
+        {2566, "Main guard"}, {2567, "Script folder"}, {2568, "Cleanup trap"},
+    };
+    for (const auto& s : kShipped)
+        if (stored == QLatin1String(s.name))
+            return TranslatedUiString(s.id, s.name);
+    return stored;
+}
+
 void CopyRow(QListWidget* to, const QListWidgetItem* from)
 {
     auto* item = new QListWidgetItem(from->text(), to);
@@ -201,7 +219,7 @@ void CTemplateDocker::LoadEntries()
     if (selectedGroup.isEmpty())
         return;
     for (const TemplateEntry& e : store.ListEntries(selectedGroup)) {
-        auto* item = new QListWidgetItem(e.gap == 1 ? QString() : e.name, list);
+        auto* item = new QListWidgetItem(e.gap == 1 ? QString() : ShownTemplateName(e.name), list);
         item->setData(kIdRole, e.id);
     }
 }

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -45,6 +46,7 @@
 #include "host/AppDialogs.h"
 #include "host/FrameHost.h"
 #include "options/Translation.h"
+#include "platform/Paths.h"
 #include "options/ColorButton.h"
 #include "templates/TemplateDialogs.h"
 #include "templates/TemplateStore.h"
@@ -82,6 +84,9 @@ bool IsName(const QString& text)
         QStringLiteral("Monospace"), QStringLiteral("EditorConfig"),
     };
     static const QRegularExpression version(QStringLiteral("^Scrivlet [0-9.]+$"));
+    static const QRegularExpression macro(QStringLiteral("^\\$\\([A-Z_0-9()]+\\)$"));   // $(FILE_EXT)
+    if (macro.match(text).hasMatch())
+        return true;
     if (version.match(text).hasMatch())
         return true;
     return acronym.match(text).hasMatch() || fileOrPath.match(text).hasMatch() || noWord.match(text).hasMatch()
@@ -95,7 +100,7 @@ bool SameInLanguage(int langId, const QString& text)
         QStringLiteral("Name"), QStringLiteral("Tag"), QStringLiteral("Filter"), QStringLiteral("OK"),
         QStringLiteral("Hex"), QStringLiteral("Details"), QStringLiteral("Symbol"), QStringLiteral("Format"),
         QStringLiteral("Position"), QStringLiteral("Start"), QStringLiteral("Status"), QStringLiteral("Text"),
-        QStringLiteral("Gold"), QStringLiteral("Indigo"), QStringLiteral("Orange"),
+        QStringLiteral("Gold"), QStringLiteral("Indigo"), QStringLiteral("Orange"), QStringLiteral("Tests"),
     };
     static const QRegularExpression bytes(QStringLiteral("^[0-9'.,]+ Bytes$"));
     return (langId == 1031 || langId == 3079 || langId == 2055)
@@ -253,6 +258,10 @@ Gatherer Walk(const QString& dataDir)
         messages.push_back(text);
         return QMessageBox::No;
     };
+    // The first-run database: the shipped tools and templates.
+    QFile::copy(QStringLiteral(SV_BIN_DIR "/scrivlet.db"), dataDir + "/scrivlet.db");
+    QFile::setPermissions(dataDir + "/scrivlet.db", QFile::ReadOwner | QFile::WriteOwner);
+    paths::OverrideProgramDir(dataDir);
     auto* frame = new CMainFrame();
     CreateModules(frame->Host(), frame);
     frame->RestoreLayout();   // the first-run layout: no stored sizes
@@ -302,6 +311,23 @@ Gatherer Walk(const QString& dataDir)
     if (frame->menuBar())
         for (QAction* a : frame->menuBar()->actions())
             g.Menu(a->menu(), "menu " + Plain(a->text()));
+
+    // The templates of every group the first-run database ships; names
+    // written as code ("if else", "unique_ptr") are the same in every
+    // language, the others are words.
+    if (QWidget* pane = host.PaneWidget(cmd::PaneTemplate)) {
+        host.ShowPane(cmd::PaneTemplate, false);
+        Settle();
+        auto* groups = pane->findChild<QComboBox*>(QStringLiteral("templateGroups"));
+        auto* list = pane->findChild<QListWidget*>(QStringLiteral("templateList"));
+        for (int i = 0; groups && list && i < groups->count(); ++i) {
+            groups->setCurrentIndex(i);
+            Settle();
+            for (int row = 0; row < list->count(); ++row)
+                if (list->item(row)->text().contains(QRegularExpression(QStringLiteral("[A-Z]"))))
+                    g.Add(list->item(row)->text(), "template " + groups->itemText(i));
+        }
+    }
 
     // The Command pane's own notices: a shell that ends and the one started
     // after it, and what ".about" prints.
@@ -487,6 +513,7 @@ Gatherer Walk(const QString& dataDir)
     Settle();
     ui::messageHook = nullptr;
     ui::saveModifiedHook = nullptr;
+    paths::OverrideProgramDir(QString());
     return g;
 }
 
@@ -580,6 +607,38 @@ TEST(UiLanguage, QtTranslationFollowsTheInterfaceLanguage)
     mui::Uninstall();
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
     EXPECT_FALSE(mui::InstallQtTranslation(4242));
+}
+
+} // namespace
+
+namespace {
+
+// Texts Qt's own translation lacks are taken from the interface
+// translation, but never in place of one Qt has; the interface language
+// also becomes the default locale, and both go with the translation.
+TEST(UiLanguage, QtTextsMissingFromQtsFilesComeFromTheInterfaceTranslation)
+{
+    const struct { int langId; const char* folder; const char* expectFolder; const char* picker; } cases[] = {
+        {1031, "Ordner", "Verzeichnis", "Farbe vom Bildschirm wählen"},   // Qt's German file has "Folder"
+        {2052, "文件夹", "文件夹", "拾取屏幕颜色"},                          // Qt's Chinese file does not
+    };
+    for (const auto& c : cases) {
+        auto t = std::make_unique<mui::Translation>();
+        ASSERT_TRUE(t->LoadText(QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+<Scrivlet><mui langid="%1"><stringgroup>
+ <item id="2500" name="%2"/><item id="2505" name="%3"/>
+</stringgroup></mui></Scrivlet>)").arg(c.langId).arg(QString::fromUtf8(c.folder), QString::fromUtf8(c.picker)).toUtf8()));
+        mui::Install(std::move(t));
+        ASSERT_TRUE(mui::InstallQtTranslation(c.langId));
+        EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"),
+                  QString::fromUtf8(c.expectFolder)) << c.langId;
+        EXPECT_EQ(QCoreApplication::translate("QColorDialog", "Pick Screen Color"), QString::fromUtf8(c.picker));
+        EXPECT_EQ(QLocale().language(), mui::LocaleForLanguageId(c.langId).language());
+        mui::Uninstall();
+    }
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"), QStringLiteral("Folder"));
+    EXPECT_EQ(QCoreApplication::translate("QColorDialog", "Pick Screen Color"), QStringLiteral("Pick Screen Color"));
+    EXPECT_EQ(QLocale(), QLocale::system());
 }
 
 } // namespace
