@@ -70,9 +70,9 @@ TEST_F(FirstRunFonts, ShippedPresetsReadDifferentlyInTheDropDown)
     ASSERT_GE(texts.size(), 3);
     EXPECT_EQ(QSet<QString>(texts.begin(), texts.end()).size(), texts.size()) << texts.join(" | ").toStdString();
     // The scheme comes from the background: the pale green, none, a dark one.
-    EXPECT_EQ(texts.value(0), QStringLiteral("&1 Green \u2014 Monospace, 10"));
-    EXPECT_EQ(texts.value(1), QStringLiteral("&2 Light \u2014 Monospace, 10"));
-    EXPECT_EQ(texts.value(2), QStringLiteral("&3 Dark \u2014 Monospace, 10"));
+    EXPECT_EQ(texts.value(0).toStdString(), "&1 Green \u2014 Monospace, 10");
+    EXPECT_EQ(texts.value(1).toStdString(), "&2 Light \u2014 Monospace, 10");
+    EXPECT_EQ(texts.value(2).toStdString(), "&3 Dark \u2014 Monospace, 10");
 }
 
 TEST_F(FirstRunFonts, ChoosingAPresetRestylesEveryOpenDocument)
