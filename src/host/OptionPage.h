@@ -9,7 +9,7 @@
 namespace optionorder {
 enum : int {
     General = 10, Document = 20, Edit = 30, Font = 40, Color = 50, Key = 60, Favorite = 70, Macro = 80,
-    Tool = 90, LanguageServer = 95, Language = 100, Update = 110, FileWindow = 120,
+    Tool = 90, LanguageServer = 95, VersionControl = 97, Language = 100, Update = 110, FileWindow = 120,
 };
 }
 

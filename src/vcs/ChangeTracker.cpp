@@ -1,5 +1,6 @@
 #include "vcs/ChangeTracker.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QHelpEvent>
 #include <QToolTip>
@@ -9,6 +10,7 @@
 #include "editor/TextView.h"
 #include "editor/UndoGroup.h"
 #include "host/DocumentWindow.h"
+#include "vcs/VcsStrings.h"
 
 namespace vcs {
 namespace {
@@ -127,10 +129,13 @@ void ChangeTracker::Launch(bool reloadBase)
     launchedVersion = textVersion;
     const bool needText = !base || Comparable(base->version.kind) || reloadBase;
     QByteArray text;
+    QElapsedTimer copyClock;
+    copyClock.start();
     if (needText) {
         const char* chars = reinterpret_cast<const char*>(view->Send(Sci::SCI_GETCHARACTERPOINTER));
         text = QByteArray(chars, int(view->TextLength()));
     }
+    const double copyMs = copyClock.nsecsElapsed() / 1e6;
     const TextEncoding encoding = doc->Encoding();
     const QString path = doc->IsUntitled() ? QString() : doc->FilePath();
     const bool fromIndex = options.fromIndex;
@@ -138,7 +143,10 @@ void ChangeTracker::Launch(bool reloadBase)
     const quint64 version = launchedVersion;
     std::shared_ptr<const BaseData> oldBase = base;
     worker.Start(
-        [this, text, encoding, path, fromIndex, previousHash, version, oldBase, reloadBase](Worker& w) {
+        [this, text, encoding, path, fromIndex, previousHash, version, oldBase, reloadBase, copyMs](Worker& w) {
+            QElapsedTimer clock;
+            clock.start();
+            auto cost = [&clock, copyMs] { return std::pair(copyMs, clock.nsecsElapsed() / 1e6); };
             std::shared_ptr<const BaseData> use = oldBase;
             bool fresh = false;
             if (reloadBase || !use || use->encoding != encoding) {
@@ -156,20 +164,22 @@ void ChangeTracker::Launch(bool reloadBase)
             if (w.Cancelled())
                 return;
             if (!Comparable(use->version.kind)) {
-                Worker::Post(this, [this, use, version] { Receive(use, {}, 0, false, version); });
+                Worker::Post(this, [this, use, version, ms = cost()] { Receive(use, {}, 0, false, version, ms); });
                 return;
             }
             const QByteArray compared = ComparedText(text, encoding);
             const quint64 hash = HashOf(compared);
             if (!fresh && hash == previousHash) {
-                Worker::Post(this, [this, use, hash, version] { Receive(use, {}, hash, true, version); });
+                Worker::Post(this, [this, use, hash, version, ms = cost()] {
+                    Receive(use, {}, hash, true, version, ms);
+                });
                 return;
             }
             std::vector<Hunk> found;
             if (!DiffTexts(use->compared, compared, found, [&w] { return w.Cancelled(); }))
                 return;
-            Worker::Post(this, [this, use, found = std::move(found), hash, version]() mutable {
-                Receive(use, std::move(found), hash, false, version);
+            Worker::Post(this, [this, use, found = std::move(found), hash, version, ms = cost()]() mutable {
+                Receive(use, std::move(found), hash, false, version, ms);
             });
         },
         this,
@@ -186,8 +196,15 @@ void ChangeTracker::Launch(bool reloadBase)
 }
 
 void ChangeTracker::Receive(std::shared_ptr<const BaseData> newBase, std::vector<Hunk> newHunks, quint64 hash,
-                            bool unchanged, quint64 version)
+                            bool unchanged, quint64 version, std::pair<double, double> costMs)
 {
+    QElapsedTimer clock;
+    clock.start();
+    // The figures stay those of the comparison that laid the marks: the
+    // check after an unchanged text is not what they describe.
+    const bool newMarks = !unchanged;
+    if (newMarks)
+        timings = {costMs.first, costMs.second, 0};
     const bool baseChanged = newBase != base;
     base = std::move(newBase);
     comparedVersion = version;
@@ -214,6 +231,8 @@ void ChangeTracker::Receive(std::shared_ptr<const BaseData> newBase, std::vector
     // Edits move the component's marks with their lines: after a change of
     // the text the marks are laid again even when they read the same.
     ShowMarks(!unchanged);
+    if (newMarks)
+        timings.longestApplyMs = std::max(timings.longestApplyMs, clock.nsecsElapsed() / 1e6);
     emit compared();
 }
 
@@ -279,6 +298,8 @@ void ChangeTracker::ApplyMarkBatch()
 {
     if (!view || !marginOn)
         return;
+    QElapsedTimer clock;
+    clock.start();
     const size_t end = std::min(shownMarks.size(), applied + kMarksPerTurn);
     for (; applied < end; ++applied) {
         const LineMark& m = shownMarks[applied];
@@ -286,6 +307,7 @@ void ChangeTracker::ApplyMarkBatch()
                            : m.change == LineChange::Modified ? kModifiedMarker : kDeletedMarker;
         view->Send(Sci::SCI_MARKERADD, uintptr_t(m.line), marker);
     }
+    timings.longestApplyMs = std::max(timings.longestApplyMs, clock.nsecsElapsed() / 1e6);
     if (applied < shownMarks.size()) {
         // Only the batch of the marks still wanted goes on.
         const size_t target = shownMarks.size();
@@ -369,10 +391,10 @@ QString ChangeTracker::MarkText(int line) const
         return QString();
     const Hunk& h = hunks[i];
     if (h.newLines == 0)
-        return FormatUi(TranslatedUiString(2302, "%d lines deleted below"), {QString::number(h.oldLines)});
+        return FormatUi(TranslatedUiString(str::DeletedBelow, "%d lines deleted below"), {QString::number(h.oldLines)});
     if (h.oldLines == 0)
-        return TranslatedUiString(2300, "Added line");
-    return FormatUi(TranslatedUiString(2301, "Changed line (%d lines were %d)"),
+        return TranslatedUiString(str::AddedLine, "Added line");
+    return FormatUi(TranslatedUiString(str::ChangedLines, "Changed line (%d lines were %d)"),
                     {QString::number(h.newLines), QString::number(h.oldLines)});
 }
 

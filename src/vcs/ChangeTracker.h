@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "editor/TextView.h"
@@ -83,6 +84,17 @@ public:
     int Comparisons() const { return comparisons; }
     DocumentWindow* Document() const { return doc; }
 
+    // What the last comparison that laid marks cost: copying the text on
+    // the interface thread, the worker's part (encoding, comparison), and
+    // the longest single turn spent laying the marks. For benchmarks.
+    struct Timings {
+        double copyMs = 0, workMs = 0, longestApplyMs = 0;
+    };
+    const Timings& LastTimings() const { return timings; }
+    // Every mark of the last comparison is in the margin (large sets go in
+    // over several turns).
+    bool MarksLaid() const { return applied == shownMarks.size(); }
+
 signals:
     // New hunks were shown (also when they did not change).
     void compared();
@@ -102,7 +114,7 @@ private:
     void Request(bool reloadBase);
     void Launch(bool reloadBase);
     void Receive(std::shared_ptr<const BaseData> newBase, std::vector<Hunk> newHunks, quint64 hash, bool unchanged,
-                 quint64 version);
+                 quint64 version, std::pair<double, double> costMs);
     void ShowMarks(bool textChanged);
     void ApplyMarkBatch();
     void SetUpMargin(bool on);
@@ -126,6 +138,7 @@ private:
     size_t applied = 0;                  // marks of shownMarks added so far
     bool marginOn = false;
     int comparisons = 0;
+    Timings timings;
     std::vector<std::function<void()>> freshActions;
 };
 

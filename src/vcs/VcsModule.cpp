@@ -10,6 +10,8 @@
 #include "config/StringTable.h"
 #include "editor/TextView.h"
 #include "host/FrameHost.h"
+#include "vcs/VcsPage.h"
+#include "vcs/VcsStrings.h"
 
 namespace vcs {
 
@@ -27,7 +29,7 @@ VcsModule::VcsModule(FrameHost& host, QObject* parent) : QObject(parent), host(h
 
     branchPart = new QLabel;
     branchPart->setObjectName(QStringLiteral("branchPart"));
-    branchPart->setToolTip(TranslatedUiString(2308, "Git branch of the active document"));
+    branchPart->setToolTip(TranslatedUiString(str::BranchTip, "Git branch of the active document"));
     branchPart->hide();
     host.AddStatusPart(branchPart);
 
@@ -58,6 +60,7 @@ VcsModule::VcsModule(FrameHost& host, QObject* parent) : QObject(parent), host(h
             ApplySettings();
     });
     RegisterCommands();
+    host.AddOptionPage(optionorder::VersionControl, [](QWidget* parent) -> OptionPage* { return new VcsPage(parent); });
     enabled = Settings().Get(setting::ChangeMarkers) != 0;
     // Documents already open (the module may attach after the session).
     for (DocumentWindow* doc : host.Documents())
@@ -107,7 +110,7 @@ void VcsModule::RegisterCommands()
            ChangeTracker* t = ActiveTracker();
            t->WhenFresh([this, t] {
                if (!t->RevertAtCaret())
-                   host.SetStatusText(TranslatedUiString(2307, "No change at the caret."));
+                   host.SetStatusText(TranslatedUiString(str::NoChangeAtCaret, "No change at the caret."));
            });
        })
         .EnabledIf([this, comparing] { return comparing() && !ActiveTracker()->View()->IsReadOnly(); })
@@ -122,7 +125,7 @@ void VcsModule::ShowVersionAtCaret(ChangeTracker* tracker)
     int line = 0;
     CTextView* view = tracker->View();
     if (!view || !tracker->VersionAtCaret(lines, line)) {
-        host.SetStatusText(TranslatedUiString(2307, "No change at the caret."));
+        host.SetStatusText(TranslatedUiString(str::NoChangeAtCaret, "No change at the caret."));
         return;
     }
     // A call tip of a screenful at most, without the last line end.
@@ -138,7 +141,7 @@ void VcsModule::ShowVersionAtCaret(ChangeTracker* tracker)
     while (lines.endsWith('\n') || lines.endsWith('\r'))
         lines.chop(1);
     if (lines.isEmpty())
-        lines = TranslatedUiString(2309, "(not in the committed version)").toUtf8();
+        lines = TranslatedUiString(str::NotInVersion, "(not in the committed version)").toUtf8();
     const long pos = view->Send(QsciScintillaBase::SCI_POSITIONFROMLINE, uintptr_t(line));
     view->SendStr(QsciScintillaBase::SCI_CALLTIPSHOW, uintptr_t(pos), lines.constData());
 }
@@ -183,17 +186,17 @@ void VcsModule::TrackerBaseLoaded(ChangeTracker* tracker)
         case BaseVersion::NoProblem:
             break;
         case BaseVersion::Bare:
-            note = TranslatedUiString(2303, "The Git repository is bare: no change markers.");
+            note = TranslatedUiString(str::BareRepository, "The Git repository is bare: no change markers.");
             break;
         case BaseVersion::Broken:
-            note = FormatUi(TranslatedUiString(2304, "The Git repository could not be read: %s"), {base->detail});
+            note = FormatUi(TranslatedUiString(str::BrokenRepository, "The Git repository could not be read: %s"), {base->detail});
             break;
         case BaseVersion::Unreadable:
-            note = FormatUi(TranslatedUiString(2305, "The committed version of the file could not be read: %s"),
+            note = FormatUi(TranslatedUiString(str::UnreadableVersion, "The committed version of the file could not be read: %s"),
                             {base->detail});
             break;
         case BaseVersion::TooLarge:
-            note = TranslatedUiString(2306, "The committed version is too large to compare: no change markers.");
+            note = TranslatedUiString(str::VersionTooLarge, "The committed version is too large to compare: no change markers.");
             break;
         }
         if (!note.isEmpty())

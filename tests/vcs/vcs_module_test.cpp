@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QTest>
 #include <functional>
+#include <memory>
 
 #include "config/AppSettings.h"
 #include "config/SettingKeys.h"
 #include "fake_host.h"
 #include "git_fixture.h"
 #include "vcs/VcsModule.h"
+#include "vcs/VcsPage.h"
 
 using namespace vcs;
 using Sci = QsciScintillaBase;
@@ -208,9 +213,10 @@ TEST(VcsModule, NoRepositoryUntrackedAndCrlf)
     EXPECT_TRUE(MarksBecome(c.tracker, "0M"));
 }
 
-// The options take effect when applied: the staged version instead of
-// HEAD's, and markers off altogether.
-TEST(VcsModule, OptionsTakeEffectWhenApplied)
+// The module's options page: it shows the settings, its label leads to its
+// field, and what it applies takes effect at once: the staged version
+// instead of HEAD's, markers off and on again, .gitignore off.
+TEST(VcsModule, OptionsPageTakesEffectWhenApplied)
 {
     QTemporaryDir settingsDir;   // a settings file: what Set writes, Get reads back
     AppSettings settings(settingsDir.path());
@@ -220,12 +226,44 @@ TEST(VcsModule, OptionsTakeEffectWhenApplied)
     Git(repo.root, {"add", "a.txt"});
     FakeHost host;
     VcsModule module(host, nullptr);
+    ASSERT_EQ(host.OptionPages().size(), 1);
+    std::unique_ptr<OptionPage> owned(host.OptionPages()[0].second(nullptr));
+    auto* page = qobject_cast<VcsPage*>(owned.get());
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->Title().isEmpty());
+    EXPECT_EQ(page->CompareWithLabel()->buddy(), page->CompareWith());
+    EXPECT_TRUE(page->Markers()->isChecked());
+    EXPECT_EQ(page->CompareWith()->currentIndex(), 0);
+    EXPECT_TRUE(page->GitIgnore()->isChecked());
+
     const Opened o = Open(host, module, repo.Path("a.txt"));
     EXPECT_TRUE(MarksBecome(o.tracker, "1M"));
-    settings.Set(setting::CompareWithIndex, 1);
+    QString reason;
+    page->CompareWith()->setCurrentIndex(1);
+    ASSERT_TRUE(page->Apply(&reason));
+    EXPECT_EQ(settings.Get(setting::CompareWithIndex), 1);
     EXPECT_TRUE(MarksBecome(o.tracker, ""));
-    settings.Set(setting::ChangeMarkers, 0);
+
+    page->Markers()->setChecked(false);
+    EXPECT_FALSE(page->CompareWith()->isEnabled());
+    page->GitIgnore()->setChecked(false);
+    ASSERT_TRUE(page->Apply(&reason));
+    EXPECT_EQ(settings.Get(setting::HonourGitIgnore), 0);
     EXPECT_EQ(module.Tracker(o.doc), nullptr);
     EXPECT_EQ(o.doc->TextView()->Send(Sci::SCI_GETMARGINWIDTHN, kChangeMargin), 0);
     EXPECT_EQ(Marks(o.doc->TextView()), QString());
+
+    // On again, against HEAD: the open document is compared at once.
+    page->Markers()->setChecked(true);
+    page->CompareWith()->setCurrentIndex(0);
+    ASSERT_TRUE(page->Apply(&reason));
+    ChangeTracker* again = module.Tracker(o.doc);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(MarksBecome(again, "1M"));
+
+    // A new page reads what was applied.
+    std::unique_ptr<OptionPage> second(host.OptionPages()[0].second(nullptr));
+    auto* reread = qobject_cast<VcsPage*>(second.get());
+    EXPECT_TRUE(reread->Markers()->isChecked());
+    EXPECT_FALSE(reread->GitIgnore()->isChecked());
 }
