@@ -3,7 +3,11 @@
 #include <git2.h>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
+#include <cstring>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 
 namespace vcs {
 namespace {
@@ -218,10 +222,75 @@ BaseVersion LoadBase(const QString& path, bool fromIndex)
 }
 
 namespace {
+
 struct DiffPayload {
     std::vector<Hunk>* hunks;
     const std::function<bool()>* cancelled;
+    int oldLine0, newLine0;   // lines before the compared ranges
 };
+
+// One xdiff run over two byte ranges of whole lines; the hunks are appended
+// in the lines of the whole texts. False when cancelled or failed.
+bool DiffRange(const char* a, size_t na, const char* b, size_t nb, int oldLine0, int newLine0,
+               std::vector<Hunk>& hunks, const std::function<bool()>& cancelled)
+{
+    git_diff_options options = GIT_DIFF_OPTIONS_INIT;
+    options.context_lines = 0;
+    options.interhunk_lines = 0;
+    // Text with a zero byte in it is still compared line by line.
+    options.flags = GIT_DIFF_FORCE_TEXT;
+    DiffPayload payload{&hunks, &cancelled, oldLine0, newLine0};
+    auto onHunk = [](const git_diff_delta*, const git_diff_hunk* h, void* p) -> int {
+        auto* pl = static_cast<DiffPayload*>(p);
+        if (*pl->cancelled && (*pl->cancelled)())
+            return 1;
+        // A side without lines names the line before the change: the same
+        // offset applies to both forms.
+        pl->hunks->push_back({h->old_start + pl->oldLine0, h->old_lines, h->new_start + pl->newLine0, h->new_lines});
+        return 0;
+    };
+    return git_diff_buffers(na ? a : "", na, nullptr, nb ? b : "", nb, nullptr, &options, nullptr, nullptr, onHunk,
+                            nullptr, &payload) == 0;
+}
+
+int CountLines(const char* p, size_t n) { return int(std::count(p, p + n, '\n')); }
+
+// Where each line of [p, p + n) starts, and n at the end.
+std::vector<size_t> LineStarts(const char* p, size_t n)
+{
+    std::vector<size_t> starts{0};
+    for (const char* at = p; (at = static_cast<const char*>(memchr(at, '\n', size_t(p + n - at)))); ++at)
+        if (size_t(at + 1 - p) < n)
+            starts.push_back(size_t(at + 1 - p));
+    starts.push_back(n);
+    return starts;
+}
+
+// Two hunks that touch (the end of one is the start of the next on both
+// sides) become one: slices of a long change read as the change it is.
+void MergeTouching(std::vector<Hunk>& hunks)
+{
+    auto begin = [](int start, int count) { return count > 0 ? start - 1 : start; };
+    std::vector<Hunk> merged;
+    merged.reserve(hunks.size());
+    for (const Hunk& h : hunks) {
+        if (!merged.empty()) {
+            Hunk& p = merged.back();
+            if (begin(p.oldStart, p.oldLines) + p.oldLines == begin(h.oldStart, h.oldLines) &&
+                begin(p.newStart, p.newLines) + p.newLines == begin(h.newStart, h.newLines)) {
+                const int oldBegin = begin(p.oldStart, p.oldLines), newBegin = begin(p.newStart, p.newLines);
+                p.oldLines += h.oldLines;
+                p.newLines += h.newLines;
+                p.oldStart = p.oldLines > 0 ? oldBegin + 1 : oldBegin;
+                p.newStart = p.newLines > 0 ? newBegin + 1 : newBegin;
+                continue;
+            }
+        }
+        merged.push_back(h);
+    }
+    hunks = std::move(merged);
+}
+
 } // namespace
 
 bool DiffTexts(const QByteArray& base, const QByteArray& current, std::vector<Hunk>& hunks,
@@ -229,23 +298,109 @@ bool DiffTexts(const QByteArray& base, const QByteArray& current, std::vector<Hu
 {
     InitLibrary();
     hunks.clear();
-    git_diff_options options = GIT_DIFF_OPTIONS_INIT;
-    options.context_lines = 0;
-    options.interhunk_lines = 0;
-    // Text with a zero byte in it is still compared line by line.
-    options.flags = GIT_DIFF_FORCE_TEXT;
-    DiffPayload payload{&hunks, &cancelled};
-    auto onHunk = [](const git_diff_delta*, const git_diff_hunk* h, void* p) -> int {
-        auto* pl = static_cast<DiffPayload*>(p);
-        if (*pl->cancelled && (*pl->cancelled)())
-            return 1;
-        pl->hunks->push_back({h->old_start, h->old_lines, h->new_start, h->new_lines});
-        return 0;
+    auto stop = [&cancelled] { return cancelled && cancelled(); };
+    const char* a = base.constData();
+    const char* b = current.constData();
+    const size_t na = size_t(base.size()), nb = size_t(current.size());
+
+    // The lines both texts begin and end with are left out of the
+    // comparison: an edit in a large file compares only the lines around
+    // it, and xdiff, which cannot be interrupted, gets little to do.
+    const size_t shorter = std::min(na, nb);
+    size_t same = 0;
+    while (same < shorter) {
+        const size_t block = std::min<size_t>(shorter - same, 1 << 16);
+        if (memcmp(a + same, b + same, block) != 0) {
+            while (a[same] == b[same])
+                ++same;
+            break;
+        }
+        same += block;
+    }
+    if (same == na && na == nb)
+        return !stop();
+    size_t head = 0;   // after the last line end the texts share
+    for (size_t i = same; i > 0; --i)
+        if (a[i - 1] == '\n') {
+            head = i;
+            break;
+        }
+    size_t tail = 0;   // bytes both end with, whole lines only
+    while (tail < shorter - head && a[na - 1 - tail] == b[nb - 1 - tail])
+        ++tail;
+    auto lineStart = [head](const char* t, size_t at) { return at == head || t[at - 1] == '\n'; };
+    while (tail > 0 && !(lineStart(a, na - tail) && lineStart(b, nb - tail)))
+        --tail;
+    if (stop())
+        return false;
+    const int headLines = CountLines(a, head);
+    const char* ma = a + head;
+    const char* mb = b + head;
+    const size_t mna = na - head - tail, mnb = nb - head - tail;
+
+    // A long stretch of changes goes to xdiff in slices, so a cancel (a
+    // closed document) waits for one slice at most. Each cut on the current
+    // side is moved to where the base's lines at the cut reappear nearby,
+    // so lines shifted by an insertion or deletion are not taken for changes.
+    constexpr int kSliceLines = 20000;
+    constexpr int kAnchorReach = 2000;
+    constexpr int kAnchorLines = 3;
+    const int linesA = CountLines(ma, mna) + 1, linesB = CountLines(mb, mnb) + 1;
+    if (std::max(linesA, linesB) <= kSliceLines) {
+        if (!DiffRange(ma, mna, mb, mnb, headLines, headLines, hunks, cancelled))
+            return false;
+        return !stop();
+    }
+    const std::vector<size_t> sa = LineStarts(ma, mna), sb = LineStarts(mb, mnb);
+    const int la = int(sa.size()) - 1, lb = int(sb.size()) - 1;
+    auto lineA = [&](int i) { return std::string_view(ma + sa[i], sa[i + 1] - sa[i]); };
+    auto lineB = [&](int j) { return std::string_view(mb + sb[j], sb[j + 1] - sb[j]); };
+    int prevA = 0, prevB = 0;
+    // Moves a cut to the nearest place where kAnchorLines lines of the base
+    // reappear in the current text, looking on both sides; false when there
+    // is none (the lines there all changed).
+    auto anchor = [&](int& cutA, int& cutB) {
+        std::unordered_map<std::string_view, int> near;   // the nearest place of each current line
+        for (int d = 0; d <= kAnchorReach; ++d)
+            for (const int j : {cutB + d, cutB - d})
+                if (j > prevB && j + kAnchorLines <= lb)
+                    near.emplace(lineB(j), j);
+        for (int d = 0; d <= kAnchorReach; ++d)
+            for (const int i : {cutA + d, cutA - d}) {
+                if (i <= prevA || i + kAnchorLines > la)
+                    continue;
+                const auto it = near.find(lineA(i));
+                if (it == near.end())
+                    continue;
+                bool all = true;
+                for (int n = 1; n < kAnchorLines && all; ++n)
+                    all = lineA(i + n) == lineB(it->second + n);
+                if (all) {
+                    cutA = i;
+                    cutB = it->second;
+                    return true;
+                }
+            }
+        return false;
     };
-    const int e = git_diff_buffers(base.constData(), size_t(base.size()), nullptr, current.constData(),
-                                   size_t(current.size()), nullptr, &options, nullptr, nullptr, onHunk, nullptr,
-                                   &payload);
-    return e == 0 && !(cancelled && cancelled());
+    const int slices = (std::max(la, lb) + kSliceLines - 1) / kSliceLines;
+    for (int k = 1; k <= slices; ++k) {
+        int cutA = k == slices ? la : int(qint64(la) * k / slices);
+        int cutB = k == slices ? lb : int(qint64(lb) * k / slices);
+        if (k < slices)
+            anchor(cutA, cutB);
+        cutA = std::max(cutA, prevA);
+        cutB = std::max(cutB, prevB);
+        if (stop())
+            return false;
+        if (!DiffRange(ma + sa[prevA], sa[cutA] - sa[prevA], mb + sb[prevB], sb[cutB] - sb[prevB], headLines + prevA,
+                       headLines + prevB, hunks, cancelled))
+            return false;
+        prevA = cutA;
+        prevB = cutB;
+    }
+    MergeTouching(hunks);
+    return !stop();
 }
 
 } // namespace vcs

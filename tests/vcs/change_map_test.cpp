@@ -6,11 +6,59 @@ using namespace vcs;
 
 namespace {
 
+// Lines with their line ends; a last line without one counts.
+std::vector<QByteArray> Lines(const QByteArray& text)
+{
+    std::vector<QByteArray> lines;
+    for (int start = 0; start < text.size();) {
+        const int nl = text.indexOf('\n', start);
+        const int end = nl < 0 ? text.size() : nl + 1;
+        lines.push_back(text.mid(start, end - start));
+        start = end;
+    }
+    return lines;
+}
+
+// The current text made from the base's lines outside the hunks and the
+// current lines inside them: equal to the current text for any right answer.
+QByteArray Rebuild(const QByteArray& base, const QByteArray& current, const std::vector<Hunk>& hunks)
+{
+    const std::vector<QByteArray> a = Lines(base), b = Lines(current);
+    QByteArray out;
+    int ai = 0, bi = 0;
+    for (const Hunk& h : hunks) {
+        const int oldBegin = h.oldLines ? h.oldStart - 1 : h.oldStart;
+        const int newBegin = h.newLines ? h.newStart - 1 : h.newStart;
+        if (oldBegin < ai || oldBegin + h.oldLines > int(a.size()) || newBegin + h.newLines > int(b.size()))
+            return "hunks out of order or range";
+        bi += oldBegin - ai;
+        while (ai < oldBegin)
+            out += a[ai++];
+        if (bi != newBegin)
+            return "hunk's line in the current text is off";
+        for (int j = 0; j < h.newLines; ++j)
+            out += b[bi++];
+        ai += h.oldLines;
+    }
+    while (ai < int(a.size()))
+        out += a[ai++];
+    return out;
+}
+
 std::vector<Hunk> Diff(const QByteArray& a, const QByteArray& b)
 {
     std::vector<Hunk> hunks;
     EXPECT_TRUE(DiffTexts(a, b, hunks));
+    EXPECT_EQ(Rebuild(a, b, hunks), b);
     return hunks;
+}
+
+int ChangedLines(const std::vector<Hunk>& hunks)
+{
+    int n = 0;
+    for (const Hunk& h : hunks)
+        n += std::max(h.oldLines, h.newLines);
+    return n;
 }
 
 QString Marks(const std::vector<Hunk>& hunks, int lines)
@@ -38,6 +86,9 @@ TEST(ChangeMap, MarksFollowTheDifferences)
         {"a\nB\nC\nX\nd\ne\n", 7, "1M 2M 3M"},   // two lines became three
         {"", 1, "0D"},                           // everything deleted
         {"a\nb\nc\nd\ne", 5, "4M"},              // last line end removed
+        {"a\nb\nc\nd\ne\ne\n", 7, "5A"},          // a line like its neighbour
+        {"a\nb\nc\nd\nE", 5, "4M"},              // last line changed, without its end
+        {"x\nb\nc\nd\ny\n", 6, "0M 4M"},          // first and last lines
     };
     for (const auto& c : cases)
         EXPECT_EQ(Marks(Diff(base, c.text), c.lines), QString::fromLatin1(c.marks)) << c.text;
@@ -95,4 +146,41 @@ TEST(ChangeMap, MillionChangedLines)
     // A cancelled comparison says so.
     std::vector<Hunk> none;
     EXPECT_FALSE(DiffTexts("a\nb\n", "a\nc\n", none, [] { return true; }));
+    // A cancel is seen while a long comparison is under way, not only once
+    // the whole of it is done (closing a document waits for the worker).
+    int asked = 0;
+    std::vector<Hunk> part;
+    EXPECT_FALSE(DiffTexts(a, b, part, [&asked] { return ++asked >= 3; }));
+    EXPECT_LT(ChangedLines(part), 1000000);
+}
+
+// Long texts: edits anywhere, also far apart, give exactly the lines that
+// changed, and lines shifted by an insertion or deletion are not marked.
+TEST(ChangeMap, EditsInLongTexts)
+{
+    QByteArray base;
+    for (int i = 0; i < 60000; ++i)
+        base += "line " + QByteArray::number(i) + '\n';
+    auto edit = [&base](const std::vector<std::pair<int, QByteArray>>& replace, int insertAt, int inserted,
+                        int deleteAt, int deleted) {
+        std::vector<QByteArray> lines = Lines(base);
+        for (const auto& r : replace)
+            lines[r.first] = r.second;
+        lines.erase(lines.begin() + deleteAt, lines.begin() + deleteAt + deleted);
+        for (int i = 0; i < inserted; ++i)
+            lines.insert(lines.begin() + insertAt, "inserted " + QByteArray::number(i) + '\n');
+        QByteArray out;
+        for (const QByteArray& l : lines)
+            out += l;
+        return out;
+    };
+    const struct { const char* what; QByteArray text; int changed; } cases[] = {
+        {"first and last line", edit({{0, "x\n"}, {59999, "y\n"}}, 0, 0, 0, 0), 2},
+        {"lines inserted mid-way", edit({{0, "x\n"}, {59999, "y\n"}}, 30000, 7, 0, 0), 9},
+        {"lines deleted mid-way", edit({{0, "x\n"}, {59999, "y\n"}}, 0, 0, 25000, 11), 13},
+        {"inserted and deleted", edit({{1, "x\n"}, {59998, "y\n"}}, 10000, 300, 45000, 250), 552},
+        {"every line", QByteArray(base).replace("line", "LINE"), 60000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChangedLines(Diff(base, c.text)), c.changed) << c.what;
 }
