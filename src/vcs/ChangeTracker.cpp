@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHelpEvent>
 #include <QToolTip>
+#include <climits>
 #include <string_view>
 
 #include "config/StringTable.h"
@@ -22,9 +23,9 @@ using Sci = QsciScintillaBase;
 constexpr int kPauseMs = 150;
 constexpr int kLargePauseMs = 1000;
 constexpr long kLargeText = 8 << 20;
-// Marks added per turn of the event loop: a million changed lines fill in
-// over many turns instead of holding the interface thread.
-constexpr size_t kMarksPerTurn = 20000;
+// Time the marks may take in one turn of the event loop: a million changed
+// lines go in over many turns instead of holding the interface thread.
+constexpr qint64 kMarkTurnNs = 6'000'000;
 constexpr int kMarginWidth = 6;
 
 quint64 HashOf(const QByteArray& bytes)
@@ -164,22 +165,26 @@ void ChangeTracker::Launch(bool reloadBase)
             if (w.Cancelled())
                 return;
             if (!Comparable(use->version.kind)) {
-                Worker::Post(this, [this, use, version, ms = cost()] { Receive(use, {}, 0, false, version, ms); });
+                Worker::Post(this, [this, use, version, ms = cost()] { Receive(use, {}, {}, 0, false, version, ms); });
                 return;
             }
             const QByteArray compared = ComparedText(text, encoding);
             const quint64 hash = HashOf(compared);
             if (!fresh && hash == previousHash) {
                 Worker::Post(this, [this, use, hash, version, ms = cost()] {
-                    Receive(use, {}, hash, true, version, ms);
+                    Receive(use, {}, {}, hash, true, version, ms);
                 });
                 return;
             }
             std::vector<Hunk> found;
             if (!DiffTexts(use->compared, compared, found, [&w] { return w.Cancelled(); }))
                 return;
-            Worker::Post(this, [this, use, found = std::move(found), hash, version, ms = cost()]() mutable {
-                Receive(use, std::move(found), hash, false, version, ms);
+            // The marks per line are worked out here too: for a million
+            // changed lines that is a long loop.
+            std::vector<LineMark> marks = MarksFor(found, int(text.count('\n')) + 1);
+            Worker::Post(this, [this, use, found = std::move(found), marks = std::move(marks), hash, version,
+                                ms = cost()]() mutable {
+                Receive(use, std::move(found), std::move(marks), hash, false, version, ms);
             });
         },
         this,
@@ -195,15 +200,16 @@ void ChangeTracker::Launch(bool reloadBase)
         });
 }
 
-void ChangeTracker::Receive(std::shared_ptr<const BaseData> newBase, std::vector<Hunk> newHunks, quint64 hash,
-                            bool unchanged, quint64 version, std::pair<double, double> costMs)
+void ChangeTracker::Receive(std::shared_ptr<const BaseData> newBase, std::vector<Hunk> newHunks,
+                            std::vector<LineMark> newMarks, quint64 hash, bool unchanged, quint64 version,
+                            std::pair<double, double> costMs)
 {
     QElapsedTimer clock;
     clock.start();
     // The figures stay those of the comparison that laid the marks: the
     // check after an unchanged text is not what they describe.
-    const bool newMarks = !unchanged;
-    if (newMarks)
+    const bool fresh = !unchanged;
+    if (fresh)
         timings = {costMs.first, costMs.second, 0};
     const bool baseChanged = newBase != base;
     base = std::move(newBase);
@@ -216,22 +222,25 @@ void ChangeTracker::Receive(std::shared_ptr<const BaseData> newBase, std::vector
         comparedVersion = textVersion;
         debounce.stop();
         hunks.clear();
+        wanted.clear();
         lastHash = 0;
         SetUpMargin(false);
         emit compared();
         return;
     }
     lastHash = hash;
-    if (!unchanged)
+    if (!unchanged) {
         hunks = std::move(newHunks);
+        wanted = std::move(newMarks);
+    }
     // Defining markers again would restyle the view and come back here as
     // a content change: the margin is set up once.
     if (!marginOn)
         SetUpMargin(true);
-    // Edits move the component's marks with their lines: after a change of
-    // the text the marks are laid again even when they read the same.
-    ShowMarks(!unchanged);
-    if (newMarks)
+    // Also for a text that reads as it did: edits in between (a line
+    // deleted and put back) move or merge the component's marks.
+    ShowMarks();
+    if (fresh)
         timings.longestApplyMs = std::max(timings.longestApplyMs, clock.nsecsElapsed() / 1e6);
     emit compared();
 }
@@ -257,8 +266,8 @@ void ChangeTracker::SetUpMargin(bool on)
                 view->Send(Sci::SCI_MARKERDELETEALL, uintptr_t(marker));
         }
         marginOn = false;
-        shownMarks.clear();
-        applied = 0;
+        walkDone = true;
+        ++walkGeneration;
         return;
     }
     if (view->Send(Sci::SCI_GETMARGINS) <= kChangeMargin)
@@ -282,38 +291,69 @@ void ChangeTracker::SetUpMargin(bool on)
     marginOn = true;
 }
 
-void ChangeTracker::ShowMarks(bool textChanged)
+void ChangeTracker::ShowMarks()
 {
-    std::vector<LineMark> marks = MarksFor(hunks, int(view->Send(Sci::SCI_GETLINECOUNT)));
-    if (!textChanged && marks == shownMarks && applied == shownMarks.size())
-        return;
-    for (int marker : {kAddedMarker, kModifiedMarker, kDeletedMarker})
-        view->Send(Sci::SCI_MARKERDELETEALL, uintptr_t(marker));
-    shownMarks = std::move(marks);
-    applied = 0;
-    ApplyMarkBatch();
+    walkLine = 0;
+    walkIndex = 0;
+    walkDone = false;
+    ++walkGeneration;
+    StepMarks();
 }
 
-void ChangeTracker::ApplyMarkBatch()
+// Walks the view's change marks and the wanted ones side by side, in line
+// order, and changes only what differs: marks that already read right are
+// left alone, so a comparison that finds nothing new changes nothing (and
+// the component reports no change of content that would start another).
+void ChangeTracker::StepMarks()
 {
-    if (!view || !marginOn)
+    if (!view || !marginOn || walkDone)
         return;
     QElapsedTimer clock;
     clock.start();
-    const size_t end = std::min(shownMarks.size(), applied + kMarksPerTurn);
-    for (; applied < end; ++applied) {
-        const LineMark& m = shownMarks[applied];
-        const int marker = m.change == LineChange::Added ? kAddedMarker
-                           : m.change == LineChange::Modified ? kModifiedMarker : kDeletedMarker;
-        view->Send(Sci::SCI_MARKERADD, uintptr_t(m.line), marker);
+    constexpr int kMarkers[] = {kAddedMarker, kModifiedMarker, kDeletedMarker};
+    auto markerOf = [](LineChange c) {
+        return c == LineChange::Added ? kAddedMarker : c == LineChange::Modified ? kModifiedMarker : kDeletedMarker;
+    };
+    int have = -2;   // the next line from walkLine with a change mark; -1 none; -2 not looked up
+    for (int steps = 1;; ++steps) {
+        if (steps % 256 == 0 && clock.nsecsElapsed() > kMarkTurnNs)
+            break;
+        if (have == -2)
+            have = int(view->Send(Sci::SCI_MARKERNEXT, uintptr_t(walkLine), kChangeMarkerMask));
+        const int want = walkIndex < wanted.size() ? wanted[walkIndex].line : INT_MAX;
+        const int at = have < 0 ? INT_MAX : have;
+        if (at == INT_MAX && want == INT_MAX) {
+            walkDone = true;
+            break;
+        }
+        if (at < want) {
+            // A mark no longer wanted.
+            for (const int marker : kMarkers)
+                view->Send(Sci::SCI_MARKERDELETE, uintptr_t(at), marker);
+            walkLine = at + 1;
+            have = -2;
+            continue;
+        }
+        const int marker = markerOf(wanted[walkIndex].change);
+        const long present = at == want ? view->Send(Sci::SCI_MARKERGET, uintptr_t(want)) & kChangeMarkerMask : 0;
+        if (present != (1 << marker)) {
+            for (const int other : kMarkers)
+                if (other != marker && (present & (1 << other)))
+                    view->Send(Sci::SCI_MARKERDELETE, uintptr_t(want), other);
+            if (!(present & (1 << marker)))
+                view->Send(Sci::SCI_MARKERADD, uintptr_t(want), marker);
+        }
+        ++walkIndex;
+        walkLine = want + 1;
+        if (at == want)
+            have = -2;   // else the next marked line is still `have`
     }
     timings.longestApplyMs = std::max(timings.longestApplyMs, clock.nsecsElapsed() / 1e6);
-    if (applied < shownMarks.size()) {
-        // Only the batch of the marks still wanted goes on.
-        const size_t target = shownMarks.size();
-        QTimer::singleShot(0, this, [this, target] {
-            if (shownMarks.size() == target)
-                ApplyMarkBatch();
+    if (!walkDone) {
+        const quint64 generation = walkGeneration;
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == walkGeneration)
+                StepMarks();
         });
     }
 }

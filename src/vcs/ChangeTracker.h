@@ -91,9 +91,9 @@ public:
         double copyMs = 0, workMs = 0, longestApplyMs = 0;
     };
     const Timings& LastTimings() const { return timings; }
-    // Every mark of the last comparison is in the margin (large sets go in
+    // The margin shows the marks of the last comparison (large sets go in
     // over several turns).
-    bool MarksLaid() const { return applied == shownMarks.size(); }
+    bool MarksLaid() const { return walkDone; }
 
 signals:
     // New hunks were shown (also when they did not change).
@@ -113,10 +113,10 @@ private:
     };
     void Request(bool reloadBase);
     void Launch(bool reloadBase);
-    void Receive(std::shared_ptr<const BaseData> newBase, std::vector<Hunk> newHunks, quint64 hash, bool unchanged,
-                 quint64 version, std::pair<double, double> costMs);
-    void ShowMarks(bool textChanged);
-    void ApplyMarkBatch();
+    void Receive(std::shared_ptr<const BaseData> newBase, std::vector<Hunk> newHunks, std::vector<LineMark> newMarks,
+                 quint64 hash, bool unchanged, quint64 version, std::pair<double, double> costMs);
+    void ShowMarks();
+    void StepMarks();
     void SetUpMargin(bool on);
     void RunFreshActions();
 
@@ -134,8 +134,14 @@ private:
     quint64 lastHash = 0;
     std::shared_ptr<const BaseData> base;
     std::vector<Hunk> hunks;
-    std::vector<LineMark> shownMarks;   // what the margin shows (or is being filled with)
-    size_t applied = 0;                  // marks of shownMarks added so far
+    // What the margin is to show, and how far the walk that makes it so
+    // has come: the view's marks from walkLine on are still to be checked,
+    // and wanted[walkIndex] is the next mark to be there.
+    std::vector<LineMark> wanted;
+    int walkLine = 0;
+    size_t walkIndex = 0;
+    bool walkDone = true;
+    quint64 walkGeneration = 0;
     bool marginOn = false;
     int comparisons = 0;
     Timings timings;

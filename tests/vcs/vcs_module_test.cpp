@@ -112,6 +112,13 @@ TEST(VcsModule, MarksFollowEditsAndRevertIsOneUndo)
 
     ReplaceLine(v, 1, "TWO");
     EXPECT_TRUE(MarksBecome(o.tracker, "1M"));
+    // The changed line deleted and put back before the next comparison:
+    // the text reads as compared, but the component merged the line's mark
+    // into the line above.
+    DeleteLine(v, 1);
+    v->Send(Sci::SCI_UNDO);
+    ASSERT_EQ(Text(v), QByteArray("one\nTWO\nthree\nfour\nfive\n"));
+    EXPECT_TRUE(MarksBecome(o.tracker, "1M"));
     DeleteLine(v, 3);                         // "four"
     EXPECT_TRUE(MarksBecome(o.tracker, "1M 2D"));
     v->Send(Sci::SCI_DOCUMENTEND);
