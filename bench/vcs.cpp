@@ -1,13 +1,18 @@
 // Change markers and .gitignore-aware Find in Files, next to git and ripgrep.
 //
-//   markers  a committed 10,000-line file with 1,000 lines changed (and one
-//            of 1,000,000 lines, all changed): the comparison on the worker
-//            (copy of the text to marks handed over), the longest stall of
-//            the interface thread while the marks are laid, and the time of
-//            `git diff --no-color` on the same file.
+//   markers  a committed 10,000-line file opened unchanged, then 1,000 of its
+//            lines edited in the view one by one (and a committed
+//            1,000,000-line file whose every line is replaced in one edit):
+//            the copy of the text on the interface thread, the worker's
+//            comparison, the longest single turn spent laying the marks
+//            (goal under 16 ms), the longest gap between ticks of a 1 ms
+//            timer while all that happens, and `git diff --no-color` of the
+//            same edited file.
 //   search   Find in Files with .gitignore honoured over a real work tree
-//            ($SV_BENCH_REPO, default: this source tree) next to `rg -j1`,
-//            and whether both found the same (file, line) pairs.
+//            ($SV_BENCH_REPO, default: this source tree) next to `rg -j1`
+//            told to read the same ignore files (.gitignore and
+//            info/exclude), and whether both found the same (file, line)
+//            pairs. "n/a" when rg is not installed.
 //
 // Usage: bench/vcs [markers|search]...
 #include <QApplication>
@@ -51,7 +56,19 @@ QByteArray Git(const QString& dir, const QStringList& args, double* seconds = nu
     return p.readAllStandardOutput();
 }
 
-void MarkerRow(int lines, int every)
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
+}
+
+// lines: the file's length; every: one line in `every` is changed;
+// lineByLine: each changed line is its own edit in the view (as typing
+// makes them), else the whole text is replaced in one edit.
+void MarkerRow(int lines, int every, bool lineByLine)
 {
     QTemporaryDir dir;
     const QString file = dir.path() + "/file.txt";
@@ -61,75 +78,87 @@ void MarkerRow(int lines, int every)
         committed += line;
         edited += (i % every == 0) ? "changed " + QByteArray::number(i) + "\n" : line;
     }
-    {
-        QFile f(file);
-        f.open(QIODevice::WriteOnly);
-        f.write(committed);
-    }
+    WriteFile(file, committed);
     Git(dir.path(), {"init", "-q"});
     Git(dir.path(), {"add", "file.txt"});
     Git(dir.path(), {"commit", "-q", "-m", "c"});
-    {
-        QFile f(file);
-        f.open(QIODevice::WriteOnly);
-        f.write(edited);
-    }
-    double gitSeconds = 0;
-    Git(dir.path(), {"diff", "--no-color"}, &gitSeconds);   // warm
-    const QByteArray diff = Git(dir.path(), {"diff", "--no-color"}, &gitSeconds);
 
     FakeHost host;
     FakeDocument* doc = host.AddDocument(file);
-    doc->textView->OpenDocument(file, EncodingDetect);
+    CTextView* view = doc->textView;
+    view->OpenDocument(file, EncodingDetect);
     doc->Widget()->resize(800, 600);
     doc->Widget()->show();
     vcs::TrackerOptions options;
     options.addedColor = 0x00A000;
     options.modifiedColor = 0xA06000;
     options.deletedColor = 0x0000C0;
-    vcs::ChangeTracker tracker(doc, doc->textView, options);
-    QEventLoop wait;
+    vcs::ChangeTracker tracker(doc, view, options);
     auto settle = [&] {
         while (!tracker.Fresh())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     };
     settle();
 
-    // Measure one full comparison after an edit: from the request to the
-    // marks shown, with a 1 ms heartbeat timing the interface thread.
-    double longestStallMs = 0;
-    QElapsedTimer tick;
+    // The edits, made in the view for real.
+    if (lineByLine) {
+        for (int i = 0; i < lines; i += every) {
+            const QByteArray text = "changed " + QByteArray::number(i);
+            view->Send(Sci::SCI_SETTARGETRANGE, uintptr_t(view->Send(Sci::SCI_POSITIONFROMLINE, uintptr_t(i))),
+                       view->Send(Sci::SCI_GETLINEENDPOSITION, uintptr_t(i)));
+            view->SendStr(Sci::SCI_REPLACETARGET, uintptr_t(text.size()), text.constData());
+        }
+    } else {
+        view->Send(Sci::SCI_SETTARGETRANGE, 0, view->TextLength());
+        view->SendStr(Sci::SCI_REPLACETARGET, uintptr_t(edited.size()), edited.constData());
+    }
+    if (view->TextRange(0, view->TextLength()) != edited) {
+        std::fprintf(stderr, "the edited text is not the expected one\n");
+        std::exit(1);
+    }
+
+    // From here the interface thread is timed by a 1 ms heartbeat while the
+    // change reaches the tracker as typing does (a content update, then the
+    // pause) and the marks are laid.
+    double longestGapMs = 0;
+    QElapsedTimer tick, clock;
     QTimer beat;
     beat.setTimerType(Qt::PreciseTimer);
     beat.setInterval(1);
     QObject::connect(&beat, &QTimer::timeout, [&] {
-        longestStallMs = std::max(longestStallMs, tick.nsecsElapsed() / 1e6);
+        longestGapMs = std::max(longestGapMs, tick.nsecsElapsed() / 1e6);
         tick.restart();
     });
-    doc->textView->Send(Sci::SCI_SETTARGETRANGE, 0, 0);
-    doc->textView->SendStr(Sci::SCI_REPLACETARGET, 0, "");
-    QElapsedTimer clock;
     clock.start();
     tick.start();
     beat.start();
-    tracker.CompareNow();
-    settle();
-    // The marks of a large result go in over several turns.
-    QElapsedTimer drain;
-    drain.start();
-    while (drain.elapsed() < 200)
+    while (clock.elapsed() < 120000 && !(tracker.Fresh() && !tracker.Hunks().empty() && tracker.MarksLaid()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double toMarksMs = clock.nsecsElapsed() / 1e6;
+    // Anything the marks set off afterwards (the component reports them as
+    // a change of content) belongs to the stall as well.
+    QElapsedTimer after;
+    after.start();
+    while (after.elapsed() < 1500)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     beat.stop();
-    const double seconds = clock.nsecsElapsed() / 1e9 - 0.2;
+    const int expected = lines / every + (lines % every ? 1 : 0);
+    int shown = 0;
+    for (long line = 0, count = view->Send(Sci::SCI_GETLINECOUNT); line < count; ++line)
+        if (view->Send(Sci::SCI_MARKERGET, uintptr_t(line)) & vcs::kChangeMarkerMask)
+            ++shown;
+    const vcs::ChangeTracker::Timings t = tracker.LastTimings();
 
-    int marked = 0;
-    for (long line = 0, n = doc->textView->Send(Sci::SCI_GETLINECOUNT); line < n; ++line)
-        if (doc->textView->Send(Sci::SCI_MARKERGET, line) & vcs::kChangeMarkerMask)
-            ++marked;
-    std::printf("markers %8d lines %7d changed: %8.1f ms to marks, longest stall %6.1f ms (goal < 16), "
-                "%d lines marked, %zu hunks | git diff --no-color %8.1f ms (%d bytes)\n",
-                lines, lines / every, seconds * 1000, longestStallMs, marked, tracker.Hunks().size(),
-                gitSeconds * 1000, int(diff.size()));
+    WriteFile(file, edited);
+    double gitSeconds = 0;
+    Git(dir.path(), {"diff", "--no-color"}, &gitSeconds);   // warm
+    const QByteArray diff = Git(dir.path(), {"diff", "--no-color"}, &gitSeconds);
+
+    std::printf("markers %7d lines, %7d changed %s: copy %6.1f ms + worker %7.1f ms, longest turn laying marks "
+                "%6.1f ms (goal < 16), longest gap %6.1f ms, edit to marks %7.1f ms, %d of %d lines marked "
+                "| git diff --no-color %7.1f ms (%d bytes)\n",
+                lines, expected, lineByLine ? "line by line" : "in one edit ", t.copyMs, t.workMs,
+                t.longestApplyMs, longestGapMs, toMarksMs, shown, expected, gitSeconds * 1000, int(diff.size()));
     std::fflush(stdout);
 }
 
@@ -173,11 +202,22 @@ void SearchRow(const QString& root, const QString& find)
         QProcess p;
         QElapsedTimer c;
         c.start();
-        p.start("rg", {"-j1", "-nFa", "--no-heading", "--max-filesize", "1M", "--no-messages", "--", find, root});
+        // The same rules as the walk: .gitignore files and info/exclude only
+        // (no .ignore files, no global excludes, no configuration), hidden
+        // names skipped, files up to 1 MiB, every byte searched.
+        p.start("rg", {"-j1", "-nFa", "--no-heading", "--no-config", "--no-ignore-dot", "--no-ignore-global",
+                       "--max-filesize", "1M", "--no-messages", "--", find, root});
         p.waitForFinished(-1);
         rgSeconds = c.nsecsElapsed() / 1e9;
         static const QRegularExpression rgRe(QStringLiteral("^(.*?):(\\d+):"));
         theirs = Pairs(p.readAllStandardOutput(), rgRe);
+    }
+    if (rgSeconds < 0) {
+        std::printf("search \"%s\" in %s: %7.1f ms, %d lines, %d entries skipped by .gitignore | rg -j1 n/a "
+                    "(not installed), same lines: n/a\n",
+                    qPrintable(find), qPrintable(root), seconds * 1000, int(ours.size()), result.skippedIgnored);
+        std::fflush(stdout);
+        return;
     }
     std::printf("search \"%s\" in %s: %7.1f ms, %d lines, %d entries skipped by .gitignore | rg -j1 %7.1f ms, "
                 "%d lines, same lines: %s (%d only ours, %d only rg)\n",
@@ -203,8 +243,8 @@ int main(int argc, char** argv)
         rows = {"markers", "search"};
     for (const QString& row : rows) {
         if (row == "markers") {
-            MarkerRow(10000, 10);
-            MarkerRow(1000000, 1);
+            MarkerRow(10000, 10, true);
+            MarkerRow(1000000, 1, false);
         } else if (row == "search") {
             const QString repo = qEnvironmentVariable("SV_BENCH_REPO", QStringLiteral(SV_SOURCE_DIR));
             SearchRow(repo, "Worker");
