@@ -9,7 +9,8 @@
 //            timer while all that happens, and `git diff --no-color` of the
 //            same edited file.
 //   search   Find in Files with .gitignore honoured over a real work tree
-//            ($SV_BENCH_REPO, default: this source tree) next to `rg -j1`
+//            ($SV_BENCH_REPO, default: this source tree; $SV_BENCH_FIND, the
+//            text to find, default two words of this tree) next to `rg -j1`
 //            told to read the same ignore files (.gitignore and
 //            info/exclude), and whether both found the same (file, line)
 //            pairs. "n/a" when rg is not installed.
@@ -247,8 +248,13 @@ int main(int argc, char** argv)
             MarkerRow(1000000, 1, false);
         } else if (row == "search") {
             const QString repo = qEnvironmentVariable("SV_BENCH_REPO", QStringLiteral(SV_SOURCE_DIR));
-            SearchRow(repo, "Worker");
-            SearchRow(repo, "include");
+            const QString find = qEnvironmentVariable("SV_BENCH_FIND");
+            if (!find.isEmpty()) {
+                SearchRow(repo, find);
+            } else {
+                SearchRow(repo, "Worker");
+                SearchRow(repo, "include");
+            }
         }
     }
     return 0;
