@@ -1,10 +1,15 @@
 // Command pane throughput: a burst of shell output through the terminal.
-// For each command it prints the time until the output ended, the gaps of
-// the interface thread while it ran (a 5 ms timer that should keep ticking:
-// median, 99th percentile, longest, and how many gaps exceeded 16 and 50
-// ms), the number of repaints and their rate, and how late keys typed into a
-// document beside the pane arrived (one key every 20 ms, posted as a user's
-// key would be, timed from posting to the document receiving it).
+// For each command it prints the time until the output ended and its
+// throughput, next to the same command with its output sent to /dev/null by
+// the same shell (the cost of the programs alone: the reference); the gaps
+// of the interface thread while it ran (a 5 ms timer that should keep
+// ticking: median, 99th percentile, longest, and how many gaps exceeded 16
+// and 50 ms); the processor time the interface thread spent between two
+// ticks (99th percentile and longest: the work of one turn, which other
+// processes on a busy machine do not inflate); the number of repaints and
+// their rate; and how late keys typed into a document beside the pane
+// arrived (one key every 20 ms, posted as a user's key would be, timed from
+// posting to the document receiving it).
 //
 // Usage: command_pane [file-of-50-MB] [rows]
 // (scripts/bench-command-pane.sh makes the file, runs this on a real X
@@ -18,6 +23,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <deque>
 #include <vector>
 
@@ -61,8 +67,17 @@ qint64 Percentile(std::vector<qint64> v, double p)
     return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
 }
 
+// Processor time of the calling thread, in microseconds.
+qint64 ThreadCpuUs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
 struct Gaps {
     std::vector<qint64> all;
+    std::vector<qint64> busyUs;   // thread processor time between ticks
 };
 
 bool WaitFor(CCmdView& view, const QString& marker, int timeoutMs, Gaps* gaps, CTextView* doc, KeyLatency* keys)
@@ -70,9 +85,15 @@ bool WaitFor(CCmdView& view, const QString& marker, int timeoutMs, Gaps* gaps, C
     QElapsedTimer clock, gap;
     clock.start();
     gap.start();
+    qint64 cpu = ThreadCpuUs();
     QTimer ticker;
     ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, [&] { gaps->all.push_back(gap.restart()); });
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        gaps->all.push_back(gap.restart());
+        const qint64 now = ThreadCpuUs();
+        gaps->busyUs.push_back(now - cpu);
+        cpu = now;
+    });
     ticker.start();
     QTimer typist;
     typist.setInterval(20);
@@ -95,8 +116,23 @@ bool WaitFor(CCmdView& view, const QString& marker, int timeoutMs, Gaps* gaps, C
     return found;
 }
 
+// The same command with its output thrown away by the shell: what the
+// programs themselves cost, without any terminal.
+double Reference(CCmdView& view, const QString& command)
+{
+    static int n = 0;
+    const QString marker = QStringLiteral("__reference_%1_done__").arg(++n);
+    Gaps gaps;
+    QElapsedTimer clock;
+    clock.start();
+    view.TypeCommandLine(QStringLiteral("{ %1; } >/dev/null; echo __reference_%2_'done'__").arg(command).arg(n));
+    WaitFor(view, marker, 600000, &gaps, nullptr, nullptr);
+    return clock.elapsed() / 1000.0;
+}
+
 void Run(CCmdView& view, PaintCounter& counter, CTextView* doc, const char* label, const QString& command)
 {
+    const double reference = Reference(view, command);
     static int n = 0;
     const QString marker = QStringLiteral("__burst_%1_done__").arg(++n);
     counter.paints = 0;
@@ -106,16 +142,21 @@ void Run(CCmdView& view, PaintCounter& counter, CTextView* doc, const char* labe
     doc->installEventFilter(&keys);
     QElapsedTimer clock;
     clock.start();
+    const qint64 bytesBefore = view.BytesProcessed();
     view.TypeCommandLine(command + QStringLiteral("; echo __burst_%1_'done'__").arg(n));
     const bool ok = WaitFor(view, marker, 600000, &gaps, doc, &keys);
     const double secs = clock.elapsed() / 1000.0;
     doc->removeEventFilter(&keys);
     const auto over = [&](qint64 ms) { return std::count_if(gaps.all.begin(), gaps.all.end(), [ms](qint64 g) { return g > ms; }); };
-    std::printf("%-22s %s %7.2f s  stalls: p50 %3lld ms  p99 %3lld ms  longest %4lld ms  >16 ms %4ld  >50 ms %3ld"
+    const double mb = double(view.BytesProcessed() - bytesBefore) / (1024.0 * 1024.0);
+    std::printf("%-22s %s %7.2f s %6.0f MB/s (to /dev/null: %5.2f s, %.2fx)  stalls: p50 %3lld ms  p99 %3lld ms"
+                "  longest %4lld ms  >16 ms %4ld  >50 ms %3ld  busy per turn: p99 %5.1f ms  longest %5.1f ms"
                 "  repaints %5d (%.0f/s)  keys: p99 %3lld ms  longest %3lld ms\n",
-                label, ok ? "done" : "TIMEOUT", secs, static_cast<long long>(Percentile(gaps.all, 0.5)),
+                label, ok ? "done" : "TIMEOUT", secs, mb / std::max(secs, 0.001), reference,
+                secs / std::max(reference, 0.001), static_cast<long long>(Percentile(gaps.all, 0.5)),
                 static_cast<long long>(Percentile(gaps.all, 0.99)),
-                static_cast<long long>(Percentile(gaps.all, 1.0)), long(over(16)), long(over(50)), counter.paints,
+                static_cast<long long>(Percentile(gaps.all, 1.0)), long(over(16)), long(over(50)),
+                Percentile(gaps.busyUs, 0.99) / 1000.0, Percentile(gaps.busyUs, 1.0) / 1000.0, counter.paints,
                 counter.paints / std::max(secs, 0.001), static_cast<long long>(Percentile(keys.latencies, 0.99)),
                 static_cast<long long>(Percentile(keys.latencies, 1.0)));
     std::fflush(stdout);

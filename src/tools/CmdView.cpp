@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -27,10 +28,12 @@
 namespace {
 
 constexpr int kReadSlice = 64 * 1024;   // bytes taken per read call
-constexpr int kReadBudgetMs = 6;       // output taken before the loop gets a turn
-// Plain text gathered before it is laid out at the latest: bounds the
-// memory and the time of one layout.
-constexpr qsizetype kMaxPendingPlain = 8 << 20;
+// Output taken in one event-loop turn: for at most this long, and at most
+// this many bytes of plain text, whose layout follows in the same turn. Both
+// keep a turn within a few milliseconds, so the window paints and takes keys
+// at the display's rate while a program floods the terminal.
+constexpr qint64 kReadBudgetNs = 3000000;
+constexpr qsizetype kMaxPendingPlain = 1 << 20;
 constexpr int kQuickFailureMs = 1000;
 constexpr int kMaxQuickFailures = 3;
 
@@ -230,7 +233,13 @@ CCmdView::CCmdView(const ShellConfig& cfg, QWidget* parent, bool startShell) : Q
     token = QByteArray(reinterpret_cast<const char*>(t), sizeof t).toHex();
 
     pty = new PtyProcess(this);
-    connect(pty, &PtyProcess::readyRead, this, &CCmdView::OnReadyRead);
+    // While a slice of a burst is still to come (readTimer), that slice
+    // takes the waiting output: the terminal stays readable all the while,
+    // and taking it here as well would make two slices of one turn.
+    connect(pty, &PtyProcess::readyRead, this, [this] {
+        if (!readTimer->isActive())
+            OnReadyRead();
+    });
     connect(pty, &PtyProcess::finished, this, &CCmdView::OnShellFinished);
 
     UpdateGeometry();
@@ -271,6 +280,35 @@ void CCmdView::SetFonts()
     cellH = qMax(1, int(std::ceil(fm.height())));
     ascent = int(std::ceil(fm.ascent()));
     inFont.clear();
+    // A face drawn by glyph indexes must be the face asked for: where the
+    // bold or italic face is made up from the regular one, text drawing
+    // does that and the glyph path is not taken.
+    for (int i = 0; i < 4; ++i) {
+        rawFonts[i] = QRawFont::fromFont(fonts[i]);
+        glyphRuns[i] = rawFonts[i].isValid() && (rawFonts[i].weight() >= QFont::DemiBold) == fonts[i].bold()
+                       && (rawFonts[i].style() != QFont::StyleNormal) == fonts[i].italic();
+        std::fill(std::begin(asciiGlyphs[i]), std::end(asciiGlyphs[i]), kUnknownGlyph);
+        glyphIndex[i].clear();
+    }
+}
+
+quint32 CCmdView::GlyphOf(int fontIndex, char32_t ch) const
+{
+    quint32* slot = ch < 128 ? &asciiGlyphs[fontIndex][ch] : nullptr;
+    if (slot && *slot != kUnknownGlyph)
+        return *slot;
+    if (!slot) {
+        const auto it = glyphIndex[fontIndex].constFind(ch);
+        if (it != glyphIndex[fontIndex].constEnd())
+            return it.value();
+    }
+    const QList<quint32> found = rawFonts[fontIndex].glyphIndexesForString(QString::fromUcs4(&ch, 1));
+    const quint32 glyph = found.size() == 1 ? found[0] : 0;   // 0: the face lacks it
+    if (slot)
+        *slot = glyph;
+    else
+        glyphIndex[fontIndex].insert(ch, glyph);
+    return glyph;
 }
 
 bool CCmdView::StartShell(QString* error)
@@ -381,7 +419,7 @@ void CCmdView::OnReadyRead()
     QElapsedTimer clock;
     clock.start();
     bool more = true;
-    while (clock.elapsed() < kReadBudgetMs) {
+    while (clock.nsecsElapsed() < kReadBudgetNs && pendingPlain.size() < kMaxPendingPlain) {
         const QByteArray chunk = pty->Read(kReadSlice);
         if (chunk.isEmpty()) {
             more = false;
@@ -467,24 +505,62 @@ void CCmdView::FeedEmulator(const char* bytes, size_t len)
     }
 }
 
+namespace {
+
+// Bytes that may end plain text: controls other than CR, LF and tab, DEL,
+// and 0xC2 (the lead byte of the C1 controls in UTF-8, checked further).
+struct StopTable {
+    bool stop[256] = {};
+    constexpr StopTable()
+    {
+        for (int b = 0; b < 0x20; ++b)
+            stop[b] = b != '\r' && b != '\n' && b != '\t';
+        stop[0x7F] = true;
+        stop[0xC2] = true;
+    }
+};
+constexpr StopTable kStop;
+
+// Line ends in [from, to), eight bytes at a time.
+size_t CountLineEnds(const char* from, const char* to)
+{
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kNl = 0x0A0A0A0A0A0A0A0AULL;
+    size_t n = 0;
+    while (to - from >= 8) {
+        uint64_t w;
+        std::memcpy(&w, from, 8);
+        const uint64_t x = w ^ kNl;   // zero bytes where a line end was
+        // The high bit set exactly in the zero bytes of x.
+        const uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+        n += size_t(((zero >> 7) * 0x0101010101010101ULL) >> 56);   // one per marked byte
+        from += 8;
+    }
+    for (; from < to; ++from)
+        n += *from == '\n';
+    return n;
+}
+
+} // namespace
+
 size_t CCmdView::PlainTextPrefix(const char* bytes, size_t len)
 {
     // Printable text, UTF-8, tabs and line ends: output that only writes
     // characters and moves to new lines. C1 controls written in UTF-8
     // (U+0080..U+009F) end it like any other control.
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
     size_t i = 0;
-    for (; i < len; ++i) {
-        const unsigned char b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x20) {
-            if (b != '\r' && b != '\n' && b != '\t')
-                break;
-        } else if (b == 0x7F) {
-            break;
-        } else if (b == 0xC2 && i + 1 < len && static_cast<unsigned char>(bytes[i + 1]) < 0xA0) {
-            break;
+    for (;;) {
+        while (i + 4 <= len && !kStop.stop[p[i]] && !kStop.stop[p[i + 1]] && !kStop.stop[p[i + 2]]
+               && !kStop.stop[p[i + 3]])
+            i += 4;
+        while (i < len && !kStop.stop[p[i]])
+            ++i;
+        if (i < len && p[i] == 0xC2 && !(i + 1 < len && p[i + 1] < 0xA0)) {
+            ++i;   // a character other than a C1 control
+            continue;
         }
+        return i;
     }
-    return i;
 }
 
 namespace {
@@ -620,7 +696,7 @@ void CCmdView::FeedPlainText(const char* bytes, size_t len)
     if (!tail.empty() && tail.size() == wanted) {
         const char* from = bytes + end0;
         const char* to = bytes + tail.front() - 1;
-        between = size_t(std::count(from, to, '\n'));
+        between = CountLineEnds(from, to);
     }
     const size_t lines = 1 + between + tail.size();
     const size_t tailBase = lines - tail.size();   // index of tail[0]
@@ -632,35 +708,44 @@ void CCmdView::FeedPlainText(const char* bytes, size_t len)
     }
     // 1. The first line, through the emulator.
     vterm_input_write(vt, bytes, end0);
-    // 2. Rows above the cursor leave the screen first.
     const TermCell pen = CurrentPen();
     const int cursorRow = CursorPos().y();
-    std::vector<std::vector<TermCell>> above;
-    for (int r = 0; r < cursorRow; ++r) {
-        std::vector<TermCell> line;
-        RowCells(dropped + qint64(scrollback.size()) + r, line);
-        while (!line.empty() && line.back().ch == 0 && line.back().bg == TermCell::kDefaultColor
-               && !(line.back().attrs & AttrReverse))
-            line.pop_back();
-        above.push_back(std::move(line));
-    }
-    for (auto& line : above)
-        AppendHistory(std::move(line));
-    // 3. The middle lines; those the history would drop anyway are only counted.
     const size_t firstKept = lines - keep;        // index of the first line redrawn
     size_t first = 1;
+    const bool plainPen = pen.bg == TermCell::kDefaultColor && !(pen.attrs & AttrReverse);
     if (firstKept - first > size_t(kScrollbackLines)) {
+        // 2 and 3. The middle lines fill the whole history: the rows above
+        // the cursor, the history before and the middle lines it would drop
+        // anyway are only counted.
         const size_t skip = firstKept - first - size_t(kScrollbackLines);
-        dropped += qint64(skip) + qint64(scrollback.size());
+        dropped += qint64(skip) + qint64(HistorySize()) + cursorRow;
         scrollback.clear();
+        deferred = DeferredRows();
         first += skip;
         historyChanged = true;
+    } else {
+        // 2. Rows above the cursor leave the screen first.
+        std::vector<std::vector<TermCell>> above;
+        for (int r = 0; r < cursorRow; ++r) {
+            std::vector<TermCell> line;
+            RowCells(dropped + qint64(HistorySize()) + r, line);
+            while (!line.empty() && line.back().ch == 0 && line.back().bg == TermCell::kDefaultColor
+                   && !(line.back().attrs & AttrReverse))
+                line.pop_back();
+            above.push_back(std::move(line));
+        }
+        for (auto& line : above)
+            AppendHistory(std::move(line));
     }
-    const bool plainPen = pen.bg == TermCell::kDefaultColor && !(pen.attrs & AttrReverse);
+    // 3. The middle lines that the history keeps.
     // The kept lines' bytes in one block that their rows share.
     const size_t blockStart = first < firstKept ? endAt(first - 1) : 0;
     const QByteArray block = first < firstKept
         ? QByteArray(bytes + blockStart, qsizetype(endAt(firstKept - 1) - blockStart)) : QByteArray();
+    if (scrollback.empty() && !deferred.active && scrollOffset == 0 && plainPen && first < firstKept
+        && DeferRows(block, pen)) {
+        first = firstKept;   // counted, made into rows when shown
+    }
     for (size_t i = first; i < firstKept; ++i) {
         const char* line = bytes + endAt(i - 1);
         size_t n = endAt(i) - endAt(i - 1) - 1;   // without the "\n"
@@ -800,8 +885,82 @@ void CCmdView::AppendHistory(std::vector<TermCell>&& line)
     AppendHistory(std::move(row));
 }
 
+bool CCmdView::DeferRows(const QByteArray& block, const TermCell& pen)
+{
+    // Only lines of printable ASCII: their rows follow from their lengths.
+    qint64 count = 0;
+    const char* p = block.constData();
+    const char* const end = p + block.size();
+    while (p < end) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        if (!nl)
+            return false;
+        size_t n = size_t(nl - p);
+        if (n > 0 && p[n - 1] == '\r')
+            --n;
+        for (size_t k = 0; k < n; ++k)
+            if (p[k] < 0x20 || p[k] >= 0x7F)
+                return false;
+        count += n == 0 ? 1 : qint64((n + size_t(cols) - 1) / size_t(cols));
+        p = nl + 1;
+    }
+    const qint64 kept = std::min<qint64>(count, kScrollbackLines);
+    dropped += count - kept;
+    deferred.block = block;
+    deferred.pen = pen;
+    deferred.cols = cols;
+    deferred.rows = int(kept);
+    deferred.skipRows = count - kept;
+    deferred.active = true;
+    historyChanged = true;
+    return true;
+}
+
+void CCmdView::BuildDeferredRows() const
+{
+    if (!deferred.active)
+        return;
+    // Filling in rows that were only counted changes no row's content or
+    // number, so queries may do it.
+    auto* self = const_cast<CCmdView*>(this);
+    const DeferredRows d = std::move(self->deferred);
+    self->deferred = DeferredRows();
+    qint64 skipRows = d.skipRows;
+    const char* const base = d.block.constData();
+    const char* p = base;
+    const char* const end = base + d.block.size();
+    while (p < end) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        size_t n = size_t(nl - p);
+        if (n > 0 && p[n - 1] == '\r')
+            --n;
+        // Rows of at most `cols` characters, trailing blanks cut.
+        size_t at = 0;
+        do {
+            const size_t take = std::min(n - at, size_t(d.cols));
+            if (skipRows > 0) {
+                --skipRows;
+            } else {
+                size_t used = take;
+                while (used > 0 && p[at + used - 1] == ' ')
+                    --used;
+                HistoryRow row;
+                row.pen = d.pen;
+                row.ascii = d.block;
+                row.asciiFrom = int(p + at - base);
+                row.asciiLen = int(used);
+                row.isAscii = true;
+                self->scrollback.push_back(std::move(row));
+            }
+            at += take;
+        } while (at < n);
+        p = nl + 1;
+    }
+}
+
 void CCmdView::AppendHistory(HistoryRow&& line)
 {
+    BuildDeferredRows();
     scrollback.push_back(std::move(line));
     if (int(scrollback.size()) > kScrollbackLines) {
         scrollback.pop_front();
@@ -814,6 +973,7 @@ void CCmdView::AppendHistory(HistoryRow&& line)
 
 int CCmdView::PopLine(int ncols, VTermScreenCell* cells)
 {
+    BuildDeferredRows();
     if (scrollback.empty())
         return 0;
     std::vector<TermCell> line;
@@ -852,7 +1012,7 @@ int CCmdView::PopLine(int ncols, VTermScreenCell* cells)
 
 qint64 CCmdView::AbsoluteRow(int visibleRow) const
 {
-    return dropped + qint64(scrollback.size()) - scrollOffset + visibleRow;
+    return dropped + qint64(HistorySize()) - scrollOffset + visibleRow;
 }
 
 void CCmdView::RowCells(qint64 absRow, std::vector<TermCell>& out) const
@@ -861,13 +1021,14 @@ void CCmdView::RowCells(qint64 absRow, std::vector<TermCell>& out) const
     const qint64 index = absRow - dropped;
     if (index < 0)
         return;
-    if (index < qint64(scrollback.size())) {
+    if (index < qint64(HistorySize())) {
+        BuildDeferredRows();
         std::vector<TermCell> line;
         HistoryCells(scrollback[size_t(index)], line);
         std::copy_n(line.begin(), std::min(line.size(), out.size()), out.begin());
         return;
     }
-    const int row = int(index - qint64(scrollback.size()));
+    const int row = int(index - qint64(HistorySize()));
     if (row >= rows)
         return;
     VTermScreenCell cell;
@@ -905,7 +1066,7 @@ QString CellsText(const std::vector<TermCell>& cells, int from, int to)
 QString CCmdView::LineText(int row) const
 {
     std::vector<TermCell> cells;
-    RowCells(dropped + qint64(scrollback.size()) + row, cells);
+    RowCells(dropped + qint64(HistorySize()) + row, cells);
     return CellsText(cells, 0, cols);
 }
 
@@ -953,12 +1114,13 @@ QString CCmdView::ScreenText() const
 TermCell CCmdView::CellAt(int row, int col) const
 {
     std::vector<TermCell> cells;
-    RowCells(dropped + qint64(scrollback.size()) + row, cells);
+    RowCells(dropped + qint64(HistorySize()) + row, cells);
     return col >= 0 && col < int(cells.size()) ? cells[size_t(col)] : TermCell();
 }
 
 QString CCmdView::ScrollbackLine(int index) const
 {
+    BuildDeferredRows();
     if (index < 0 || index >= int(scrollback.size()))
         return QString();
     std::vector<TermCell> line;
@@ -977,7 +1139,7 @@ QPoint CCmdView::CursorPos() const
 
 void CCmdView::UpdateScrollBar()
 {
-    const int size = altScreen ? 0 : int(scrollback.size());
+    const int size = altScreen ? 0 : HistorySize();
     scrollOffset = std::clamp(scrollOffset, 0, size);
     const QSignalBlocker block(scrollBar);
     scrollBar->setRange(0, size);
@@ -989,7 +1151,7 @@ void CCmdView::ScrollBy(int lines)
 {
     if (altScreen)
         return;
-    const int next = std::clamp(scrollOffset + lines, 0, int(scrollback.size()));
+    const int next = std::clamp(scrollOffset + lines, 0, HistorySize());
     if (next != scrollOffset) {
         scrollOffset = next;
         UpdateScrollBar();
@@ -1083,6 +1245,8 @@ void CCmdView::paintEvent(QPaintEvent*)
     };
 
     std::vector<TermCell> cells;
+    QList<quint32> glyphs;
+    QList<QPointF> glyphPositions;
     const VTermPos cursor = [&] {
         VTermPos pos;
         vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
@@ -1113,14 +1277,27 @@ void CCmdView::paintEvent(QPaintEvent*)
             const int fontIndex = ((first.attrs & AttrBold) ? 1 : 0) + ((first.attrs & AttrItalic) ? 2 : 0);
             p.setFont(fonts[fontIndex]);
             p.setPen(fg);
-            // Characters of the main font are drawn as one string; others
-            // (wide characters, fallback glyphs) cell by cell so the grid holds.
+            // Characters of the main font are drawn as glyphs placed on
+            // their cells (no text layout: a full screen changes at the
+            // display's rate in a flood), or as one string where the face
+            // has no glyph table of its own; others (wide characters,
+            // fallback glyphs) cell by cell so the grid holds.
+            const bool byGlyph = glyphRuns[fontIndex];
             QString run;
             int runStart = c;
             auto flush = [&](int upto) {
                 if (!run.isEmpty()) {
                     p.drawText(QPointF(runStart * cellW, y + ascent), run);
                     run.clear();
+                }
+                if (!glyphs.isEmpty()) {
+                    QGlyphRun glyphRun;
+                    glyphRun.setRawFont(rawFonts[fontIndex]);
+                    glyphRun.setGlyphIndexes(glyphs);
+                    glyphRun.setPositions(glyphPositions);
+                    p.drawGlyphRun(QPointF(), glyphRun);
+                    glyphs.clear();
+                    glyphPositions.clear();
                 }
                 runStart = upto;
             };
@@ -1138,7 +1315,17 @@ void CCmdView::paintEvent(QPaintEvent*)
                         it = inFont.insert(ch, QFontMetrics(fonts[0]).inFontUcs4(uint(ch)));
                     plain = it.value();
                 }
-                if (plain) {
+                quint32 glyph = 0;
+                if (plain && byGlyph) {
+                    if (ch == U' ')
+                        continue;   // the background is painted already
+                    glyph = GlyphOf(fontIndex, ch);
+                    plain = glyph != 0;
+                }
+                if (plain && byGlyph) {
+                    glyphs.append(glyph);
+                    glyphPositions.append(QPointF(i * cellW, y + ascent));
+                } else if (plain) {
                     if (run.isEmpty())
                         runStart = i;
                     run += QString::fromUcs4(&ch, 1);

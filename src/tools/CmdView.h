@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPoint>
+#include <QRawFont>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -107,7 +108,7 @@ public:
     QString LineText(int row) const;
     QString ScreenText() const;       // all rows, joined by "\n"
     TermCell CellAt(int row, int col) const;
-    int ScrollbackSize() const { return int(scrollback.size()); }
+    int ScrollbackSize() const { return HistorySize(); }
     QString ScrollbackLine(int index) const;    // 0 = oldest kept
     bool AltScreenActive() const { return altScreen; }
     QPoint CursorPos() const;         // x = column, y = row
@@ -194,6 +195,14 @@ private:
     TermCell CurrentPen() const;
     void AppendHistory(std::vector<TermCell>&& line);
     void AppendHistory(HistoryRow&& row);
+    // The kept lines of a burst that fills an empty history, counted
+    // rather than made into rows: in a flood the next burst replaces them
+    // before anything shows them. False (nothing done) unless every line is
+    // printable ASCII.
+    bool DeferRows(const QByteArray& block, const TermCell& pen);
+    // Makes the counted rows; every reader of a history row calls it.
+    void BuildDeferredRows() const;
+    int HistorySize() const { return int(scrollback.size()) + (deferred.active ? deferred.rows : 0); }
 
     // libvterm callbacks
     int PushLine(int ncols, const VTermScreenCell* cells);
@@ -221,8 +230,25 @@ private:
     int cellH = 16, ascent = 12;
     QFont fonts[4];                 // regular, bold, italic, bold italic
     mutable QHash<char32_t, bool> inFont;
+    // The faces as glyph tables, and the glyph of each character drawn so
+    // far (0: the face lacks it); glyphRuns: the face is drawn by glyphs.
+    static constexpr quint32 kUnknownGlyph = 0xFFFFFFFF;
+    QRawFont rawFonts[4];
+    bool glyphRuns[4] = {};
+    mutable quint32 asciiGlyphs[4][128];
+    mutable QHash<char32_t, quint32> glyphIndex[4];
+    quint32 GlyphOf(int fontIndex, char32_t ch) const;
 
     std::deque<HistoryRow> scrollback;
+    // Rows not made yet (see DeferRows); only while the history is otherwise empty.
+    struct DeferredRows {
+        QByteArray block;           // the lines, each ending in "\n"
+        TermCell pen;
+        int cols = 0;               // the width they were laid out at
+        int rows = 0;               // rows they make within the history
+        qint64 skipRows = 0;        // their first rows, beyond the history
+        bool active = false;
+    } deferred;
     qint64 dropped = 0;             // history lines dropped from the front
     int scrollOffset = 0;
     bool historyChanged = false;    // the scroll bar needs the new size
