@@ -197,6 +197,7 @@ CCmdView::CCmdView(const ShellConfig& cfg, QWidget* parent, bool startShell) : Q
     repaintTimer = new QTimer(this);
     repaintTimer->setSingleShot(true);
     connect(repaintTimer, &QTimer::timeout, this, [this] {
+        FlushPlainText();
         if (historyChanged) {
             historyChanged = false;
             UpdateScrollBar();
@@ -429,7 +430,12 @@ void CCmdView::OnReadyRead()
             outputTap(chunk.constData(), size_t(chunk.size()));
         FeedFromShell(chunk);
     }
-    FlushPlainText();
+    // Plain text waits for the next paint (or for whoever reads the screen
+    // first), so a flood is laid out once per frame rather than once per
+    // read; a full slice is laid out at once, which bounds the memory and
+    // the time of one layout.
+    if (pendingPlain.size() >= kMaxPendingPlain)
+        FlushPlainText();
     if (more)
         readTimer->start(0);
 }
@@ -925,6 +931,8 @@ void CCmdView::BuildDeferredRows() const
     auto* self = const_cast<CCmdView*>(this);
     const DeferredRows d = std::move(self->deferred);
     self->deferred = DeferredRows();
+    // They are the oldest rows: made here, then put before the others.
+    std::deque<HistoryRow> made;
     qint64 skipRows = d.skipRows;
     const char* const base = d.block.constData();
     const char* p = base;
@@ -950,24 +958,32 @@ void CCmdView::BuildDeferredRows() const
                 row.asciiFrom = int(p + at - base);
                 row.asciiLen = int(used);
                 row.isAscii = true;
-                self->scrollback.push_back(std::move(row));
+                made.push_back(std::move(row));
             }
             at += take;
         } while (at < n);
         p = nl + 1;
     }
+    self->scrollback.insert(self->scrollback.begin(), std::make_move_iterator(made.begin()),
+                            std::make_move_iterator(made.end()));
 }
 
 void CCmdView::AppendHistory(HistoryRow&& line)
 {
-    BuildDeferredRows();
     scrollback.push_back(std::move(line));
-    if (int(scrollback.size()) > kScrollbackLines) {
-        scrollback.pop_front();
+    if (HistorySize() > kScrollbackLines) {
+        // The oldest row goes; rows not made yet are only counted out.
+        if (deferred.active) {
+            ++deferred.skipRows;
+            if (--deferred.rows == 0)
+                deferred = DeferredRows();
+        } else {
+            scrollback.pop_front();
+        }
         ++dropped;
     }
     if (scrollOffset > 0)
-        scrollOffset = std::min(scrollOffset + 1, int(scrollback.size()));
+        scrollOffset = std::min(scrollOffset + 1, HistorySize());
     historyChanged = true;
 }
 
@@ -1017,14 +1033,17 @@ qint64 CCmdView::AbsoluteRow(int visibleRow) const
 
 void CCmdView::RowCells(qint64 absRow, std::vector<TermCell>& out) const
 {
+    Settle();
     out.assign(size_t(cols), TermCell());
     const qint64 index = absRow - dropped;
     if (index < 0)
         return;
     if (index < qint64(HistorySize())) {
-        BuildDeferredRows();
+        if (deferred.active && index < deferred.rows)
+            BuildDeferredRows();
         std::vector<TermCell> line;
-        HistoryCells(scrollback[size_t(index)], line);
+        const size_t at = size_t(index) - (deferred.active ? size_t(deferred.rows) : 0);
+        HistoryCells(scrollback[at], line);
         std::copy_n(line.begin(), std::min(line.size(), out.size()), out.begin());
         return;
     }
@@ -1120,6 +1139,7 @@ TermCell CCmdView::CellAt(int row, int col) const
 
 QString CCmdView::ScrollbackLine(int index) const
 {
+    Settle();
     BuildDeferredRows();
     if (index < 0 || index >= int(scrollback.size()))
         return QString();
@@ -1130,6 +1150,7 @@ QString CCmdView::ScrollbackLine(int index) const
 
 QPoint CCmdView::CursorPos() const
 {
+    Settle();
     VTermPos pos;
     vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
     return QPoint(pos.col, pos.row);
@@ -1172,6 +1193,7 @@ void CCmdView::ToBottom()
 
 void CCmdView::UpdateGeometry()
 {
+    Settle();   // laid out at the width it was written at
     const int sbw = scrollBar->sizeHint().width();
     scrollBar->setGeometry(width() - sbw, 0, sbw, height());
     const int newCols = std::max(2, int((width() - sbw) / cellW));
@@ -1217,6 +1239,7 @@ void CCmdView::paintEvent(QPaintEvent*)
         longestStall = std::max(longestStall, int(stallClock.elapsed()));
     }
     stallClock.start();
+    Settle();
     vterm_screen_flush_damage(vtScreen);
     QPainter p(this);
     const QRect area(0, 0, width() - scrollBar->width(), height());

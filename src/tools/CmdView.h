@@ -15,9 +15,12 @@
 // says so and starts a fresh shell. A shell that keeps failing at once is
 // given up after a few tries, with a message in the pane.
 //
-// Everything runs on the interface thread. Output is taken in slices with a
-// time limit so a burst of output never stops the window from repainting or
-// taking keys, and painting is limited to the screen's refresh rate.
+// Everything runs on the interface thread. Output is taken in slices of a
+// few milliseconds, one per event-loop turn, so a burst of output never
+// stops the window from repainting or taking keys. Plain text is laid out
+// once per frame, just before the paint (or when the screen is read), and
+// lines that scroll through the whole history in one go are counted rather
+// than laid out; painting is limited to the screen's refresh rate.
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPoint>
@@ -186,8 +189,8 @@ private:
     // Output that only prints text and line ends (see FeedPlainText).
     static size_t PlainTextPrefix(const char* bytes, size_t len);
     void FeedPlainText(const char* bytes, size_t len);
-    // Plain text waiting for FeedPlainText: consecutive plain output of one
-    // event-loop turn goes through it at once, so lines that scroll away
+    // Plain text waiting for FeedPlainText: consecutive plain output up to
+    // the next paint goes through it at once, so lines that scroll away
     // unseen are counted rather than laid out.
     void FlushPlainText();
     void FeedFromShell(const QByteArray& bytes);
@@ -195,14 +198,26 @@ private:
     TermCell CurrentPen() const;
     void AppendHistory(std::vector<TermCell>&& line);
     void AppendHistory(HistoryRow&& row);
-    // The kept lines of a burst that fills an empty history, counted
+    // The kept lines of a burst that starts an empty history, counted
     // rather than made into rows: in a flood the next burst replaces them
     // before anything shows them. False (nothing done) unless every line is
     // printable ASCII.
     bool DeferRows(const QByteArray& block, const TermCell& pen);
     // Makes the counted rows; every reader of a history row calls it.
     void BuildDeferredRows() const;
-    int HistorySize() const { return int(scrollback.size()) + (deferred.active ? deferred.rows : 0); }
+    int HistorySize() const
+    {
+        Settle();
+        return int(scrollback.size()) + (deferred.active ? deferred.rows : 0);
+    }
+    // Lays out plain text still waiting (see OnReadyRead) before the screen
+    // or the history is read; it changes what is shown only as the next
+    // paint would, so queries may do it.
+    void Settle() const
+    {
+        if (!pendingPlain.isEmpty())
+            const_cast<CCmdView*>(this)->FlushPlainText();
+    }
 
     // libvterm callbacks
     int PushLine(int ncols, const VTermScreenCell* cells);
@@ -240,7 +255,8 @@ private:
     quint32 GlyphOf(int fontIndex, char32_t ch) const;
 
     std::deque<HistoryRow> scrollback;
-    // Rows not made yet (see DeferRows); only while the history is otherwise empty.
+    // The oldest rows of the history when they are not made yet (see
+    // DeferRows); `scrollback` holds the rows after them.
     struct DeferredRows {
         QByteArray block;           // the lines, each ending in "\n"
         TermCell pen;

@@ -117,6 +117,57 @@ TEST(CmdViewScreen, BurstsOfTextEndLikeLineByLineOutput)
     }
 }
 
+TEST(CmdViewScreen, SuccessiveBurstsKeepTheHistoryOfLineByLineOutput)
+{
+    // A burst that runs through the whole history leaves its rows to be
+    // made when shown; later output, scrolling back, a resize and the
+    // alternate screen must all find the same history as line-by-line
+    // output would have left.
+    auto lines = [](const QByteArray& text, int count, const QByteArray& tag) {
+        QByteArray out;
+        for (int i = 0; i < count; ++i)
+            out += text + " " + tag + QByteArray::number(i) + "\r\n";
+        return out;
+    };
+    const int k = CCmdView::kScrollbackLines;
+    struct Step { QByteArray output; QSize resize; };
+    struct Case { const char* name; std::vector<Step> steps; };
+    const Case cases[] = {
+        {"a flood, then a few lines", {{lines("y", k + 3000, "a"), {}}, {lines("short", 5, "b"), {}}}},
+        {"two floods, the second with wrapping lines",
+         {{lines("y", k + 100, "a"), {}}, {lines(QByteArray(150, 'w'), k / 2 + 200, "b"), {}}, {"$ ", {}}}},
+        {"a flood, then growing and shrinking the screen",
+         {{lines("y", k + 50, "a"), {}}, {"", QSize(640, 700)}, {"", QSize(300, 200)}, {lines("z", 40, "b"), {}}}},
+        {"a flood, a full-screen program, and more output",
+         {{lines("y", k + 10, "a"), {}}, {"\033[?1049h\033[2J\033[HFULL\r\n" + lines("alt", 100, "c"), {}},
+          {"\033[?1049l", {}}, {lines("after", 30, "d"), {}}}},
+        {"a flood with a line that is not plain ASCII",
+         {{lines("y", k + 10, "a") + "h\xC3\xA9llo\r\n" + lines("y", 60, "b"), {}}, {lines("x", 3, "c"), {}}}},
+    };
+    for (const Case& c : cases) {
+        auto fast = BareTerminal();
+        auto slow = BareTerminal();
+        for (const Step& step : c.steps) {
+            if (!step.resize.isEmpty()) {
+                fast->resize(step.resize);
+                slow->resize(step.resize);
+            }
+            fast->FeedOutput(step.output);
+            const QList<QByteArray> pieces = step.output.split('\n');
+            for (qsizetype i = 0; i < pieces.size(); ++i)
+                slow->FeedOutput(i + 1 < pieces.size() ? pieces[i] + "\n" : pieces[i]);
+        }
+        EXPECT_EQ(fast->ScreenText(), slow->ScreenText()) << c.name;
+        ASSERT_EQ(fast->ScrollbackSize(), slow->ScrollbackSize()) << c.name;
+        // Looking at the oldest rows first, then all of them.
+        fast->ScrollBy(fast->ScrollbackSize());
+        slow->ScrollBy(slow->ScrollbackSize());
+        EXPECT_EQ(fast->ScreenText(), slow->ScreenText()) << c.name << " scrolled back";
+        for (int i = 0; i < fast->ScrollbackSize(); ++i)
+            ASSERT_EQ(fast->ScrollbackLine(i), slow->ScrollbackLine(i)) << c.name << " history line " << i;
+    }
+}
+
 TEST(CmdViewScreen, AlternateScreenRestoresTheShellScreen)
 {
     auto v = BareTerminal();
@@ -324,6 +375,43 @@ TEST(CmdViewShell, KeysReachTheShellAndCtrlCStopsAProgram)
     QTest::keyClick(pane.view.get(), Qt::Key_C, Qt::ControlModifier);
     ASSERT_TRUE(pane.Sync(3000));
     EXPECT_FALSE(pane.view->ScreenText().contains(QStringLiteral("after-sleep")));
+}
+
+TEST(CmdViewShell, AFloodEndsWithItsLastLinesOnScreenAndInTheHistory)
+{
+    ShellPane pane;
+    ASSERT_TRUE(pane.Sync());
+    const int total = 300000;
+    pane.view->TypeCommandLine(QStringLiteral("seq 1 %1; echo flood-'over'").arg(total));
+    ASSERT_TRUE(pane.ScreenHas(QStringLiteral("flood-over"), 60000));
+    // The screen ends with the last numbers, the marker and the prompt; the
+    // history holds the numbers just before them, in order.
+    int markerRow = -1;
+    for (int r = 0; r < pane.view->Rows(); ++r)
+        if (pane.view->LineText(r) == QStringLiteral("flood-over"))
+            markerRow = r;
+    ASSERT_GT(markerRow, 1);
+    EXPECT_EQ(pane.view->LineText(markerRow - 1), QString::number(total));
+    const int firstOnScreen = pane.view->LineText(0).toInt();
+    ASSERT_GT(firstOnScreen, CCmdView::kScrollbackLines);
+    EXPECT_EQ(firstOnScreen, total - markerRow + 1);
+    const int history = pane.view->ScrollbackSize();
+    ASSERT_EQ(history, CCmdView::kScrollbackLines);
+    for (int i : {0, 1, history / 2, history - 1})
+        EXPECT_EQ(pane.view->ScrollbackLine(i), QString::number(firstOnScreen - history + i)) << i;
+}
+
+TEST(CmdViewShell, CtrlCStopsAFlood)
+{
+    ShellPane pane;
+    ASSERT_TRUE(pane.Sync());
+    pane.view->setFocus();
+    pane.view->TypeCommandLine(QStringLiteral("yes flooding"));
+    ASSERT_TRUE(pane.ScreenHas(QStringLiteral("flooding")));
+    QTest::qWait(300);
+    QTest::keyClick(pane.view.get(), Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return pane.view->ShellInForeground(); }, 5000));
+    EXPECT_TRUE(pane.Sync(5000));
 }
 
 TEST(CmdViewShell, TypedLinesReachOnlyTheShellPromptAndCtrlSNeverFreezes)
