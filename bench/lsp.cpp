@@ -4,7 +4,9 @@
 // request times (median of 10, until the jump is made or the list is shown),
 // and the longest stall of the interface thread while about 1,000
 // diagnostics arrive and are drawn. Reference: the same requests sent by a
-// bare client (bench/lsp_bare_client.py), and a stall goal of 16 ms.
+// bare client (bench/lsp_bare_client.py), whose longest busy stretch while
+// the diagnostics arrive is reading their one message; the stall goal is
+// 16 ms (one frame).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -185,7 +187,14 @@ int main(int argc, char** argv)
     Wait(100);
     StallMeter meter;
     meter.Start();
-    WaitFor([&] { return module.Diagnostics(errors).size() >= 900; }, 120000);
+    QElapsedTimer sinceEdit;
+    sinceEdit.start();
+    double drawnAfter = 0;
+    QObject::connect(&module, &lsp::LspModule::diagnosticsApplied, [&](DocumentWindow* doc) {
+        if (doc == errors && module.Diagnostics(errors).size() >= 900 && drawnAfter == 0)
+            drawnAfter = sinceEdit.nsecsElapsed() / 1e6 + 100;
+    });
+    WaitFor([&] { return drawnAfter > 0; }, 120000);
     Wait(300);
     const double stall = meter.StopMs();
     const int diagnostics = module.Diagnostics(errors).size();
@@ -214,7 +223,10 @@ int main(int argc, char** argv)
     std::printf("%-40s %10.1f %12s\n", "completion, median of 10 (ms)", Median(completion),
                 qPrintable(reference.value("completion ms", "-")));
     std::printf("%-40s %10.1f %12s\n", "longest stall, idle (ms)", quietStall, "");
-    std::printf("%-40s %10.1f %12s\n", "longest stall, diagnostics arriving (ms)", stall, "goal < 16");
+    std::printf("%-40s %10.1f %12s\n", "longest stall, diagnostics arriving (ms)", stall,
+                qPrintable(reference.value("diagnostics parse ms", "-")));
+    std::printf("%-40s %10s %12s\n", "  (bare client: reading that message)", "goal < 16", "");
+    std::printf("%-40s %10.1f\n", "all 1,000 drawn, from the edit (ms)", drawnAfter);
     std::printf("%-40s %10d\n", "diagnostics drawn in errors.c", diagnostics);
     return 0;
 }

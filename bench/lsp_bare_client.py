@@ -19,7 +19,11 @@ def send(msg):
     proc.stdin.flush()
 
 
+last_parse = 0.0
+
+
 def read():
+    global last_parse
     length = 0
     while True:
         line = proc.stdout.readline().strip()
@@ -27,7 +31,11 @@ def read():
             break
         if line.lower().startswith(b"content-length:"):
             length = int(line.split(b":")[1])
-    return json.loads(proc.stdout.read(length))
+    body = proc.stdout.read(length)
+    t = time.monotonic()
+    msg = json.loads(body)
+    last_parse = time.monotonic() - t
+    return msg
 
 
 def request(method, params):
@@ -62,6 +70,18 @@ for name, method, pos in (("definition", "textDocument/definition", def_pos),
         times.append((time.monotonic() - t) * 1000)
     times.sort()
     print("%s ms %.1f" % (name, times[len(times) // 2]))
+# 1,000 warnings in errors.c (the text the benchmark gives the editor): the
+# longest this client is busy at a stretch is reading that one message.
+text = '#include "lib.h"\n\n' + "".join("char value%d = 1000 + %d;\n" % (i, i) for i in range(1000))
+errors = "file://" + os.path.join(root, "errors.c")
+send({"jsonrpc": "2.0", "method": "textDocument/didOpen",
+      "params": {"textDocument": {"uri": errors, "languageId": "c", "version": 1, "text": text}}})
+while True:
+    msg = read()
+    if msg.get("method") == "textDocument/publishDiagnostics" and msg["params"]["uri"] == errors \
+            and len(msg["params"]["diagnostics"]) >= 900:
+        break
+print("diagnostics parse ms %.1f" % (last_parse * 1000))
 request("shutdown", None)
 send({"jsonrpc": "2.0", "method": "exit"})
 proc.wait(timeout=5)

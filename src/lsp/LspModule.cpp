@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "config/AppSettings.h"
 #include "config/CommandIds.h"
 #include "config/LanguageConfig.h"
 #include "config/StringTable.h"
@@ -22,6 +24,7 @@
 #include "host/OptionPage.h"
 #include "lsp/LspClient.h"
 #include "lsp/LspPage.h"
+#include "lsp/LspSettings.h"
 #include "lsp/LspStrings.h"
 #include "lsp/ResultsPane.h"
 
@@ -62,8 +65,9 @@ long ViewPos(CTextView* view, Position pos, PositionEncoding enc)
         return view->TextLength();
     const long start = view->Send(Sci::SCI_POSITIONFROMLINE, pos.line);
     const long end = view->Send(Sci::SCI_GETLINEENDPOSITION, pos.line);
-    const QByteArray line = view->TextRange(start, end);
-    return start + long(OffsetInLine(line.constData(), line.size(), pos.character, enc));
+    // The text in one piece (no copy): after the first call this costs
+    // nothing until the text changes.
+    return start + long(OffsetInLine(CharacterPointer(view) + start, end - start, pos.character, enc));
 }
 
 Position ServerPos(CTextView* view, long pos, PositionEncoding enc)
@@ -203,21 +207,6 @@ QVector<Place> ReadPlaces(const QJsonValue& result)
     return places;
 }
 
-unsigned ColourSetting(const char* key, unsigned rgb)
-{
-    if (g_languageConfig) {
-        const std::string v = g_languageConfig->props.LookupExpanded(key);
-        if (v.size() == 7 && v[0] == '#') {
-            bool ok = false;
-            const unsigned parsed = QByteArray::fromStdString(v.substr(1)).toUInt(&ok, 16);
-            if (ok)
-                rgb = parsed;
-        }
-    }
-    // Scintilla colours are 0xBBGGRR.
-    return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
-}
-
 } // namespace
 
 struct LspModule::ServerEntry {
@@ -242,6 +231,9 @@ struct LspModule::DocEntry {
     bool dirty = false;         // the view may differ from the shadow
     QTimer* changeTimer = nullptr;
     QVector<Diagnostic> diagnostics;
+    bool redraw = false;        // diagnostics changed since they were drawn
+    QVector<int> drawQueue;     // indexes into diagnostics still to draw
+    int drawNext = 0;           // next entry of drawQueue
     QList<QMetaObject::Connection> connections;
     // Completion list shown by this module: display text -> server item.
     QHash<QString, QJsonObject> completionItems;
@@ -290,18 +282,36 @@ void LspModule::Init()
     if (auto* window = qobject_cast<QMainWindow*>(host.Window()))
         window->addDockWidget(Qt::BottomDockWidgetArea, pane);
     pane->hide();
-    connect(pane, &ResultsPane::locationChosen, this, [this](const QString& path, int line, int column) {
-        ShowLocation(path, line, column, PositionEncoding::Utf8);
-    });
+    connect(pane, &ResultsPane::locationChosen, this,
+            [this](const QString& path, int line, int character, PositionEncoding enc) {
+                ShowLocation(path, line, character, enc);
+            });
+    // A burst of diagnostics is gathered for a moment, then drawn in slices
+    // (drawTimer); the list follows in a turn of its own once drawing ends.
     problemTimer = new QTimer(this);
     problemTimer->setSingleShot(true);
     problemTimer->setInterval(30);
-    // Drawing and the list are separate turns of the event loop, so neither
-    // adds to the other's time away from the window.
     connect(problemTimer, &QTimer::timeout, this, [this] {
+        bool drawing = false;
         for (auto& [doc, d] : documents)
-            ApplyDiagnostics(d.get());
-        QTimer::singleShot(0, this, &LspModule::UpdateProblemList);
+            if (d->redraw) {
+                StartDrawing(d.get());
+                drawing = true;
+            }
+        if (!drawing)
+            ScheduleProblemList();
+    });
+    drawTimer = new QTimer(this);
+    drawTimer->setSingleShot(true);
+    drawTimer->setInterval(0);
+    connect(drawTimer, &QTimer::timeout, this, &LspModule::DrawSlice);
+    listTimer = new QTimer(this);
+    listTimer->setSingleShot(true);
+    listTimer->setInterval(0);
+    connect(listTimer, &QTimer::timeout, this, &LspModule::UpdateProblemList);
+    connect(&Settings(), &AppSettings::settingsChanged, this, [this](const SettingChanges& changes) {
+        if (changes.HasSection(setting::Section))
+            ApplyColours();
     });
 
     host.AddOptionPage(optionorder::LanguageServer, [](QWidget* parent) -> OptionPage* {
@@ -654,9 +664,8 @@ void LspModule::OnServerStopped(ServerEntry* server, bool unexpected)
     }
     for (DocEntry* d : server->docs) {
         d->opened = false;
-        d->diagnostics.clear();
+        SetDiagnostics(d, {});
     }
-    problemTimer->start();
     if (!unexpected || quitting)
         return;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -735,39 +744,62 @@ void LspModule::OnDiagnostics(ServerEntry* server, const QJsonObject& params)
     std::stable_sort(list.begin(), list.end(), [](const Diagnostic& a, const Diagnostic& b) {
         return a.start.line != b.start.line ? a.start.line < b.start.line : a.start.character < b.start.character;
     });
-    d->diagnostics = list;
+    SetDiagnostics(d, std::move(list));
+}
+
+void LspModule::SetDiagnostics(DocEntry* d, QVector<Diagnostic> list)
+{
+    d->diagnostics = std::move(list);
+    // Drawing of the old list stops here: the queue points into it.
+    d->drawQueue.clear();
+    d->drawNext = 0;
+    d->redraw = true;
     // Drawing waits a moment, so a burst of messages is drawn once.
     problemTimer->start();
 }
 
 void LspModule::StyleView(CTextView* view)
 {
-    struct Style { int indicator, style; const char* key; unsigned rgb; };
+    const int error = Settings().Get(setting::ErrorColor);
+    const int warning = Settings().Get(setting::WarningColor);
+    const int information = Settings().Get(setting::InformationColor);
+    struct Style { int indicator, style, colour; };
     const Style styles[] = {
-        {ErrorIndicator, Sci::INDIC_SQUIGGLE, "colour.lsp.error", 0xE00000},
-        {WarningIndicator, Sci::INDIC_SQUIGGLE, "colour.lsp.warning", 0xD08000},
-        {InfoIndicator, Sci::INDIC_DOTS, "colour.lsp.information", 0x2060C0},
+        {ErrorIndicator, Sci::INDIC_SQUIGGLE, error},
+        {WarningIndicator, Sci::INDIC_SQUIGGLE, warning},
+        {InfoIndicator, Sci::INDIC_DOTS, information},
     };
     for (const Style& s : styles) {
         view->Send(Sci::SCI_INDICSETSTYLE, s.indicator, s.style);
-        view->Send(Sci::SCI_INDICSETFORE, s.indicator, ColourSetting(s.key, s.rgb));
+        view->Send(Sci::SCI_INDICSETFORE, s.indicator, s.colour);
         view->Send(Sci::SCI_INDICSETUNDER, s.indicator, 1);
     }
     view->Send(Sci::SCI_MARKERDEFINE, ErrorMarker, Sci::SC_MARK_ROUNDRECT);
-    view->Send(Sci::SCI_MARKERSETBACK, ErrorMarker, ColourSetting("colour.lsp.error", 0xE00000));
-    view->Send(Sci::SCI_MARKERSETFORE, ErrorMarker, ColourSetting("colour.lsp.error", 0xE00000));
+    view->Send(Sci::SCI_MARKERSETBACK, ErrorMarker, error);
+    view->Send(Sci::SCI_MARKERSETFORE, ErrorMarker, error);
     view->Send(Sci::SCI_MARKERDEFINE, WarningMarker, Sci::SC_MARK_ROUNDRECT);
-    view->Send(Sci::SCI_MARKERSETBACK, WarningMarker, ColourSetting("colour.lsp.warning", 0xD08000));
-    view->Send(Sci::SCI_MARKERSETFORE, WarningMarker, ColourSetting("colour.lsp.warning", 0xD08000));
+    view->Send(Sci::SCI_MARKERSETBACK, WarningMarker, warning);
+    view->Send(Sci::SCI_MARKERSETFORE, WarningMarker, warning);
     view->Send(Sci::SCI_SETMOUSEDWELLTIME, kDwellMs);
 }
 
-void LspModule::ApplyDiagnostics(DocEntry* d)
+void LspModule::ApplyColours()
 {
+    for (auto& [doc, d] : documents)
+        if (d->view) {
+            StyleView(d->view);
+            d->view->viewport()->update();
+        }
+}
+
+void LspModule::StartDrawing(DocEntry* d)
+{
+    d->redraw = false;
+    d->drawQueue.clear();
+    d->drawNext = 0;
     CTextView* view = d->view;
     if (!view)
         return;
-    const PositionEncoding enc = d->server->client ? d->server->client->Encoding() : PositionEncoding::Utf16;
     const long length = view->TextLength();
     for (int indicator : {ErrorIndicator, WarningIndicator, InfoIndicator}) {
         view->Send(Sci::SCI_SETINDICATORCURRENT, indicator);
@@ -775,38 +807,109 @@ void LspModule::ApplyDiagnostics(DocEntry* d)
     }
     view->Send(Sci::SCI_MARKERDELETEALL, ErrorMarker);
     view->Send(Sci::SCI_MARKERDELETEALL, WarningMarker);
-    for (const Diagnostic& diag : d->diagnostics) {
-        long start = ViewPos(view, diag.start, enc);
-        long end = ViewPos(view, diag.end, enc);
-        if (end < start)
-            std::swap(start, end);
-        if (end == start) {
-            // An empty range is drawn under the character there (or the one
-            // before at the end of a line), so it can be seen.
-            const long lineEnd = view->Send(Sci::SCI_GETLINEENDPOSITION, view->Send(Sci::SCI_LINEFROMPOSITION, start));
-            if (start < lineEnd)
-                end = view->Send(Sci::SCI_POSITIONAFTER, start);
-            else if (start > 0)
-                start = view->Send(Sci::SCI_POSITIONBEFORE, start);
-        }
-        const int indicator = diag.severity == 1 ? ErrorIndicator : diag.severity == 2 ? WarningIndicator : InfoIndicator;
-        view->Send(Sci::SCI_SETINDICATORCURRENT, indicator);
-        view->Send(Sci::SCI_INDICATORFILLRANGE, start, end - start);
-        const long line = view->Send(Sci::SCI_LINEFROMPOSITION, start);
-        const long markers = view->Send(Sci::SCI_MARKERGET, line);
-        if (diag.severity == 1 && !(markers & (1 << ErrorMarker)))
-            view->Send(Sci::SCI_MARKERADD, line, ErrorMarker);
-        else if (diag.severity == 2 && !(markers & ((1 << ErrorMarker) | (1 << WarningMarker))))
-            view->Send(Sci::SCI_MARKERADD, line, WarningMarker);
-    }
     view->Send(Sci::SCI_SETINDICATORCURRENT, 0);
-    emit diagnosticsApplied(d->doc);
+    // The lines on screen first, then those below them, then those above.
+    const long top = view->Send(Sci::SCI_DOCLINEFROMVISIBLE, view->Send(Sci::SCI_GETFIRSTVISIBLELINE));
+    const long bottom = view->Send(Sci::SCI_DOCLINEFROMVISIBLE,
+                                   view->Send(Sci::SCI_GETFIRSTVISIBLELINE) + view->Send(Sci::SCI_LINESONSCREEN) + 1);
+    const int n = int(d->diagnostics.size());
+    d->drawQueue.reserve(n);
+    for (int pass = 0; pass < 3; ++pass)
+        for (int i = 0; i < n; ++i) {
+            const Diagnostic& diag = d->diagnostics[i];
+            const bool onScreen = diag.end.line >= top && diag.start.line <= bottom;
+            const bool below = !onScreen && diag.start.line > bottom;
+            if ((pass == 0 && onScreen) || (pass == 1 && below) || (pass == 2 && !onScreen && !below))
+                d->drawQueue.append(i);
+        }
+    drawTimer->start();
+}
+
+void LspModule::DrawSlice()
+{
+    QElapsedTimer clock;
+    clock.start();
+    // The active document first: its marks are the ones being looked at.
+    std::vector<DocEntry*> order;
+    if (DocEntry* active = Find(host.ActiveDocument()))
+        order.push_back(active);
+    for (auto& [doc, d] : documents)
+        if (order.empty() || d.get() != order.front())
+            order.push_back(d.get());
+    bool more = false;
+    for (DocEntry* d : order) {
+        if (d->drawNext >= d->drawQueue.size())
+            continue;
+        if (clock.elapsed() >= kDrawSliceMs) {
+            more = true;
+            break;
+        }
+        CTextView* view = d->view;
+        if (!view) {
+            d->drawQueue.clear();
+            d->drawNext = 0;
+            continue;
+        }
+        const PositionEncoding enc = d->server->client ? d->server->client->Encoding() : PositionEncoding::Utf16;
+        while (d->drawNext < d->drawQueue.size()) {
+            DrawOne(d, d->diagnostics[d->drawQueue[d->drawNext++]], enc);
+            // The clock is read every few marks: reading it costs too.
+            if ((d->drawNext & 15) == 0 && clock.elapsed() >= kDrawSliceMs)
+                break;
+        }
+        view->Send(Sci::SCI_SETINDICATORCURRENT, 0);
+        if (d->drawNext < d->drawQueue.size()) {
+            more = true;
+            break;
+        }
+        d->drawQueue.clear();
+        d->drawNext = 0;
+        emit diagnosticsApplied(d->doc);
+    }
+    if (more)
+        drawTimer->start();
+    else
+        ScheduleProblemList();
+}
+
+void LspModule::DrawOne(DocEntry* d, const Diagnostic& diag, PositionEncoding enc)
+{
+    CTextView* view = d->view;
+    long start = ViewPos(view, diag.start, enc);
+    long end = ViewPos(view, diag.end, enc);
+    if (end < start)
+        std::swap(start, end);
+    if (end == start) {
+        // An empty range is drawn under the character there (or the one
+        // before at the end of a line), so it can be seen.
+        const long lineEnd = view->Send(Sci::SCI_GETLINEENDPOSITION, view->Send(Sci::SCI_LINEFROMPOSITION, start));
+        if (start < lineEnd)
+            end = view->Send(Sci::SCI_POSITIONAFTER, start);
+        else if (start > 0)
+            start = view->Send(Sci::SCI_POSITIONBEFORE, start);
+    }
+    const int indicator = diag.severity == 1 ? ErrorIndicator : diag.severity == 2 ? WarningIndicator : InfoIndicator;
+    view->Send(Sci::SCI_SETINDICATORCURRENT, indicator);
+    view->Send(Sci::SCI_INDICATORFILLRANGE, start, end - start);
+    const long line = view->Send(Sci::SCI_LINEFROMPOSITION, start);
+    const long markers = view->Send(Sci::SCI_MARKERGET, line);
+    if (diag.severity == 1 && !(markers & (1 << ErrorMarker)))
+        view->Send(Sci::SCI_MARKERADD, line, ErrorMarker);
+    else if (diag.severity == 2 && !(markers & ((1 << ErrorMarker) | (1 << WarningMarker))))
+        view->Send(Sci::SCI_MARKERADD, line, WarningMarker);
+}
+
+void LspModule::ScheduleProblemList()
+{
+    listTimer->start();
 }
 
 void LspModule::UpdateProblemList()
 {
     if (!pane)
         return;
+    // Rows keep the server's positions; a row is turned into a place in
+    // the text only when it is chosen.
     QVector<PaneRow> rows;
     for (DocumentWindow* doc : host.Documents()) {
         DocEntry* d = Find(doc);
@@ -814,19 +917,17 @@ void LspModule::UpdateProblemList()
             continue;
         const PositionEncoding enc = d->server->client ? d->server->client->Encoding() : PositionEncoding::Utf16;
         for (const Diagnostic& diag : d->diagnostics) {
-            if (rows.size() >= ResultsPane::kMaxRows)
-                break;
             PaneRow row;
             row.path = d->path;
             row.line = diag.start.line;
-            const long pos = ViewPos(d->view, diag.start, enc);
-            row.character = int(pos - d->view->Send(Sci::SCI_POSITIONFROMLINE, d->view->Send(Sci::SCI_LINEFROMPOSITION, pos)));
+            row.character = diag.start.character;
+            row.encoding = enc;
             row.text = diag.message;
             row.severity = diag.severity;
-            rows.append(row);
+            rows.append(std::move(row));
         }
     }
-    pane->SetProblems(rows);
+    pane->SetProblems(std::move(rows));
 }
 
 // ---- requests at the caret ------------------------------------------------------------
@@ -930,10 +1031,11 @@ void LspModule::ShowLocations(DocEntry* d, const QJsonValue& result, bool jump)
                 line.chop(1);
         }
         row.character = int(OffsetInLine(line.constData(), line.size(), p.pos.character, enc));
+        row.encoding = PositionEncoding::Utf8;
         row.text = QString::fromUtf8(line).trimmed();
         rows.append(row);
     }
-    pane->SetReferences(rows);
+    pane->SetReferences(std::move(rows));
     pane->ShowReferences();
 }
 
@@ -1309,25 +1411,52 @@ void FlattenSymbols(const QJsonArray& array, const QString& container, int depth
 
 bool LspModule::RequestSymbols(DocumentWindow* doc, QObject* receiver, Callback done)
 {
+    // The Symbol pane may ask before this module has heard of the document.
+    if (!Find(doc))
+        Attach(doc);
     DocEntry* d = Find(doc);
-    if (!d || !d->view || !d->server->client || !d->server->client->Supports(QStringLiteral("documentSymbolProvider")))
+    if (!d || !d->view || !d->server->client)
         return false;
-    SendChanges(d);
-    const int version = d->version;
+    LspClient* client = d->server->client;
+    const QString capability = QStringLiteral("documentSymbolProvider");
+    if (client->IsReady() && !client->Supports(capability))
+        return false;
     QPointer<QObject> target = receiver;
-    QPointer<CTextView> view = d->view;
-    d->server->client->Request(QStringLiteral("textDocument/documentSymbol"),
-                               QJsonObject{{"textDocument", QJsonObject{{"uri", d->uri}}}},
-                               [=](const QJsonValue& result, const QJsonObject&) {
-                                   DocEntry* now = Find(doc);
-                                   if (!target || !now || now->view != view || !view || now->version != version)
-                                       return;
-                                   QVector<SourceSymbol> symbols;
-                                   FlattenSymbols(result.toArray(), QString(), 0, &symbols);
-                                   std::stable_sort(symbols.begin(), symbols.end(),
-                                                    [](const SourceSymbol& a, const SourceSymbol& b) { return a.line < b.line; });
-                                   done(symbols);
-                               });
+    auto ask = [this, doc, target, done, capability] {
+        DocEntry* d = Find(doc);
+        if (!target || !d || !d->view || !d->server->client)
+            return;
+        if (!d->server->client->Supports(capability)) {
+            done({});   // the server turned out not to offer symbols
+            return;
+        }
+        SendChanges(d);
+        const int version = d->version;
+        QPointer<CTextView> view = d->view;
+        d->server->client->Request(QStringLiteral("textDocument/documentSymbol"),
+                                   QJsonObject{{"textDocument", QJsonObject{{"uri", d->uri}}}},
+                                   [=](const QJsonValue& result, const QJsonObject&) {
+                                       DocEntry* now = Find(doc);
+                                       if (!target || !now || now->view != view || !view || now->version != version)
+                                           return;
+                                       // An error answer gives no symbols: the pane tags the file itself.
+                                       QVector<SourceSymbol> symbols;
+                                       FlattenSymbols(result.toArray(), QString(), 0, &symbols);
+                                       std::stable_sort(symbols.begin(), symbols.end(),
+                                                        [](const SourceSymbol& a, const SourceSymbol& b) { return a.line < b.line; });
+                                       done(symbols);
+                                   });
+    };
+    if (client->IsReady()) {
+        ask();
+    } else {
+        // Capabilities are known once the server has answered "initialize".
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(client, &LspClient::initialized, this, [once, ask] {
+            QObject::disconnect(*once);
+            ask();
+        });
+    }
     return true;
 }
 

@@ -17,9 +17,14 @@
 // still sent correctly. Every change raises the document's version; answers
 // and diagnostics for an older version are dropped.
 //
+// Diagnostics are drawn in slices, a few milliseconds per turn of the event
+// loop, those on the lines in view first, so a flood of them never holds the
+// window up; the Problems list is rebuilt once a batch is drawn.
+//
 // Scintilla numbers (docs/architecture.md): indicators 20 (error), 21
 // (warning), 22 (information and hints); margin markers linemarker::LspError
-// and LspWarning in the symbol margin.
+// and LspWarning in the symbol margin. Their colours are settings
+// (LspSettings.h) and follow a change at once.
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -64,6 +69,8 @@ public:
     // Diagnostics kept per document (a flood is cut here).
     static constexpr int kMaxDiagnostics = 10000;
     static constexpr int kChangeDelayMs = 300;
+    // Time spent drawing diagnostics in one turn of the event loop.
+    static constexpr int kDrawSliceMs = 4;
 
     using CommandLookup = std::function<ServerCommand(const QString& path)>;
     // Servers as the language configuration's properties name them.
@@ -99,7 +106,7 @@ public:
     bool RequestSymbols(DocumentWindow* doc, QObject* receiver, Callback done) override;
 
 signals:
-    // A document's diagnostics were drawn (tests, benchmark).
+    // All of a document's diagnostics were drawn (tests, benchmark).
     void diagnosticsApplied(DocumentWindow* doc);
     // A server answered "initialize".
     void serverReady(LspClient* client);
@@ -121,8 +128,15 @@ private:
     void SendOpen(DocEntry* d);
     void OnNotification(ServerEntry* server, const QString& method, const QJsonValue& params);
     void OnDiagnostics(ServerEntry* server, const QJsonObject& params);
-    void ApplyDiagnostics(DocEntry* d);
+    void SetDiagnostics(DocEntry* d, QVector<Diagnostic> list);
+    // Clears a document's marks and queues its diagnostics for drawing.
+    void StartDrawing(DocEntry* d);
+    // Draws queued diagnostics for up to kDrawSliceMs.
+    void DrawSlice();
+    void DrawOne(DocEntry* d, const Diagnostic& diag, PositionEncoding enc);
+    void ScheduleProblemList();
     void UpdateProblemList();
+    void ApplyColours();
     void ScheduleChange(DocEntry* d);
     void SendChanges(DocEntry* d);
     void OnDwell(DocEntry* d, long position);
@@ -150,7 +164,9 @@ private:
     std::map<QString, std::unique_ptr<ServerEntry>> servers;
     QHash<QString, QString> programPaths;   // program -> full path ("" when missing)
     QPointer<ResultsPane> pane;
-    QTimer* problemTimer = nullptr;
+    QTimer* problemTimer = nullptr;    // gathers a burst of diagnostics
+    QTimer* drawTimer = nullptr;       // next slice of drawing
+    QTimer* listTimer = nullptr;       // the Problems list, after drawing
     bool quitting = false;
     int requestGeneration = 0;
 };

@@ -9,7 +9,9 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <QTimer>
 #include "config/AppSettings.h"
+#include "host/SymbolSource.h"
 #include "symbols/SymbolIcons.h"
 
 // ---------------------------------------------------------------------------
@@ -319,6 +321,106 @@ void CTagsTreeCtrl::Rebuild(const QString& path, const std::string& lexer, bool 
 
 void CTagsTreeCtrl::StartRun(const QString& path, const std::string& lexer, bool ansi)
 {
+    const int ticket = ++sourceTicket;  // an older request's answer is dropped
+    waitingForSource = false;
+    taggerStarted = false;
+    if (sourceTimer)
+        sourceTimer->stop();
+    SymbolSource* source = CurrentSymbolSource();
+    if (source && document) {
+        const bool accepted = source->RequestSymbols(document, this, [this, ticket](const QVector<SourceSymbol>& symbols) {
+            if (ticket == sourceTicket)
+                SourceAnswered(symbols);
+        });
+        if (accepted) {
+            waitingForSource = true;
+            asked.path = path;
+            asked.lexer = lexer;
+            asked.ansi = ansi;
+            if (!sourceTimer) {
+                sourceTimer = new QTimer(this);
+                sourceTimer->setSingleShot(true);
+                connect(sourceTimer, &QTimer::timeout, this, [this] {
+                    // No answer yet: ctags fills the tree meanwhile; an
+                    // answer that still comes replaces its tags.
+                    waitingForSource = false;
+                    taggerStarted = true;
+                    RunTagger(asked.path, asked.lexer, asked.ansi);
+                });
+            }
+            sourceTimer->start(sourceWaitMs);
+            setCursor(Qt::BusyCursor);
+            return;
+        }
+    }
+    taggerStarted = true;
+    RunTagger(path, lexer, ansi);
+}
+
+void CTagsTreeCtrl::SourceAnswered(const QVector<SourceSymbol>& symbols)
+{
+    waitingForSource = false;
+    sourceTimer->stop();
+    if (symbols.isEmpty()) {
+        // The source failed or knows nothing: ctags, unless it ran already.
+        if (!taggerStarted) {
+            taggerStarted = true;
+            RunTagger(asked.path, asked.lexer, asked.ansi);
+        } else if (!IsRunning()) {
+            unsetCursor();
+        }
+        return;
+    }
+    ShowSymbols(symbols);
+}
+
+namespace {
+
+// The tag kind a source's kind name stands for.
+int KindForName(const QString& name)
+{
+    static const struct { const char* name; int kind; } kAliases[] = {
+        {"struct", KindStructure}, {"enum member", KindEnumname}, {"field", KindMember},
+        {"constructor", KindMethod}, {"operator", KindFunction}, {"type parameter", KindTypedef},
+        {"file", KindFilename}, {"object", KindVariable}, {"key", KindVariable}, {"array", KindVariable},
+        {"string", KindVariable}, {"number", KindVariable}, {"boolean", KindVariable}, {"null", KindVariable},
+    };
+    const QByteArray latin = name.toLatin1();
+    for (const auto& alias : kAliases)
+        if (latin == alias.name)
+            return alias.kind;
+    for (int k = 0; k < TagKindCount; ++k)
+        if (latin == TagKind[k].name)
+            return k;
+    return KindUnknown;
+}
+
+} // namespace
+
+void CTagsTreeCtrl::ShowSymbols(const QVector<SourceSymbol>& symbols)
+{
+    delete run;  // the source's symbols replace ctags' tags
+    run = nullptr;
+    waitingForSource = false;
+    if (sourceTimer)
+        sourceTimer->stop();
+    auto store = std::make_shared<TagStore>();
+    const size_t limit = std::min<size_t>(tagLimit, size_t(symbols.size()));
+    for (size_t i = 0; i < limit; ++i) {
+        const SourceSymbol& s = symbols[int(i)];
+        store->Add(KindForName(s.kind), s.name, s.container, s.line + 1);
+    }
+    store->Shrink();
+    const bool keepLabel = restoreSelection || !IsEmpty();
+    tags = std::move(store);
+    truncated = size_t(symbols.size()) > limit;
+    fromSource = true;
+    readyResult = 1;
+    Relayout(keepLabel);
+}
+
+void CTagsTreeCtrl::RunTagger(const QString& path, const std::string& lexer, bool ansi)
+{
     delete run;  // a newer run replaces one still going; its result is dropped
     // The run parses straight into the store the tree will show.
     runStore = std::make_shared<TagStore>(ansi);
@@ -338,6 +440,7 @@ void CTagsTreeCtrl::RunEnded(TagRun* finishedRun, bool ok)
         return;
     runStore->Shrink();
     tags = std::move(runStore);
+    fromSource = false;
     truncated = finishedRun->Truncated();
     run = nullptr;
     finishedRun->deleteLater();

@@ -16,6 +16,12 @@
 // no item objects and no strings per tag. The model makes a row's text
 // when the view asks for it, so the pane costs a few dozen bytes per tag.
 //
+// Where a symbol source knows the document (host/SymbolSource.h: a language
+// server), Build and Rebuild ask it first and show its symbols instead of
+// ctags' tags. ctags runs instead, silently, when the source has nothing for
+// the document, answers with nothing (it failed), or has not answered within
+// sourceWaitMs; an answer that comes after that still replaces the tags.
+//
 // The tree is shown as a flat list of its visible rows (root items, and the
 // children of expanded ones) with the indentation and the expand buttons
 // painted by the row delegate: a tree view keeps a record of some forty
@@ -24,6 +30,7 @@
 #include <QAbstractListModel>
 #include <QListView>
 #include <QPointer>
+#include <QVector>
 #include <memory>
 #include <string>
 #include "platform/Worker.h"
@@ -33,6 +40,8 @@
 #include "symbols/Tagger.h"
 
 class DocumentWindow;
+class QTimer;
+struct SourceSymbol;
 
 // The visible rows of a symbol tree as a flat list: each root item, followed
 // by its children while it is expanded. Root items with children start
@@ -108,8 +117,15 @@ public:
     // on the first fill and the item with the label selected before is
     // selected again (nothing when it is gone).
     void Rebuild(const QString& path, const std::string& lexer, bool ansi);
-    // A run was started and its tags are not shown yet.
-    bool IsRunning() const { return !run.isNull(); }
+    // A run was started (or a symbol source asked) and its tags are not
+    // shown yet.
+    bool IsRunning() const { return !run.isNull() || waitingForSource; }
+    // The tags shown came from a symbol source, not from ctags.
+    bool FromSource() const { return fromSource; }
+    // Shows a source's symbols as the tags of a run would be shown.
+    void ShowSymbols(const QVector<SourceSymbol>& symbols);
+    // How long a symbol source is waited for before ctags runs.
+    int sourceWaitMs = 2000;
     // A run is going or a layout is being computed.
     bool IsBusy() const { return IsRunning() || layoutPending; }
     bool IsEmpty() const { return model->Layout().Empty(); }
@@ -169,7 +185,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // Asks the symbol source, or runs ctags where there is none.
     void StartRun(const QString& path, const std::string& lexer, bool ansi);
+    void RunTagger(const QString& path, const std::string& lexer, bool ansi);
+    void SourceAnswered(const QVector<SourceSymbol>& symbols);
     void RunEnded(TagRun* finishedRun, bool ok);
     void ChooseCurrent();
     // Lays out `tags` in the current grouping; keepLabel: select the item
@@ -190,6 +209,17 @@ private:
     std::shared_ptr<const TagStore> tags = std::make_shared<const TagStore>();
     std::shared_ptr<TagStore> runStore;  // filled by the run going
     QPointer<TagRun> run;
+    // The symbol source's request: answers of older ones are dropped.
+    int sourceTicket = 0;
+    bool waitingForSource = false;
+    bool taggerStarted = false;    // ctags was run for the current request
+    bool fromSource = false;
+    QTimer* sourceTimer = nullptr;
+    struct {
+        QString path;
+        std::string lexer;
+        bool ansi = false;
+    } asked;
     int generation = 0;
     bool layoutPending = false;
     int readyResult = -1;  // tagsReady still to emit after the layout: 0 failed, 1 ok

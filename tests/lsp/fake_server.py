@@ -17,7 +17,7 @@ $FAKE_MODE changes the behaviour: "crash" exits after each didOpen, "garbage"
 writes junk and a 40 MB message before its first diagnostics, "stale" marks
 diagnostics with an old version, "utf8" agrees on UTF-8 positions.
 """
-import json, os, re, sys, urllib.parse, urllib.request
+import bisect, json, os, re, sys, urllib.parse, urllib.request
 
 MODE = os.environ.get("FAKE_MODE", "")
 DUMP = os.environ.get("FAKE_DUMP", "")
@@ -118,9 +118,17 @@ def publish(uri):
     global sent_garbage
     text = docs[uri]
     diags = []
+    # Line starts once per document, so thousands of diagnostics stay quick.
+    starts = [0] + [m.end() for m in re.finditer(r"\r\n|\r|\n", text)]
+
+    def pos(index):
+        line = bisect.bisect_right(starts, index) - 1
+        return {"line": line, "character": units(text[starts[line]:index])}
+
     for word, sev in (("ERROR", 1), ("WARN", 2)):
         for i in occurrences(text, word):
-            diags.append({"range": rng(text, i, i + len(word)), "severity": sev, "message": "%s here" % word.lower()})
+            diags.append({"range": {"start": pos(i), "end": pos(i + len(word))}, "severity": sev,
+                          "message": "%s here" % word.lower()})
     if MODE == "garbage" and not sent_garbage:
         sent_garbage = True
         out.write(b"this is no header\r\n\r\n{}")

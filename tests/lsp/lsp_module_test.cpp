@@ -9,12 +9,14 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
+#include "config/AppSettings.h"
 #include "config/CommandIds.h"
 #include "fake_host.h"
 #include "lsp/LspClient.h"
 #include "lsp/LspModule.h"
+#include "lsp/LspSettings.h"
 #include "lsp/ResultsPane.h"
 
 using namespace lsp;
@@ -95,9 +97,10 @@ protected:
 TEST_F(LspModuleTest, DiagnosticsAreDrawnListedAndWalked)
 {
     Start();
-    FakeDocument* doc = Open("a.c", "int x;\nint ERROR;\nint y; // WARN\n");
+    // The warning's column differs in UTF-16 units and bytes ("\xC3\xA9").
+    FakeDocument* doc = Open("a.c", "int x;\nint ERROR;\nint \xC3\xA9; // WARN\n");
     ASSERT_TRUE(WaitForDiagnostics(doc, 2));
-    QTest::qWait(100);   // drawing is coalesced
+    ASSERT_TRUE(QTest::qWaitFor([&] { return module->Pane()->ProblemList()->model()->rowCount() == 2; }, 5000));
     CTextView* v = doc->textView;
     const long error = Text(v).indexOf("ERROR"), warn = Text(v).indexOf("WARN");
     EXPECT_TRUE(HasIndicator(v, LspModule::ErrorIndicator, error));
@@ -108,11 +111,20 @@ TEST_F(LspModuleTest, DiagnosticsAreDrawnListedAndWalked)
     EXPECT_TRUE(v->Send(Sci::SCI_MARKERGET, 2) & (1 << LspModule::WarningMarker));
     EXPECT_FALSE(v->Send(Sci::SCI_MARKERGET, 0) & ((1 << LspModule::ErrorMarker) | (1 << LspModule::WarningMarker)));
 
-    QTreeWidget* list = module->Pane()->ProblemList();
-    ASSERT_EQ(list->topLevelItemCount(), 2);
-    EXPECT_EQ(list->topLevelItem(0)->text(0), "a.c");
-    EXPECT_EQ(list->topLevelItem(0)->text(1), "2");
-    EXPECT_EQ(list->topLevelItem(0)->text(2), "error here");
+    QTreeView* list = module->Pane()->ProblemList();
+    QAbstractItemModel* rows = list->model();
+    ASSERT_EQ(rows->rowCount(), 2);
+    EXPECT_EQ(rows->index(0, 0).data().toString(), "a.c");
+    EXPECT_EQ(rows->index(0, 1).data().toString(), "2");
+    EXPECT_EQ(rows->index(0, 2).data().toString(), "error here");
+    EXPECT_EQ(rows->index(1, 2).data(Qt::AccessibleDescriptionRole).toString(), "warning");
+    EXPECT_FALSE(list->accessibleName().isEmpty());
+
+    // Return on a row goes to its place in the text.
+    v->Send(Sci::SCI_GOTOPOS, 0);
+    list->setCurrentIndex(rows->index(1, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(v->Send(Sci::SCI_GETCURRENTPOS), warn);
 
     // Next problem from the top goes to the error, then the warning, then wraps.
     v->Send(Sci::SCI_GOTOPOS, 0);
@@ -129,9 +141,71 @@ TEST_F(LspModuleTest, DiagnosticsAreDrawnListedAndWalked)
     v->Send(Sci::SCI_SETTARGETRANGE, error, error + 5);
     v->SendStr(Sci::SCI_REPLACETARGET, size_t(-1), "fixed");
     ASSERT_TRUE(WaitForDiagnostics(doc, 1));
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->rowCount() == 1; }, 5000));
     EXPECT_FALSE(HasIndicator(v, LspModule::ErrorIndicator, error));
-    EXPECT_EQ(list->topLevelItemCount(), 1);
+}
+
+// A flood of diagnostics is drawn a slice at a time, the lines on screen
+// first; in the end every one is drawn and listed.
+TEST_F(LspModuleTest, FloodOfDiagnosticsIsDrawnVisibleFirst)
+{
+    Start();
+    QByteArray text;
+    const int lines = 6000;
+    for (int i = 0; i < lines; ++i)
+        text += "int ERROR, x" + QByteArray::number(i) + ";\n";
+    FakeDocument* doc = Open("flood.c", text);
+    CTextView* v = doc->textView;
+    // The middle of the file is on screen.
+    v->Send(Sci::SCI_SETFIRSTVISIBLELINE, lines / 2);
+    int drawn = 0;
+    QObject::connect(module.get(), &LspModule::diagnosticsApplied, [&] { ++drawn; });
+    ASSERT_TRUE(WaitForDiagnostics(doc, lines, 20000));
+    const long first = v->Send(Sci::SCI_GETFIRSTVISIBLELINE);
+    const long onScreen = v->Send(Sci::SCI_POSITIONFROMLINE, first) + 4;
+    const long lastLine = v->Send(Sci::SCI_POSITIONFROMLINE, lines - 1) + 4;
+    const long firstLine = 4;
+    // At the first moment anything is drawn, the lines on screen are.
+    bool sawPartial = false;
+    while (drawn == 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const bool any = HasIndicator(v, LspModule::ErrorIndicator, onScreen) ||
+                         HasIndicator(v, LspModule::ErrorIndicator, firstLine) ||
+                         HasIndicator(v, LspModule::ErrorIndicator, lastLine);
+        if (any && drawn == 0) {
+            ASSERT_TRUE(HasIndicator(v, LspModule::ErrorIndicator, onScreen));
+            sawPartial = sawPartial || !HasIndicator(v, LspModule::ErrorIndicator, firstLine);
+        }
+    }
+    EXPECT_TRUE(sawPartial) << "drawn in one go";
+    for (long pos : {firstLine, onScreen, lastLine})
+        EXPECT_TRUE(HasIndicator(v, LspModule::ErrorIndicator, pos)) << pos;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return module->Pane()->ProblemList()->model()->rowCount() == lines; }, 5000));
+}
+
+// The squiggles' and marks' colours are settings, followed at once.
+TEST_F(LspModuleTest, ColoursFollowTheSettings)
+{
+    QTemporaryDir settingsDir;
+    AppSettings settings(settingsDir.path());
+    ScopedSettings scoped{settings};
+    Start();
+    FakeDocument* doc = Open("colour.c", "int x;\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return module->ClientFor(doc) != nullptr; }, 10000));
+    CTextView* v = doc->textView;
+    const struct {
+        const ::setting::IntSetting& key;
+        int indicator;
+    } cases[] = {
+        {lsp::setting::ErrorColor, LspModule::ErrorIndicator},
+        {lsp::setting::WarningColor, LspModule::WarningIndicator},
+        {lsp::setting::InformationColor, LspModule::InfoIndicator},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(v->Send(Sci::SCI_INDICGETFORE, c.indicator), c.key.def) << c.key.key;
+        ASSERT_TRUE(settings.Set(c.key, 0x123456));
+        EXPECT_EQ(v->Send(Sci::SCI_INDICGETFORE, c.indicator), 0x123456) << c.key.key;
+    }
 }
 
 // The server's copy follows every kind of edit: typing, multi-byte text,
@@ -212,11 +286,12 @@ TEST_F(LspModuleTest, DefinitionOpensTheOtherFileAndReferencesFillTheList)
     host.active = doc;
     v->Send(Sci::SCI_GOTOPOS, Text(v).indexOf("helper"));
     host.RunCommand(cmd::FindReferences);
-    QTreeWidget* refs = module->Pane()->ReferenceList();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return refs->topLevelItemCount() == 3; }, 5000));
+    QAbstractItemModel* refs = module->Pane()->ReferenceList()->model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refs->rowCount() == 3; }, 5000));
     QStringList lines;
     for (int i = 0; i < 3; ++i)
-        lines << refs->topLevelItem(i)->text(0) + ":" + refs->topLevelItem(i)->text(1) + ":" + refs->topLevelItem(i)->text(2);
+        lines << refs->index(i, 0).data().toString() + ":" + refs->index(i, 1).data().toString() + ":" +
+                     refs->index(i, 2).data().toString();
     lines.sort();
     EXPECT_EQ(lines, (QStringList{"lib.c:2:int def helper;", "main.c:1:int main() { return helper; }", "main.c:2:int z = helper;"}));
 }
