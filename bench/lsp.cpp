@@ -16,11 +16,13 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "../tests/fake_host.h"
 #include "config/CommandIds.h"
 #include "lsp/LspModule.h"
+#include "lsp/ResultsPane.h"
 #include "lsp/ServerConfig.h"
 
 namespace {
@@ -96,23 +98,43 @@ double Median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+qint64 ThreadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
 // Records the longest gap between ticks of a 1 ms timer: how long the
-// interface thread was busy at a stretch.
+// interface thread was away from its event loop at a stretch. On a loaded
+// machine much of a gap is waiting for a core, so the thread's own processor
+// time between ticks is kept too: the longest stretch of work it did.
 struct StallMeter {
     QTimer timer;
     QElapsedTimer clock;
     qint64 last = 0, longest = 0;
+    qint64 lastCpu = 0, longestCpu = 0;
     StallMeter()
     {
         timer.setInterval(1);
         QObject::connect(&timer, &QTimer::timeout, [this] {
             const qint64 now = clock.nsecsElapsed();
+            const qint64 cpu = ThreadCpuNs();
             longest = std::max(longest, now - last);
+            longestCpu = std::max(longestCpu, cpu - lastCpu);
             last = now;
+            lastCpu = cpu;
         });
     }
-    void Start() { clock.start(); last = 0; longest = 0; timer.start(); }
+    void Start()
+    {
+        clock.start();
+        last = longest = longestCpu = 0;
+        lastCpu = ThreadCpuNs();
+        timer.start();
+    }
     double StopMs() { timer.stop(); return longest / 1e6; }
+    double BusyMs() const { return longestCpu / 1e6; }
 };
 
 } // namespace
@@ -170,11 +192,15 @@ int main(int argc, char** argv)
     }
     view->Send(Sci::SCI_AUTOCCANCEL);
 
-    // The stall while errors.c's diagnostics arrive and are drawn.
+    // The stall while errors.c's diagnostics arrive and are drawn, with the
+    // Problems list on screen as a user would have it.
+    module.Pane()->resize(600, 200);
+    module.Pane()->show();
     StallMeter quiet;
     quiet.Start();
     Wait(500);
     const double quietStall = quiet.StopMs();
+    const double quietBusy = quiet.BusyMs();
     // errors.c is opened clean; then its text is replaced by 1,000 lines
     // with a warning each. The meter starts once the view has drawn the new
     // text and before the change reaches the server.
@@ -197,6 +223,7 @@ int main(int argc, char** argv)
     WaitFor([&] { return drawnAfter > 0; }, 120000);
     Wait(300);
     const double stall = meter.StopMs();
+    const double busy = meter.BusyMs();
     const int diagnostics = module.Diagnostics(errors).size();
 
     std::printf("language server: %s, project of 42 files\n", qPrintable(clangd));
@@ -223,9 +250,11 @@ int main(int argc, char** argv)
     std::printf("%-40s %10.1f %12s\n", "completion, median of 10 (ms)", Median(completion),
                 qPrintable(reference.value("completion ms", "-")));
     std::printf("%-40s %10.1f %12s\n", "longest stall, idle (ms)", quietStall, "");
+    std::printf("%-40s %10.1f %12s\n", "  of it working, idle (ms)", quietBusy, "");
     std::printf("%-40s %10.1f %12s\n", "longest stall, diagnostics arriving (ms)", stall,
                 qPrintable(reference.value("diagnostics parse ms", "-")));
-    std::printf("%-40s %10s %12s\n", "  (bare client: reading that message)", "goal < 16", "");
+    std::printf("%-40s %10.1f %12s\n", "  of it working (ms), goal < 16", busy, "");
+    std::printf("%-40s\n", "  (bare client: its time reading that one message)");
     std::printf("%-40s %10.1f\n", "all 1,000 drawn, from the edit (ms)", drawnAfter);
     std::printf("%-40s %10d\n", "diagnostics drawn in errors.c", diagnostics);
     return 0;
