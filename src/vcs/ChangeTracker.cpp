@@ -23,6 +23,8 @@ using Sci = QsciScintillaBase;
 constexpr int kPauseMs = 150;
 constexpr int kLargePauseMs = 1000;
 constexpr long kLargeText = 8 << 20;
+// Bytes of the text copied per turn for a comparison.
+constexpr qint64 kCopySlice = 4 << 20;
 // Time the marks may take in one turn of the event loop: a million changed
 // lines go in over many turns instead of holding the interface thread.
 constexpr qint64 kMarkTurnNs = 6'000'000;
@@ -128,15 +130,51 @@ void ChangeTracker::Launch(bool reloadBase)
     running = true;
     ++comparisons;
     launchedVersion = textVersion;
-    const bool needText = !base || Comparable(base->version.kind) || reloadBase;
-    QByteArray text;
-    QElapsedTimer copyClock;
-    copyClock.start();
-    if (needText) {
-        const char* chars = reinterpret_cast<const char*>(view->Send(Sci::SCI_GETCHARACTERPOINTER));
-        text = QByteArray(chars, int(view->TextLength()));
+    copy = Copy();
+    copy.reloadBase = reloadBase;
+    if (!base || Comparable(base->version.kind) || reloadBase) {
+        copy.version = textVersion;
+        copy.length = view->TextLength();
+        copy.text.reserve(qsizetype(copy.length));
+        CopyStep();
+        return;
     }
-    const double copyMs = copyClock.nsecsElapsed() / 1e6;
+    Compare(QByteArray(), reloadBase, 0);
+}
+
+// The text is copied a slice per turn: one copy of tens of megabytes would
+// hold the interface thread for as long as it takes. An edit noticed
+// meanwhile starts the copy again; one not yet noticed brings another
+// comparison when it is.
+void ChangeTracker::CopyStep()
+{
+    if (!view)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    if (copy.version != textVersion || view->TextLength() != copy.length) {
+        copy.text.clear();
+        copy.version = launchedVersion = textVersion;
+        copy.length = view->TextLength();
+    }
+    const qint64 n = std::min<qint64>(kCopySlice, copy.length - copy.text.size());
+    if (n > 0) {
+        const auto* chars =
+            reinterpret_cast<const char*>(view->Send(Sci::SCI_GETRANGEPOINTER, uintptr_t(copy.text.size()), n));
+        copy.text.append(chars, qsizetype(n));
+    }
+    copy.longestMs = std::max(copy.longestMs, clock.nsecsElapsed() / 1e6);
+    if (copy.text.size() < copy.length) {
+        QTimer::singleShot(0, this, [this] { CopyStep(); });
+        return;
+    }
+    QByteArray text = std::move(copy.text);
+    copy.text = QByteArray();
+    Compare(std::move(text), copy.reloadBase, copy.longestMs);
+}
+
+void ChangeTracker::Compare(QByteArray text, bool reloadBase, double copyMs)
+{
     const TextEncoding encoding = doc->Encoding();
     const QString path = doc->IsUntitled() ? QString() : doc->FilePath();
     const bool fromIndex = options.fromIndex;

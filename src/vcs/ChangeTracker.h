@@ -84,9 +84,10 @@ public:
     int Comparisons() const { return comparisons; }
     DocumentWindow* Document() const { return doc; }
 
-    // What the last comparison that laid marks cost: copying the text on
-    // the interface thread, the worker's part (encoding, comparison), and
-    // the longest single turn spent laying the marks. For benchmarks.
+    // What the last comparison that laid marks cost: the longest turn spent
+    // copying the text on the interface thread, the worker's part
+    // (encoding, comparison), and the longest turn spent laying the marks.
+    // For benchmarks.
     struct Timings {
         double copyMs = 0, workMs = 0, longestApplyMs = 0;
     };
@@ -113,6 +114,8 @@ private:
     };
     void Request(bool reloadBase);
     void Launch(bool reloadBase);
+    void CopyStep();
+    void Compare(QByteArray text, bool reloadBase, double copyMs);
     void Receive(std::shared_ptr<const BaseData> newBase, std::vector<Hunk> newHunks, std::vector<LineMark> newMarks,
                  quint64 hash, bool unchanged, quint64 version, std::pair<double, double> costMs);
     void ShowMarks();
@@ -130,6 +133,15 @@ private:
     bool pendingBase = false;
     quint64 textVersion = 0;       // bumps with every change of the text
     quint64 launchedVersion = 0;   // the version the running comparison copied
+    // The copy of the text being made for the comparison.
+    struct Copy {
+        QByteArray text;
+        qint64 length = 0;
+        quint64 version = 0;
+        bool reloadBase = false;
+        double longestMs = 0;
+    };
+    Copy copy;
     quint64 comparedVersion = ~0ull;
     quint64 lastHash = 0;
     std::shared_ptr<const BaseData> base;

@@ -170,6 +170,30 @@ TEST(VcsModule, MarksFollowEditsAndRevertIsOneUndo)
     EXPECT_LE(o.tracker->Comparisons(), settled + 1);
 }
 
+// A text of several megabytes reaches the worker in slices copied over
+// several turns, and still as a whole: edits at both ends and an insertion
+// in the middle show where they are.
+TEST(VcsModule, LargeTextIsComparedWhole)
+{
+    QByteArray big;
+    for (int i = 0; i < 120000; ++i)
+        big += "line " + QByteArray::number(i) + " of a text of several megabytes\n";
+    ASSERT_GT(big.size(), 4 << 20);
+    testgit::Repo repo({{"big.txt", ""}});
+    Write(repo.Path("big.txt"), big);
+    Git(repo.root, {"commit", "-qam", "big"});
+    FakeHost host;
+    VcsModule module(host, nullptr);
+    const Opened o = Open(host, module, repo.Path("big.txt"));
+    CTextView* v = o.doc->TextView();
+    EXPECT_EQ(Marks(v), QString());
+    ReplaceLine(v, 0, "first");
+    ReplaceLine(v, 119999, "last");
+    v->Send(Sci::SCI_GOTOLINE, 60000);
+    v->SendStr(Sci::SCI_ADDTEXT, 4, "new\n");
+    EXPECT_TRUE(MarksBecome(o.tracker, "0M 60000A 120000M"));
+}
+
 // A checkout made outside the editor: the markers follow the new HEAD, and
 // the branch part its name.
 TEST(VcsModule, CheckoutOutsideIsFollowed)
