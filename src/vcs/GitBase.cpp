@@ -306,16 +306,21 @@ bool DiffTexts(const QByteArray& base, const QByteArray& current, std::vector<Hu
     // The lines both texts begin and end with are left out of the
     // comparison: an edit in a large file compares only the lines around
     // it, and xdiff, which cannot be interrupted, gets little to do.
+    // Both scans go by blocks and ask for a cancel between them: on a text
+    // of tens of megabytes each takes a while.
+    constexpr size_t kBlock = 1 << 16;
     const size_t shorter = std::min(na, nb);
     size_t same = 0;
     while (same < shorter) {
-        const size_t block = std::min<size_t>(shorter - same, 1 << 16);
+        const size_t block = std::min(shorter - same, kBlock);
         if (memcmp(a + same, b + same, block) != 0) {
             while (a[same] == b[same])
                 ++same;
             break;
         }
         same += block;
+        if (stop())
+            return false;
     }
     if (same == na && na == nb)
         return !stop();
@@ -326,8 +331,17 @@ bool DiffTexts(const QByteArray& base, const QByteArray& current, std::vector<Hu
             break;
         }
     size_t tail = 0;   // bytes both end with, whole lines only
-    while (tail < shorter - head && a[na - 1 - tail] == b[nb - 1 - tail])
-        ++tail;
+    for (const size_t room = shorter - head; tail < room;) {
+        const size_t block = std::min(room - tail, kBlock);
+        if (memcmp(a + na - tail - block, b + nb - tail - block, block) != 0) {
+            while (a[na - 1 - tail] == b[nb - 1 - tail])
+                ++tail;
+            break;
+        }
+        tail += block;
+        if (stop())
+            return false;
+    }
     auto lineStart = [head](const char* t, size_t at) { return at == head || t[at - 1] == '\n'; };
     while (tail > 0 && !(lineStart(a, na - tail) && lineStart(b, nb - tail)))
         --tail;
