@@ -40,5 +40,9 @@ enum : int {
     MenuPreviousProblem = 1435,
     MenuShowProblems = 1436,
     SubmenuTitle = 1437,       // "Language Server"
+    PageColours = 1438,        // "Colours of the marks in the text"
+    PageErrorColour = 1439,
+    PageWarningColour = 1440,
+    PageInformationColour = 1441,
 };
 }

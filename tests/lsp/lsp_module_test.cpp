@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QPushButton>
 #include <QTreeView>
 
 #include "config/AppSettings.h"
@@ -16,6 +17,7 @@
 #include "fake_host.h"
 #include "lsp/LspClient.h"
 #include "lsp/LspModule.h"
+#include "lsp/LspPage.h"
 #include "lsp/LspSettings.h"
 #include "lsp/ResultsPane.h"
 
@@ -206,6 +208,17 @@ TEST_F(LspModuleTest, ColoursFollowTheSettings)
         ASSERT_TRUE(settings.Set(c.key, 0x123456));
         EXPECT_EQ(v->Send(Sci::SCI_INDICGETFORE, c.indicator), 0x123456) << c.key.key;
     }
+    // The option page shows the settings and writes a changed colour at
+    // Apply; the open document follows at once.
+    LspPage page;
+    EXPECT_EQ(page.Colour(0), 0x123456);
+    EXPECT_FALSE(page.ColourButton(0)->accessibleName().isEmpty());
+    page.SetColour(0, 0x00FF00);
+    EXPECT_EQ(v->Send(Sci::SCI_INDICGETFORE, LspModule::ErrorIndicator), 0x123456);
+    QString reason;
+    ASSERT_TRUE(page.Apply(&reason));
+    EXPECT_EQ(v->Send(Sci::SCI_INDICGETFORE, LspModule::ErrorIndicator), 0x00FF00);
+    EXPECT_EQ(settings.Get(lsp::setting::ErrorColor), 0x00FF00);
 }
 
 // The server's copy follows every kind of edit: typing, multi-byte text,
