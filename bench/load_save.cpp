@@ -11,7 +11,8 @@
 // memory (goal: within 1.6x the file), scrolling to the end and a search
 // for its last line; next to the bare component loading it whole and to
 // `less` showing its first screen and its end in a pseudo-terminal.
-// LS_LARGE_MB sets the log's size (0 skips this part).
+// LS_LARGE_MB sets the log's size (0 skips this part); LS_SMALL=0 skips the
+// smaller files.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -297,9 +298,13 @@ void RunLargeLog(const QTemporaryDir& dir, qint64 megabytes)
         bare->show();
         bare->SendScintilla(QsciScintillaBase::SCI_SETCODEPAGE, 65001);
         bare->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0ul);
+        // As in the smaller runs: no modification notices, whose
+        // accessibility handling would copy the whole text once more.
+        bare->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0ul);
         QApplication::processEvents();
         const Step s = Measure([&] {
             BareComponentLoad(bare, path);
+            bare->SendScintilla(QsciScintillaBase::SCI_SETEMPTYSELECTION, 0ul);   // shown from its start
             bare->viewport()->repaint();
         });
         const double extra = (s.peakKb - s.rssBeforeKb) / 1024.0;
@@ -386,10 +391,12 @@ int main(int argc, char** argv)
         f.write(MakeUtf16File(kFileBytes));
     }
     std::printf("process RSS at start: %.1f MB\n", StatusKb("VmRSS:") / 1024.0);
-    Run("ASCII log", logPath, dir.filePath("log-out.txt"));
-    Run("UTF-8 without mark", utf8Path, dir.filePath("utf8-out.txt"));
-    Run("C source (ASCII)", cPath, dir.filePath("c-out.txt"));
-    Run("UTF-16 little endian", utf16Path, dir.filePath("utf16-out.txt"));
+    if (!qEnvironmentVariableIsSet("LS_SMALL") || qEnvironmentVariableIntValue("LS_SMALL") != 0) {
+        Run("ASCII log", logPath, dir.filePath("log-out.txt"));
+        Run("UTF-8 without mark", utf8Path, dir.filePath("utf8-out.txt"));
+        Run("C source (ASCII)", cPath, dir.filePath("c-out.txt"));
+        Run("UTF-16 little endian", utf16Path, dir.filePath("utf16-out.txt"));
+    }
     const qint64 large = qEnvironmentVariableIsSet("LS_LARGE_MB") ? qEnvironmentVariableIntValue("LS_LARGE_MB") : 200;
     if (large > 0)
         RunLargeLog(dir, large);

@@ -7,6 +7,7 @@
 #include "config/CommandIds.h"
 #include "editor/Comments.h"
 #include "editor/TypingAids.h"
+#include "editor/TextViewAccessible.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -82,6 +83,8 @@ void ApplyEditsBackwards(CTextView* view, const std::vector<RangeEdit>& edits)
 
 CTextView::CTextView(QWidget* parent) : QsciScintillaBase(parent)
 {
+    // No per-move character counts for an accessibility layer nobody uses.
+    textaccess::Install();
     Send(SCI_USEPOPUP, 0);
     // The view only needs fold-level notices; text-change notices cost the
     // component's Qt layer time proportional to the document on every edit.
