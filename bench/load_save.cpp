@@ -17,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QEventLoop>
 
 #include <cstdio>
 #include <cstring>
@@ -24,6 +26,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <algorithm>
 #include <fstream>
@@ -46,6 +49,13 @@ long StatusKb(const char* key)
         if (line.compare(0, n, key) == 0)
             return std::stol(line.substr(n + 1));
     return -1;
+}
+
+double ThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 // Resets the peak-RSS mark to the current RSS so each step reports its own.
@@ -323,19 +333,48 @@ void RunLargeLog(const QTemporaryDir& dir, qint64 megabytes)
         const long before = StatusKb("VmRSS:");
         QElapsedTimer t;
         t.start();
-        view->BeginOpenDocument(path, EncodingDetect, true);
         double firstPaint = -1, longest = 0;
+        // The window's latency as a user meets it: the longest gap between
+        // ticks of a 1 ms timer while the text arrives (an event loop runs
+        // as in the program, so a turn of the load is measured on its own,
+        // with the events and paints between turns). On a shared machine a
+        // gap can also be a wait for the processor: the CPU time the thread
+        // spent in the longest gap tells that apart from work of its own.
+        long stallAt = 0;
+        double stallCpu = 0;
         qint64 last = t.nsecsElapsed();
-        while (view->IsLoading()) {
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        double lastCpu = ThreadCpuMs();
+        QEventLoop loop;
+        QObject::connect(view, &CTextView::loadFinished, &loop, &QEventLoop::quit);
+        QTimer probe;
+        probe.setInterval(1);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
             const qint64 now = t.nsecsElapsed();
-            longest = std::max(longest, (now - last) / 1e6);
-            last = now;
+            const double cpu = ThreadCpuMs();
+            if ((now - last) / 1e6 > longest) {
+                longest = (now - last) / 1e6;
+                stallAt = view->TextLength();
+                stallCpu = cpu - lastCpu;
+            }
             if (firstPaint < 0 && view->TextLength() > 0) {
                 view->viewport()->repaint();
                 firstPaint = t.nsecsElapsed() / 1e6;
             }
-        }
+            last = t.nsecsElapsed();
+            lastCpu = ThreadCpuMs();
+        });
+        // The start (opening, room for the whole text in the component) is
+        // one step of its own, reported apart.
+        QElapsedTimer b;
+        b.start();
+        const bool begun = view->BeginOpenDocument(path, EncodingDetect, true);
+        const double beginMs = b.nsecsElapsed() / 1e6;
+        last = t.nsecsElapsed();
+        lastCpu = ThreadCpuMs();
+        probe.start();
+        if (begun)
+            loop.exec();
+        probe.stop();
         const double loaded = t.nsecsElapsed() / 1e6;
         const double extra = (StatusKb("VmHWM:") - before) / 1024.0;
         QElapsedTimer e;
@@ -353,9 +392,11 @@ void RunLargeLog(const QTemporaryDir& dir, qint64 megabytes)
         const double search = e.nsecsElapsed() / 1e6;
         std::printf("  %-40s first paint %8.1f ms, loaded %8.1f ms   peak +%7.1f MB (%.2fx file, goal 1.6x)\n",
                     "CTextView in blocks, no highlighting", firstPaint, loaded, extra, extra / mb);
-        std::printf("  %-40s longest stall while loading %.1f ms (goal < 50); to the end %.1f ms; "
-                    "search for the last line %.1f ms (%s)\n",
-                    "", longest, toEnd, search, found >= 0 ? "found" : "NOT FOUND");
+        std::printf("  %-40s start %.1f ms; longest stall while loading %.1f ms (%.1f ms of it on the processor; "
+                    "goal < 50) with %.1f MB in\n",
+                    "", beginMs, longest, stallCpu, stallAt / 1048576.0);
+        std::printf("  %-40s to the end %.1f ms; search for the last line %.1f ms (%s)\n", "", toEnd, search,
+                    found >= 0 ? "found" : "NOT FOUND");
         delete view;
         QApplication::processEvents();
     }

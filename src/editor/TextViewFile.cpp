@@ -330,7 +330,14 @@ bool CTextView::BeginOpenDocument(const QString& path, int requested, bool plain
         pumpTimer->setInterval(0);
         connect(pumpTimer, &QTimer::timeout, this, &CTextView::PumpLoad);
     }
-    reader = std::make_unique<textload::Reader>(this, [this] { PumpLoad(); });
+    // The reader's wake only schedules a turn: run from the wake itself,
+    // turns posted one after another while the reader keeps up would all
+    // run in one batch of posted events, holding the window for many
+    // turns at once. The zero timer fires once per pass of the event loop.
+    reader = std::make_unique<textload::Reader>(this, [this] {
+        if (reader && !pumpTimer->isActive())
+            pumpTimer->start();
+    });
     reader->Start(path, fileSize, enc == EncodingAnsi);
     emit loadProgress(0, fileSize);
     return true;

@@ -10,7 +10,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 #include "config/AppSettings.h"
@@ -124,6 +126,28 @@ TEST_F(BlockLoad, TheTextIsTheFilesInEveryFormAndTheViewIsReadOnlyUntilItIsIn)
             EXPECT_TRUE(TextOf(view) == TextOf(whole)) << c.name;
         }
     }
+}
+
+TEST_F(BlockLoad, OneTurnOfTheLoadPerPassOfTheEventLoop)
+{
+    // Turns that ran straight from the reader's wakes came in batches: a
+    // reader that keeps up posts a wake for every piece taken, and the
+    // window answered nothing until the batch was through.
+    const QString path = Write(QStringLiteral("log.txt"), Lines(48 << 20));
+    CTextView view;
+    QSignalSpy done(&view, &CTextView::loadFinished);
+    int turns = 0, most = 0;
+    QObject::connect(&view, &CTextView::loadProgress, &view, [&] { ++turns; });
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, &view, [&] {
+        most = std::max(most, turns);
+        turns = 0;
+    });
+    tick.start();
+    ASSERT_TRUE(view.BeginOpenDocument(path, EncodingDetect, true));
+    ASSERT_TRUE(Finish(view, done));
+    EXPECT_LE(most, 2);
 }
 
 TEST_F(BlockLoad, CancelLeavesAnEmptyViewAndDestroyingTheViewStopsTheReader)
