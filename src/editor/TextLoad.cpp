@@ -9,7 +9,11 @@ namespace textload {
 
 namespace {
 constexpr qint64 kBlockBytes = 1 << 20;
+qint64 g_textLimit = -1;
 }
+
+qint64 TextLimit() { return g_textLimit >= 0 ? g_textLimit : kMaxTextBytes; }
+void SetTextLimitForTest(qint64 bytes) { g_textLimit = bytes; }
 
 Reader::Reader(QObject* receiver, std::function<void()> wake) : receiver(receiver), wake(std::move(wake)) {}
 

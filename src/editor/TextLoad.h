@@ -24,6 +24,15 @@ namespace textload {
 
 constexpr size_t kQueueBytes = 8u << 20;
 
+// The most text the component can hold: its line index keeps positions in
+// 32 bits. A file within the load limit can still decode to more (ANSI
+// letters take two or three bytes in UTF-8); such a load stops with EFBIG
+// instead of overrunning the index. TextLimit() is this, or what a test set.
+constexpr qint64 kMaxTextBytes = qint64(0x7FFFFFFF) - (qint64(1) << 20);
+qint64 TextLimit();
+// Test hook: a lower limit (negative: back to kMaxTextBytes).
+void SetTextLimitForTest(qint64 bytes);
+
 class Reader {
 public:
     Reader(QObject* receiver, std::function<void()> wake);

@@ -145,14 +145,21 @@ bool CTextView::LoadFileText(const QString& path, int requested, bool keepUndo)
     LineEnd eol = filetext::DetectLineEnd(block.data(), head);
     loadedZeroBytes = false;
     bool readFailed = false;
+    bool tooLarge = false;
     bool first = true;
-    auto append = [this, &counter](Bytes b) {
-        if (b.size == 0)
+    qint64 appended = 0;
+    auto append = [this, &counter, &appended, &tooLarge](Bytes b) {
+        if (b.size == 0 || tooLarge)
             return;
+        appended += qint64(b.size);
+        if (appended > textload::TextLimit()) {
+            tooLarge = true;
+            return;
+        }
         counter.Add(b.data, b.size);
         Send(SCI_APPENDTEXT, b.size, reinterpret_cast<intptr_t>(b.data));
     };
-    while (got > 0) {
+    while (got > 0 && !tooLarge) {
         Bytes out = decoder.Decode(block.data(), static_cast<size_t>(got));
         if (first) {
             first = false;
@@ -192,10 +199,10 @@ bool CTextView::LoadFileText(const QString& path, int requested, bool keepUndo)
         Send(SCI_ENDUNDOACTION);
     Send(SCI_SETUNDOCOLLECTION, 1);
 
-    if (readFailed || outOfMemory) {
+    if (readFailed || outOfMemory || tooLarge) {
         // Never leave a partial text that a later save would write over the
         // whole file: go back to what the view held before.
-        fileError = outOfMemory ? SystemError(ENOMEM) : file.errorString();
+        fileError = outOfMemory ? SystemError(ENOMEM) : tooLarge ? SystemError(EFBIG) : file.errorString();
         if (outOfMemory)
             Send(SCI_SETSTATUS, SC_STATUS_OK);
         if (keepUndo) {
@@ -355,6 +362,11 @@ void CTextView::PumpLoad()
         took = true;
         if (blockLoad.eol < 0)
             blockLoad.eol = filetext::DetectLineEnd(piece.data(), std::min(piece.size(), filetext::kDetectBytes));
+        if (blockLoad.appended + qint64(piece.size()) > textload::TextLimit()) {
+            fileError = SystemError(EFBIG);
+            EndLoad(false);
+            return;
+        }
         blockLoad.counter.Add(piece.data(), piece.size());
         // The view stays read-only for the user; the text goes in between.
         Send(SCI_SETREADONLY, 0);

@@ -13,9 +13,12 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "config/AppSettings.h"
+#include "editor/TextLoad.h"
 #include "editor/TextView.h"
 #include "platform/CodePage.h"
 
@@ -148,6 +151,70 @@ TEST_F(BlockLoad, OneTurnOfTheLoadPerPassOfTheEventLoop)
     ASSERT_TRUE(view.BeginOpenDocument(path, EncodingDetect, true));
     ASSERT_TRUE(Finish(view, done));
     EXPECT_LE(most, 2);
+}
+
+TEST_F(BlockLoad, TextBeyondWhatTheComponentCanHoldIsRefusedWithoutAPartialText)
+{
+    // ANSI letters take two bytes in UTF-8: 3 MiB of them make 6 MiB of
+    // text, over a limit of 4 MiB (the real one is 2 GiB, reached by a
+    // 1 GiB file of such letters).
+    textload::SetTextLimitForTest(4 << 20);
+    struct Restore {
+        ~Restore() { textload::SetTextLimitForTest(-1); }
+    } restore;
+    const QString path = Write(QStringLiteral("ansi.txt"), QByteArray(3 << 20, '\xE9'));
+    const QString tooLarge = QString::fromLocal8Bit(strerror(EFBIG));
+    {
+        CTextView view;
+        QSignalSpy done(&view, &CTextView::loadFinished);
+        ASSERT_TRUE(view.BeginOpenDocument(path, EncodingAnsi, true));
+        EXPECT_FALSE(Finish(view, done));
+        EXPECT_EQ(view.fileError, tooLarge);
+        EXPECT_EQ(view.TextLength(), 0);
+        EXPECT_FALSE(view.IsModified());
+    }
+    {
+        CTextView view;
+        EXPECT_FALSE(view.OpenDocument(path, EncodingAnsi));
+        EXPECT_EQ(view.fileError, tooLarge);
+        EXPECT_EQ(view.TextLength(), 0);
+        // A reload that fails so keeps the text there was.
+        ASSERT_TRUE(view.OpenDocument(Write(QStringLiteral("small.txt"), "small\n"), EncodingDetect));
+        EXPECT_FALSE(view.LoadDocument(path, EncodingAnsi));
+        EXPECT_EQ(TextOf(view), QByteArray("small\n"));
+    }
+}
+
+TEST_F(BlockLoad, Utf16WithLoneSurrogatesAndControlCharactersSavesBackUnchanged)
+{
+    // Units around the reader's 1 MiB block edges and the pieces handed to
+    // the component: a pair cut in two, lone halves, zero and other control
+    // characters, a right-to-left run.
+    QByteArray units;
+    auto put = [&](std::initializer_list<ushort> us) {
+        for (ushort u : us)
+            units.append(char(u & 0xFF)).append(char(u >> 8));
+    };
+    while (units.size() < (1 << 20) - 4)
+        put({'a', 0x05D0, '\r', '\n'});
+    put({0xD83D, 0xDE00});                 // a pair across the first block edge
+    put({0xD800, 'x', 0xDC00, 0xDBFF});   // lone halves, one right before the next pair's start
+    put({0x0000, 0x0001, 0x001B, 0x007F, 0x0085, 0x2028, 0xFEFF, 0xFFFE});
+    while (units.size() < (3 << 20))
+        put({'b', 0x0627, 0x0644, 0x0000, '\n'});
+    put({0xDBFF});                          // a high half at the very end
+    const QByteArray file = QByteArray("\xFF\xFE", 2) + units;
+    const QString path = Write(QStringLiteral("u16.txt"), file);
+    CTextView view;
+    QSignalSpy done(&view, &CTextView::loadFinished);
+    ASSERT_TRUE(view.BeginOpenDocument(path, EncodingDetect, true));
+    ASSERT_TRUE(Finish(view, done)) << view.fileError.toStdString();
+    EXPECT_EQ(view.DocumentEncoding(), EncodingUtf16LE);
+    const QString out = dir.filePath(QStringLiteral("u16-out.txt"));
+    ASSERT_TRUE(view.SaveDocument(out));
+    QFile saved(out);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll() == file);
 }
 
 TEST_F(BlockLoad, CancelLeavesAnEmptyViewAndDestroyingTheViewStopsTheReader)
