@@ -8,6 +8,13 @@
 // megabyte a 50 MB line holds the window for minutes, which is why the
 // editor offers the hex view for lines of a megabyte or more,
 // MainFrame::OpenFile). The hex view reads only the rows it shows.
+//
+// Measured with LL_SIZES=10,50 LL_TEXT_MB=50 on a busy 2-core machine: a
+// 10 MB line took 13.6 s to the first paint and 0.3 s for every later paint
+// (each caret blink); a 50 MB line 182 s and 3.5 s, so the window would
+// never be idle. The component lays out the whole line for any part of it
+// and keeps no layout of part of a line, so its cache settings cannot help:
+// such files stay with the hex view.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
