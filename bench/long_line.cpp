@@ -13,8 +13,12 @@
 // 10 MB line took 13.6 s to the first paint and 0.3 s for every later paint
 // (each caret blink); a 50 MB line 182 s and 3.5 s, so the window would
 // never be idle. The component lays out the whole line for any part of it
-// and keeps no layout of part of a line, so its cache settings cannot help:
-// such files stay with the hex view.
+// and keeps no layout of part of a line. Its cache settings do not help
+// (LL_LAYOUTCACHE and LL_POSITIONCACHE set SCI_SETLAYOUTCACHE and
+// SCI_SETPOSITIONCACHE for a run; 10 MB with a position cache of 4096:
+// caching the page or the document still took 0.6 s per paint, no cache
+// more than two minutes to the first paint): such files stay with the hex
+// view.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -91,6 +95,10 @@ int main(int argc, char** argv)
         view.resize(900, 600);
         view.show();
         QApplication::processEvents();
+        if (qEnvironmentVariableIsSet("LL_LAYOUTCACHE"))
+            view.Send(QsciScintillaBase::SCI_SETLAYOUTCACHE, qEnvironmentVariableIntValue("LL_LAYOUTCACHE"));
+        if (qEnvironmentVariableIsSet("LL_POSITIONCACHE"))
+            view.Send(QsciScintillaBase::SCI_SETPOSITIONCACHE, qEnvironmentVariableIntValue("LL_POSITIONCACHE"));
         QElapsedTimer t;
         t.start();
         if (!view.OpenDocument(path, -1))
