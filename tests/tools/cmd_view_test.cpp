@@ -354,7 +354,8 @@ TEST(CmdViewShell, RunsCommandsAndFollowsTheSize)
     ASSERT_TRUE(pane.ScreenHas(QStringLiteral("xterm-256color quoted")));
     EXPECT_TRUE(pane.ScreenHas(size));
     pane.view->resize(500, 200);
-    pane.view->TypeCommandLine(QStringLiteral("stty size"));
+    // Typed once the shell has the terminal back from the last command.
+    ASSERT_TRUE(WaitUntil([&] { return pane.view->TypeCommandLine(QStringLiteral("stty size")); }));
     EXPECT_TRUE(pane.ScreenHas(QStringLiteral("%1 %2").arg(pane.view->Rows()).arg(pane.view->Columns())));
     EXPECT_EQ(QDir(pane.view->ShellFolder()).canonicalPath(), QDir(pane.dir.path()).canonicalPath());
 }
@@ -537,7 +538,7 @@ TEST(CmdViewShell, OpenAndAboutWorkInEveryShell)
         EXPECT_EQ(cmd.word, QStringLiteral(".open")) << name;
         EXPECT_EQ(cmd.args, (QStringList{"a.txt", "b c.txt"})) << name;
         EXPECT_EQ(QDir(cmd.folder).canonicalPath(), QDir(folder).canonicalPath()) << name;
-        pane.view->TypeCommandLine(QStringLiteral(".ABOUT"));
+        ASSERT_TRUE(WaitUntil([&] { return pane.view->TypeCommandLine(QStringLiteral(".ABOUT")); })) << name;
         EXPECT_TRUE(pane.ScreenHas(QStringLiteral("Scrivlet"), 10000)) << name << ": " << pane.view->ScreenText().toStdString();
     }
 }
