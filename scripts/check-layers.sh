@@ -4,8 +4,52 @@
 # and the folders it may include from (its own is always allowed).
 # host/ is what feature modules see of the frame; app/ is the frame and the
 # composition root, and nothing below it may include from it.
+#
+# With --self-test it checks itself instead: each kind of fault is planted
+# in a copy of the tree and must be reported, and the copy without it must
+# pass.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+if [[ "${1:-}" == "--self-test" ]]; then
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  cp -r "$here/src" "$here/tests" "$here/scripts" "$work/"
+  if ! bash "$work/scripts/check-layers.sh" >"$work/clean.txt" 2>&1; then
+    echo "check-layers self-test: the tree as it is does not pass:" >&2
+    cat "$work/clean.txt" >&2
+    exit 1
+  fi
+  # file to append to | line planted | what the report must say about it
+  plants=(
+    'src/editor/DocView.h|class CChildFrame;|declares class CChildFrame'
+    'src/search/SearchModule.cpp|#include "app/MainFrame.h"|includes "app/MainFrame.h"'
+    'src/search/SearchModule.cpp|static void P1(CommandRegistry& r) { r.Add(820, [] {}); }|r.Add(820'
+    'src/search/SearchModule.cpp|static void P2(FrameHost& h) { h.Commands().Execute(57616); }|Execute(57616)'
+    'src/search/SearchModule.cpp|static void P3(int id) { switch (id) { case 850: break; } }|case 850:'
+    'src/host/Menus.cpp|static void P4(MenuBuilder& b, QMenu* m) { b.Item(m, 825); }|b.Item(m, 825)'
+    'tests/app/menus_test.cpp|static bool P5(CMainFrame& f) { return f.OnCommand(5); }|OnCommand(5)'
+  )
+  for plant in "${plants[@]}"; do
+    IFS='|' read -r file line _ <<<"$plant"
+    printf '%s\n' "$line" >>"$work/$file"
+  done
+  failed=0
+  if bash "$work/scripts/check-layers.sh" >"$work/planted.txt" 2>&1; then
+    echo "check-layers self-test: planted faults pass" >&2
+    failed=1
+  fi
+  for plant in "${plants[@]}"; do
+    IFS='|' read -r file line said <<<"$plant"
+    if ! grep -qF -- "$said" "$work/planted.txt"; then
+      echo "check-layers self-test: not reported: $line (in $file)" >&2
+      failed=1
+    fi
+  done
+  [[ $failed -eq 0 ]] && echo "check-layers self-test: ok"
+  exit $failed
+fi
+
 cd "$here/src"
 
 declare -A ALLOWED=(
@@ -85,12 +129,18 @@ if grep -rlE '#\s*include\s+"app/MainFrame.h"' . | grep -v '^\./app/' ; then
 fi
 # Command ids are written by name (config/CommandIds.h), in the program and
 # in its tests: no number of any length where a command id goes, neither as
-# a case label that is a command id's value nor as the id argument of a
-# command function. (Other switches, over language ids for one, keep their
-# numbers.)
-id_values="$(grep -oE '= [0-9]+,' config/CommandIds.h | grep -oE '[0-9]+' | sort -un | paste -sd'|')"
-command_calls='(OnCommand|RunCommand|Execute|Register|RegisterRange|IsRegistered|State|AddRange|Action|MakeAction|CommandState|FileCommandEnabled|FileCommandChecked|OnFileCommand|OnLanguageCommand|ShowPane|SetPaneWidget|PaneWidget|FindCommandInfo|CommandMenuText|CommandHelpText|CommandToolTip)'
-if grep -rnE "case (${id_values}):|\b${command_calls}\(\s*[0-9]+\s*[,)]" . ../tests --include='*.h' --include='*.cpp' ; then
+# a case label that is a command id's value (a named id's, or one inside a
+# First..Last range) nor as the id argument of a command function, the
+# registry's Add included, nor as a menu item's id. (Other switches, over
+# language ids for one, keep their numbers; string ids are another table.)
+id_values="$(awk 'match($0, /[A-Za-z0-9_]+ = [0-9]+/) {
+    split(substr($0, RSTART, RLENGTH), p, " = "); v[p[1]] = p[2] + 0; print p[2] + 0 }
+  END { for (n in v) if (n ~ /First$/) { l = substr(n, 1, length(n) - 5) "Last"
+        if (l in v) for (i = v[n]; i <= v[l]; ++i) print i } }' config/CommandIds.h | sort -un | paste -sd'|')"
+command_calls='(OnCommand|RunCommand|Execute|Register|RegisterRange|IsRegistered|State|AddRange|Action|MakeAction|CommandState|FileCommandEnabled|FileCommandChecked|OnFileCommand|OnLanguageCommand|ShowPane|SetPaneWidget|PaneWidget|FindCommandInfo|CommandMenuText|CommandHelpText|CommandToolTip|Look|MenuText|IsCheckable|IconName)'
+registry='(Commands\(\)|\b[rR]egistry|\bcommands|\br)\s*(\.|->)\s*Add'
+if grep -rnE "case (${id_values}):|\b${command_calls}\(\s*[0-9]+\s*[,)]|${registry}\(\s*[0-9]+\s*[,)]|\bItem\([^,()]+,\s*[0-9]+\s*[,)]" \
+     . ../tests --include='*.h' --include='*.cpp' ; then
   echo "check-layers: command ids are written by name (config/CommandIds.h)" >&2
   status=1
 fi

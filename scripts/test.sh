@@ -5,6 +5,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$here/scripts/deps.sh"
 "$here/scripts/check-layers.sh"
+"$here/scripts/check-layers.sh" --self-test
 "$here/scripts/build.sh"
 build="${SCRIVLET_BUILD_DIR:-$here/build}"
 export QT_QPA_PLATFORM=offscreen
