@@ -231,7 +231,7 @@ void CMainFrame::ApplyFontPreset(int preset)
     StyleSpec spec;
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     if (ParseStyle(value.toStdString(), spec) && spec.hasFont && !spec.font.empty()) {
-        const int points = spec.hasSize && spec.size > 0 ? spec.size : 10;
+        const int points = spec.hasSize && spec.size > 0 ? qMin(spec.size, setting::kFontPresetSizeMax) : 10;
         font = QFont(QString::fromStdString(PlatformFontFace(spec.font)).left(31), points,
                      spec.hasBold && spec.bold ? QFont::Bold : QFont::Normal, spec.hasItalic && spec.italic);
         font.setStyleHint(QFont::TypeWriter);

@@ -98,6 +98,9 @@ inline constexpr IntSetting UpdateInterval{"UPDATE", "UpdateInterval", 3, 1, 30}
 // ---- FONT -----------------------------------------------------------------
 inline constexpr IntSetting FontCurSel{"FONT", "CurSel", 1, 1, 10};
 constexpr int kFontPresets = 10;   // keys "1" to "10"
+// A preset's point size, the "size:N" item of its style text: 0 means none
+// given; a larger stored size is read as this one.
+constexpr int kFontPresetSizeMax = 72;
 
 // ---- UISTATE: the frame's layout -------------------------------------------
 // Pane groups: size across the dock, side (0 left, 1 top, 2 right, 3 bottom,

@@ -209,6 +209,10 @@ std::string CTextView::DefaultStyleString()
     std::string value;
     const int current = Settings().Get(setting::FontCurSel);
     value = Settings().ReadString(QString::fromLatin1(setting::FontSection), QString::number(current)).toStdString();
+    // A hand-edited size past the largest the Font page offers is read as
+    // that one (a later item overrides an earlier one).
+    if (ParseStyle(value).size > setting::kFontPresetSizeMax)
+        value += ",size:" + std::to_string(setting::kFontPresetSizeMax);
     return value.empty() ? std::string(kDefaultStyle) : value;
 }
 

@@ -51,7 +51,7 @@ FontPreset ParsePresetStyle(const QString& style)
     if (spec.hasFont)
         p.font = QString::fromStdString(spec.font);
     if (spec.hasSize)
-        p.size = spec.size;
+        p.size = qBound(0, spec.size, setting::kFontPresetSizeMax);
     if (spec.hasFore)
         p.fore = spec.fore & 0xFFFFFF;
     if (spec.hasBack)
@@ -76,7 +76,7 @@ CFontPage::CFontPage(QWidget* parent)
     font = new QFontComboBox(this);
     font->setObjectName(QStringLiteral("1805"));
     form->addRow(Label(1804, "&Font:", font), font);
-    size = Spin(1807, 0, 72);
+    size = Spin(1807, 0, setting::kFontPresetSizeMax);
     size->setSpecialValueText(QStringLiteral(" "));
     form->addRow(Label(1806, "Size:", size), size);
     layout->addLayout(form);
@@ -186,8 +186,18 @@ void CFontPage::StoreControls()
     ShowPreset(index);
 }
 
-bool CFontPage::Apply(QString*)
+bool CFontPage::Apply(QString* reason)
 {
+    // The size as typed: an emptied field means no size given; anything
+    // else must be a size the field offers. A field still being typed in
+    // has not yet passed its value on, so it is read here.
+    const int index = item->currentIndex();
+    if (index >= 0 && index < presets.size()) {
+        int points = 0;
+        if (!size->cleanText().trimmed().isEmpty() && !NumberIn(size, &points, reason))
+            return false;
+        presets[index].size = points;
+    }
     // The frame and the open documents take up the rewritten presets when
     // the settings announce the change.
     const SettingsBatch batch(Settings());

@@ -141,61 +141,78 @@ TEST_F(OptionsFixture, EditPageStoresBytesAndEnablesByRules)
 // What the user types into a number field (the field's own checks act as
 // for a keyboard) and what Apply makes of it: the value within the key's
 // range, or a refusal that names the field and the range and writes nothing.
+// Every number field of every page is in the table.
 TEST_F(OptionsFixture, NumberFieldsRefuseWhatTheyCannotTake)
 {
-    struct Field { const char* page; std::function<QSpinBox*(COptionsDialog&)> spin; const char* key; };
+    host.AddOptionPage(optionorder::Update, [](QWidget* p) { return new CUpdatePage({}, p); });
+    auto intKey = [this](const setting::IntSetting& key) {
+        return [this, &key] { return settings->ReadInt(key.section, key.key, -1); };
+    };
+    struct Field {
+        const char* page;
+        std::function<QSpinBox*(COptionsDialog&)> spin;
+        std::function<int()> stored;
+        bool blankIsNone;   // an emptied field means "none given" (0)
+    };
     const Field fields[] = {
-        {"General", [this](COptionsDialog& d) { return PageOf<CGeneralPage>(d)->mru; }, "MRUSize"},
-        {"Edit", [this](COptionsDialog& d) { return PageOf<CEditPage>(d)->tabWidth; }, "TabSize"},
-        {"Edit", [this](COptionsDialog& d) { return PageOf<CEditPage>(d)->indentWidth; }, "IndentSize"},
+        {"General", [this](COptionsDialog& d) { return PageOf<CGeneralPage>(d)->mru; }, intKey(setting::MruSize), false},
+        {"Edit", [this](COptionsDialog& d) { return PageOf<CEditPage>(d)->tabWidth; }, intKey(setting::TabSize), false},
+        {"Edit", [this](COptionsDialog& d) { return PageOf<CEditPage>(d)->indentWidth; }, intKey(setting::IndentSize), false},
         {"Edit", [this](COptionsDialog& d) {
              auto* p = PageOf<CEditPage>(d);
              p->edge->setChecked(true);   // the column field is enabled with the edge
              return p->position;
-         }, "LineEdgePos"},
+         }, intKey(setting::LineEdgePos), false},
+        {"Update", [this](COptionsDialog& d) { return PageOf<CUpdatePage>(d)->days; }, intKey(setting::UpdateInterval), false},
+        {"Font", [this](COptionsDialog& d) { return PageOf<CFontPage>(d)->size; },
+         [this] { return ParsePresetStyle(settings->ReadString("FONT", "1")).size; }, true},
     };
-    const struct { const char* typed; const char* shown; bool accepted; } inputs[] = {
-        {"", "", false},            // emptied
-        {"abc", "", false},         // letters are not taken
-        {"0", "0", false},          // below every range here
-        {"-7", "7", true},          // no minus sign
-        {"99999", nullptr, true},   // digits past the top are not taken
-        {"12", "12", true},
+    const char* const inputs[] = {
+        "",        // emptied
+        "abc",     // letters are not taken
+        "0",       // below most ranges here
+        "-7",      // no minus sign
+        "99999",   // digits past the top are not taken
+        "12",
     };
     for (const Field& f : fields) {
-        for (const auto& in : inputs) {
+        for (const char* typed : inputs) {
             QStringList messages;
             ui::messageHook = [&](QMessageBox::Icon, const QString&, const QString& text, QMessageBox::StandardButtons) {
                 messages << text;
                 return QMessageBox::Ok;
             };
             for (const setting::IntSetting* key : {&setting::MruSize, &setting::TabSize, &setting::IndentSize,
-                                                   &setting::LineEdgePos})
+                                                   &setting::LineEdgePos, &setting::UpdateInterval})
                 settings->Set(*key, 5);
+            settings->WriteString("FONT", "1", "font:Mono,size:5");
             COptionsDialog d(host, cmd::Options, nullptr);
             QSpinBox* spin = f.spin(d);
-            ASSERT_TRUE(spin);
+            ASSERT_TRUE(spin) << f.page;
             auto* line = spin->findChild<QLineEdit*>();
             line->selectAll();
             QTest::keyClick(line, Qt::Key_Delete);
-            QTest::keyClicks(line, in.typed);
-            QString shown = in.shown;
-            if (!in.shown)   // the longest start of the digits within the range
-                for (QChar c : QString(in.typed))
-                    if ((shown + c).toInt() <= spin->maximum())
-                        shown += c;
-            EXPECT_EQ(spin->cleanText(), shown) << f.key << " " << in.typed;
+            QTest::keyClicks(line, typed);
+            // What the field lets through: the longest start of the digits
+            // that stays within the range.
+            QString shown;
+            for (QChar c : QString(typed))
+                if (c.isDigit() && (shown + c).toInt() <= spin->maximum())
+                    shown += c;
+            // A field where 0 means none shows 0 as blank.
+            const QString blankZero = f.blankIsNone && shown == "0" ? QString() : shown;
+            EXPECT_EQ(spin->cleanText().trimmed(), blankZero) << f.page << " " << typed;
+            const bool accepted = shown.isEmpty() ? f.blankIsNone : shown.toInt() >= spin->minimum();
             const bool applied = d.ApplyPages();
             ui::messageHook = nullptr;
-            const int stored = settings->ReadInt("EDITOR", f.key, -1);
-            if (in.accepted) {
-                EXPECT_TRUE(applied) << f.key << " " << in.typed;
-                EXPECT_EQ(stored, shown.toInt()) << f.key << " " << in.typed;
+            if (accepted) {
+                EXPECT_TRUE(applied) << f.page << " " << typed;
+                EXPECT_EQ(f.stored(), shown.toInt()) << f.page << " " << typed;
                 EXPECT_TRUE(messages.isEmpty());
             } else {
-                EXPECT_FALSE(applied) << f.key << " " << in.typed;
-                EXPECT_EQ(stored, 5) << "a refused page writes nothing: " << f.key;
-                ASSERT_EQ(messages.size(), 1) << f.key << " " << in.typed;
+                EXPECT_FALSE(applied) << f.page << " " << typed;
+                EXPECT_EQ(f.stored(), 5) << "a refused page writes nothing: " << f.page << " " << typed;
+                ASSERT_EQ(messages.size(), 1) << f.page << " " << typed;
                 EXPECT_TRUE(messages[0].contains(QString::number(spin->minimum()) + " to " +
                                                  QString::number(spin->maximum())))
                     << messages[0].toStdString();
@@ -212,7 +229,8 @@ TEST_F(OptionsFixture, PagesShowCorrectedValuesOfAHandEditedFile)
     QFile ini(settings->SettingsFilePath());
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write("[EDITOR]\nTabSize=256\nIndentSize=512\nLineEdgePos=100000\nLineTransparent=999\nMRUSize=900\n"
-              "DefaultEncoding=77\nHighLightColor=-1\n[FONT]\nCurSel=55\n1=font:Mono,size:999999\n");
+              "DefaultEncoding=77\nHighLightColor=-1\n[FONT]\nCurSel=55\n1=font:Mono,size:999999\n"
+              "[UPDATE]\nUpdateInterval=abc\n");
     ini.close();
     settings = std::make_unique<AppSettings>(dir.path());
     scoped.reset();
@@ -229,7 +247,12 @@ TEST_F(OptionsFixture, PagesShowCorrectedValuesOfAHandEditedFile)
     auto* font = PageOf<CFontPage>(d);
     EXPECT_EQ(font->item->currentIndex(), 0);
     EXPECT_EQ(font->size->value(), font->size->maximum());
+    host.AddOptionPage(optionorder::Update, [](QWidget* p) { return new CUpdatePage({}, p); });
+    COptionsDialog withUpdate(host, cmd::Options, nullptr);
+    EXPECT_EQ(PageOf<CUpdatePage>(withUpdate)->days->value(), setting::UpdateInterval.def);
     EXPECT_TRUE(d.ApplyPages());
+    // What Apply writes back is the value the page showed.
+    EXPECT_EQ(settings->ReadString("FONT", "1"), QString("font:Mono,size:%1").arg(font->size->maximum()));
 }
 
 TEST_F(OptionsFixture, DocumentPageBitsEncodingAndLanguage)
