@@ -37,6 +37,7 @@ TEST(CommandKeys, FindKeyDoesNothingWhileTheFindDialogIsOpen)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    const QByteArray savedConfigHome = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
     AppSettings settings(dir.path());
     ScopedSettings installed(settings);
@@ -92,6 +93,10 @@ TEST(CommandKeys, FindKeyDoesNothingWhileTheFindDialogIsOpen)
     delete frame;
     Settle();
     ui::saveModifiedHook = nullptr;
+    if (savedConfigHome.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", savedConfigHome);
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "app/UpdateModule.h"
 #include "config/AppSettings.h"
 #include "config/CommandIds.h"
+#include "config/LanguageConfig.h"
 #include "editor/TextView.h"
 #include "host/AppDialogs.h"
 #include "host/FrameHost.h"
@@ -44,6 +45,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        savedConfigHome = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
         for (const char* name : {"open.txt", "other.txt"}) {
             QFile f(dir.filePath(name));
@@ -53,13 +55,21 @@ protected:
         settings = std::make_unique<AppSettings>(dir.path());
         installed = std::make_unique<ScopedSettings>(*settings);
         settings->WriteString("FONT", "1", "font:Monospace,size:10");
+        // The shipped language table, as the program loads it at start.
+        languages.Load(SV_SOURCE_DIR "/data/properties");
+        g_languageConfig = &languages;
         StartFrame();
     }
     void TearDown() override
     {
         StopFrame();
+        g_languageConfig = nullptr;
         installed.reset();
         settings.reset();
+        if (savedConfigHome.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", savedConfigHome);
     }
     // A frame with every module attached and two documents open.
     void StartFrame()
@@ -91,6 +101,7 @@ protected:
     {
         StopFrame();
         installed.reset();
+        settings.reset();
         settings = std::make_unique<AppSettings>(dir.path());
         installed = std::make_unique<ScopedSettings>(*settings);
         StartFrame();
@@ -129,6 +140,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    QByteArray savedConfigHome;
+    LanguageConfig languages;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<ScopedSettings> installed;
     CMainFrame* frame = nullptr;
@@ -157,7 +170,7 @@ TEST_F(OptionsEffect, EveryOptionReachesTheOpenDocumentsAndTheFrameAtApply)
     {
         QFontComboBox fonts;
         for (int i = fonts.count() - 1; i >= 0 && otherFont.isEmpty(); --i)
-            if (fonts.itemText(i) != DefaultFontName(doc))
+            if (fonts.itemText(i) != DefaultFontName(doc) && !fonts.itemText(i).contains('['))
                 otherFont = fonts.itemText(i);
     }
     settings->Set(setting::LastUpdate, 0);
@@ -236,8 +249,8 @@ TEST_F(OptionsEffect, EveryOptionReachesTheOpenDocumentsAndTheFrameAtApply)
         {"font preset bold on a dark background",
          [&](COptionsDialog& d) {
              auto* p = PageOf<CFontPage>(d);
+             p->back->SetColor(0x302010);   // taken up with the next change of the preset
              p->bold->setChecked(true);
-             p->back->SetColor(0x302010);
          },
          [&] {
              return Both(Sci::SCI_STYLEGETBOLD, Sci::STYLE_DEFAULT, [](long v) { return v != 0; }) &&
@@ -251,6 +264,7 @@ TEST_F(OptionsEffect, EveryOptionReachesTheOpenDocumentsAndTheFrameAtApply)
              auto* p = PageOf<CColorPage>(d);
              p->button[5]->SetColor(0x0000C0);   // Find Result 1 background
              p->button[1]->SetColor(0x00C000);   // Template background
+             emit p->changed();                  // as a pick from the palette does
          },
          [&] {
              Painted(templateList->viewport());   // a paint picks the colours up
