@@ -31,6 +31,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include "app/ChildFrame.h"
@@ -46,6 +47,15 @@
 namespace {
 
 QElapsedTimer g_clock;   // started first thing in main()
+
+// Processor time of this process so far (user and system), in ms: on a
+// loaded machine it tells the work done apart from the time spent waiting.
+double CpuMs()
+{
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return (use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1e3 + (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e3;
+}
 
 long StatusKb(const char* key)
 {
@@ -117,7 +127,7 @@ int RunBare()
     window.setCentralWidget(view);
     window.resize(1000, 700);
     FirstPaint paint([](double ms) {
-        std::printf("shown=%.1f peak=%ld\n", ms, StatusKb("VmHWM:"));
+        std::printf("shown=%.1f cpu=%.1f peak=%ld\n", ms, CpuMs(), StatusKb("VmHWM:"));
         std::fflush(stdout);
         QCoreApplication::exit(0);
     });
@@ -175,9 +185,10 @@ int RunEditor(const QString& kind, const QString& dir)
     FirstPaint paint([&](double ms) {
         shown = ms;
         const long peak = StatusKb("VmHWM:");
+        const double cpu = CpuMs();
         if (expected == 0) {
-            std::printf("shown=%.1f peak=%ld app=%.1f config=%.1f frame=%.1f modules=%.1f\n", shown, peak, appMs,
-                        configMs - appMs, frameMs - configMs, modulesMs - frameMs);
+            std::printf("shown=%.1f cpu=%.1f peak=%ld app=%.1f config=%.1f frame=%.1f modules=%.1f\n", shown, cpu,
+                        peak, appMs, configMs - appMs, frameMs - configMs, modulesMs - frameMs);
             std::fflush(stdout);
             QCoreApplication::exit(0);
             return;
@@ -189,8 +200,8 @@ int RunEditor(const QString& kind, const QString& dir)
                 return;
             poll->stop();
             const double all = g_clock.nsecsElapsed() / 1e6;
-            std::printf("shown=%.1f peak=%ld loaded=%.1f stall=%.1f docs=%d\n", shown, peak, all, stalls.longest,
-                        int(frame->Documents().size()));
+            std::printf("shown=%.1f cpu=%.1f peak=%ld loaded=%.1f stall=%.1f docs=%d\n", shown, cpu, peak, all,
+                        stalls.longest, int(frame->Documents().size()));
             std::fflush(stdout);
             QCoreApplication::exit(0);
         });
@@ -301,14 +312,20 @@ int main(int argc, char** argv)
         }
     }
     auto fig = [&](const char* k, const char* f) { return Median(figures[k][f]); };
-    const double bareMs = fig("bare", "shown"), bareKb = fig("bare", "peak");
-    std::printf("start-up, median of %d fresh processes (ms from main() to the end of the first paint)\n", rounds);
-    std::printf("  %-34s %8.1f ms  peak %7.1f MB\n", "bare Qt + Scintilla window", bareMs, bareKb / 1024);
-    for (const char* k : {"empty", "panes"})
-        std::printf("  %-34s %8.1f ms  peak %7.1f MB   %.2fx time, %.2fx memory%s\n",
-                    k == std::string("empty") ? "editor, no document" : "editor, every pane shown",
-                    fig(k, "shown"), fig(k, "peak") / 1024, fig(k, "shown") / bareMs, fig(k, "peak") / bareKb,
-                    k == std::string("empty") ? " (goals 1.5x, 1.3x)" : "");
+    const double bareMs = fig("bare", "shown"), bareCpu = fig("bare", "cpu"), bareKb = fig("bare", "peak");
+    std::printf("start-up, median of %d fresh processes (ms from main() to the end of the first paint;\n"
+                "cpu: processor time used by then, which a loaded machine does not stretch)\n", rounds);
+    std::printf("  %-34s %8.1f ms  cpu %6.1f ms  peak %7.1f MB\n", "bare Qt + Scintilla window", bareMs, bareCpu,
+                bareKb / 1024);
+    for (const char* k : {"empty", "panes"}) {
+        const bool empty = k == std::string("empty");
+        std::printf("  %-34s %8.1f ms  cpu %6.1f ms  peak %7.1f MB   %.2fx time, %.2fx cpu, %.2fx memory%s\n",
+                    empty ? "editor, no document" : "editor, every pane shown", fig(k, "shown"), fig(k, "cpu"),
+                    fig(k, "peak") / 1024, fig(k, "shown") / bareMs, fig(k, "cpu") / bareCpu, fig(k, "peak") / bareKb,
+                    empty ? " (goals 1.5x, 1.3x)" : "");
+    }
+    std::printf("  %-34s Qt %.1f, settings and languages %.1f, frame %.1f, modules %.1f ms\n", "  of which (empty start)",
+                fig("empty", "app"), fig("empty", "config"), fig("empty", "frame"), fig("empty", "modules"));
     const double emptyMs = fig("empty", "shown");
     std::printf("  %-34s %8.1f ms  all in %7.1f ms (%.1f ms per file over the empty start, goal < 15)\n"
                 "  %-34s longest stall after the window appeared %.1f ms (goal < 50)\n",
