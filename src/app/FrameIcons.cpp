@@ -72,6 +72,17 @@ QIcon PageIcon(const QColor& fill, const QColor& mark, bool lock)
     return QIcon(pm);
 }
 
+// The style's picture for a toolbar button. The style's icon decodes every
+// size it has (up to 128 pixels) when it is made, several milliseconds per
+// button at start-up; on a screen of one device pixel per pixel the 16-pixel
+// picture is all a 16-pixel button shows, so that one alone is read.
+QIcon StylePicture(const QStyle* style, QStyle::StandardPixmap which)
+{
+    if (qApp->devicePixelRatio() > 1.0)
+        return style->standardIcon(which);
+    return QIcon(style->standardPixmap(which));
+}
+
 QIcon SaveAllIcon()
 {
     QIcon one = QIcon::fromTheme(QStringLiteral("document-save"));
@@ -122,7 +133,7 @@ QIcon CommandIcon(int id, const QString& themeName, const QStyle* style)
     }
     for (const IconDef& d : kIcons) {
         if (d.id == id && d.fallback != QStyle::SP_CustomBase)
-            return style->standardIcon(d.fallback);
+            return StylePicture(style, d.fallback);
     }
     switch (id) {
     case cmd::FileSaveAll: return SaveAllIcon();

@@ -92,16 +92,64 @@ void CMainFrame::OnCommandPresented(int first, int last)
         a->setCheckable(registry.IsCheckable(id));
         if (toolBar && toolBar->actions().contains(a)) {
             a->setToolTip(CommandToolTip(id));
-            a->setIcon(CommandIcon(id));
+            SetToolbarIcon(a, id);
         }
     }
     // While nobody has replaced the key table, it is the registrations' keys
-    // (made at the end of the constructor; modules register later).
+    // (made at the end of the constructor; modules register later). The
+    // item shows its key at once; the shortcuts follow in one rebuild.
     const CommandLook* look = registry.Look(first);
     if (!keyTableReplaced && idleTimer && look && !look->keys.isEmpty()) {
-        keyTable = DefaultKeyTable(registry);
-        ApplyKeyTable();
+        if (QAction* a = actions.value(first)) {
+            const QString text = a->text();
+            const int tab = text.indexOf(QLatin1Char('\t'));
+            a->setText((tab < 0 ? text : text.left(tab)) + QLatin1Char('\t')
+                       + KeyText(QKeySequence(look->keys.last(), QKeySequence::PortableText)));
+        }
+        ScheduleKeyTable();
     }
+}
+
+void CMainFrame::ScheduleKeyTable()
+{
+    // Every module registers dozens of commands with keys while it attaches;
+    // rebuilding the table (one shortcut action per command) for each of
+    // them made start-up slow.
+    if (keyTablePending)
+        return;
+    keyTablePending = true;
+    QMetaObject::invokeMethod(this, &CMainFrame::FlushKeyTable, Qt::QueuedConnection);
+}
+
+void CMainFrame::FlushKeyTable()
+{
+    if (!keyTablePending)
+        return;
+    keyTablePending = false;
+    if (keyTableReplaced)
+        return;
+    keyTable = DefaultKeyTable(registry);
+    ApplyKeyTable();
+}
+
+const QVector<KeyBinding>& CMainFrame::KeyTable() const
+{
+    const_cast<CMainFrame*>(this)->FlushKeyTable();
+    return keyTable;
+}
+
+void CMainFrame::SetToolbarIcon(QAction* action, int id)
+{
+    // A command the modules register later gets its picture then: made now,
+    // it would be the drawn stand-in, thrown away at the registration.
+    if (!registry.IsRegistered(id))
+        return;
+    const QString name = registry.IconName(id);
+    auto it = toolbarIconNames.constFind(id);
+    if (it != toolbarIconNames.constEnd() && *it == name)
+        return;
+    toolbarIconNames.insert(id, name);
+    action->setIcon(CommandIcon(id));
 }
 
 void CMainFrame::BuildToolbar()
@@ -119,7 +167,7 @@ void CMainFrame::BuildToolbar()
             continue;
         }
         QAction* a = MakeAction(id, CommandToolTip(id));
-        a->setIcon(CommandIcon(id));
+        SetToolbarIcon(a, id);
         // In a menu the icon would take the place of the check mark (Word
         // Wrap, Show End Of Line, the panes): there the state must be readable.
         if (a->isCheckable())
@@ -162,6 +210,7 @@ void CMainFrame::BuildToolbar()
 void CMainFrame::SetKeyTable(const QVector<KeyBinding>& table)
 {
     keyTableReplaced = true;
+    keyTablePending = false;
     keyTable = table;
     ApplyKeyTable();
 }

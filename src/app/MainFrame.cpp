@@ -641,6 +641,8 @@ void CMainFrame::OnEscapeInDocument()
 
 void CMainFrame::BeginStartup(const QString& directory, const QStringList& arguments)
 {
+    // Every module has attached: their keys work from the first event on.
+    FlushKeyTable();
     startingUp = true;
     setUpdatesEnabled(false);
     if (arguments.size() > 1) {

@@ -98,7 +98,9 @@ public:
     void ApplyTabStripOptions();
     // Replaces the shortcut table (key map); menus show the keys after a tab.
     void SetKeyTable(const QVector<KeyBinding>& table);
-    const QVector<KeyBinding>& KeyTable() const { return keyTable; }
+    // The table in use; a rebuild the modules' registrations asked for is
+    // made first.
+    const QVector<KeyBinding>& KeyTable() const;
 
     // ---- status bar ------------------------------------------------------
     void SetStatusText(const QString& text);
@@ -207,6 +209,12 @@ private:
     // themselves: their items and, while it is the built-in one, the key table.
     void OnCommandPresented(int first, int last);
     bool keyTableReplaced = false;
+    // Registrations that bring keys ask for one rebuild of the built-in key
+    // table, made on the next turn of the event loop (or when the table is
+    // asked for, or when start-up begins), not one per registration.
+    bool keyTablePending = false;
+    void ScheduleKeyTable();
+    void FlushKeyTable();
     void BuildToolbar();
     void BuildStatusBar();
     void BuildPaneGroups();
@@ -224,6 +232,10 @@ private:
     CChildFrame* CreateChild(const QString& path, bool hex);
     void SetDocumentButtons(bool enabled);
     QIcon CommandIcon(int id) const;
+    // A toolbar button's picture, made again only when its command names
+    // another icon than the one it shows.
+    void SetToolbarIcon(QAction* action, int id);
+    QHash<int, QString> toolbarIconNames;
     void OpenUrl(const QString& url);
 
     QMdiArea* mdiArea = nullptr;

@@ -730,6 +730,31 @@ TEST_F(FrameTest, ShortcutsReachTheFrameFromTheView)
     EXPECT_FALSE(frame->PaneGroupVisible(1));
 }
 
+// Modules register their commands after the frame is built, many with keys:
+// the key table follows them (once, on the next turn of the event loop), so
+// their keys work before any menu was opened, and the menus show them.
+TEST_F(FrameTest, KeysOfLaterRegistrationsWorkBeforeAnyMenuOpens)
+{
+    int marks = 0, clears = 0;
+    frame->Commands().Add(cmd::AddMark, [&] { ++marks; }).Text("Add Mark").Keys("Ctrl+M");
+    frame->Commands().Add(cmd::ClearAllMarks, [&] { ++clears; }).Text("Clear All Mark").Keys("Ctrl+Shift+M");
+    QCoreApplication::processEvents();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QTest::keyClick(frame, Qt::Key_M, Qt::ControlModifier);
+    QTest::keyClick(frame, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(marks, 1);
+    EXPECT_EQ(clears, 1);
+    EXPECT_EQ(frame->Action(cmd::AddMark)->text(), QStringLiteral("Add Mark\tCtrl+M"));
+    // A table set by the user stays: later registrations do not replace it.
+    frame->SetKeyTable({{cmd::AddMark, QKeySequence(QStringLiteral("Ctrl+K"))}});
+    frame->Commands().Add(cmd::SearchFindNext, [] {}).Text("Find &Next").Keys("F3");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(frame->KeyTable().size(), 1);
+    QTest::keyClick(frame, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(marks, 2);
+}
+
 // Keys of the frame must not collide with keys the document windows bring
 // along: Ctrl+W closes the document, from a text view and from a hex view.
 TEST_F(FrameTest, CloseKeyClosesTheActiveDocument)
