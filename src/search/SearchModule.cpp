@@ -7,6 +7,7 @@
 
 #include "host/AppDialogs.h"
 #include "host/FrameHost.h"
+#include "host/LazyPane.h"
 #include "config/AppSettings.h"
 #include "config/CommandIds.h"
 #include "editor/TextView.h"
@@ -27,12 +28,11 @@ FindOptions& Options() { return Settings().findOptions; }
 SearchModule::SearchModule(FrameHost& host, QObject* parent) : QObject(parent), host(host)
 {
     maxFileSize = qint64(Settings().Get(setting::FindInFilesMaxKiB)) * 1024;
+    // The result panes sit in the pane group the first window hides: they
+    // are made when first shown or needed, not at start-up.
     for (int n = 1; n <= 2; ++n) {
-        auto* pane = new CFindView(host, n);
-        auto* runner = new FileSearchRunner(pane, pane);
-        panes[n - 1] = pane;
-        runners[n - 1] = runner;
-        host.SetPaneWidget(n == 1 ? cmd::PaneFind1 : cmd::PaneFind2, pane);
+        holders[n - 1] = new LazyPane([this, n] { return MakePane(n); });
+        host.SetPaneWidget(n == 1 ? cmd::PaneFind1 : cmd::PaneFind2, holders[n - 1]);
     }
 
     CommandRegistry& commands = host.Commands();
@@ -76,9 +76,27 @@ CFindReplaceDialog* SearchModule::FindDialog() const { return findDialog; }
 
 CFindInFileDialog* SearchModule::FindInFileDialog() const { return findInFileDialog; }
 
-CFindView* SearchModule::Pane(int paneNumber) const { return panes[paneNumber == 2 ? 1 : 0]; }
+CFindView* SearchModule::MakePane(int paneNumber)
+{
+    auto* pane = new CFindView(host, paneNumber);
+    panes[paneNumber - 1] = pane;
+    runners[paneNumber - 1] = new FileSearchRunner(pane, pane);
+    return pane;
+}
 
-FileSearchRunner* SearchModule::Runner(int paneNumber) const { return runners[paneNumber == 2 ? 1 : 0]; }
+CFindView* SearchModule::Pane(int paneNumber) const
+{
+    const int i = paneNumber == 2 ? 1 : 0;
+    if (!panes[i] && holders[i])
+        holders[i]->Ensure();
+    return panes[i];
+}
+
+FileSearchRunner* SearchModule::Runner(int paneNumber) const
+{
+    Pane(paneNumber);
+    return runners[paneNumber == 2 ? 1 : 0];
+}
 
 CFindView* SearchModule::ShowResultPane(int paneNumber)
 {

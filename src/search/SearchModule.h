@@ -10,6 +10,7 @@
 #include <QPointer>
 
 class FrameHost;
+class LazyPane;
 class DocumentWindow;
 
 namespace search {
@@ -25,7 +26,8 @@ public:
     SearchModule(FrameHost& host, QObject* parent);
     ~SearchModule() override;
 
-    // paneNumber 1 or 2.
+    // paneNumber 1 or 2. A result pane is made when it is first shown or
+    // first asked for here.
     CFindView* Pane(int paneNumber) const;
     FileSearchRunner* Runner(int paneNumber) const;
     // Shows and brings forward the pane that flag Pane2 of FindOptions
@@ -56,7 +58,10 @@ private:
     void ReturnFocus();
     void RunFindNext(bool reverse);
 
+    CFindView* MakePane(int paneNumber);
+
     FrameHost& host;
+    QPointer<LazyPane> holders[2];
     QPointer<CFindView> panes[2];
     QPointer<FileSearchRunner> runners[2];
     QPointer<CFindReplaceDialog> findDialog;

@@ -33,8 +33,13 @@ struct ModuleTest : SearchFixture {
 
 TEST_F(ModuleTest, PanesAndEnableRules)
 {
-    EXPECT_EQ(host.PaneWidget(cmd::PaneFind1), module.Pane(1));
-    EXPECT_EQ(host.PaneWidget(cmd::PaneFind2), module.Pane(2));
+    // The result panes are made when first needed, inside the frame's panes.
+    for (int id : {cmd::PaneFind1, cmd::PaneFind2})
+        EXPECT_FALSE(host.PaneWidget(id)->findChild<CFindView*>()) << id;
+    ASSERT_TRUE(module.Pane(1));
+    EXPECT_TRUE(host.PaneWidget(cmd::PaneFind1)->isAncestorOf(module.Pane(1)));
+    EXPECT_FALSE(host.PaneWidget(cmd::PaneFind2)->findChild<CFindView*>());
+    EXPECT_TRUE(host.PaneWidget(cmd::PaneFind2)->isAncestorOf(module.Pane(2)));
     EXPECT_FALSE(Enabled(cmd::SearchFind));
     EXPECT_FALSE(Enabled(cmd::SearchFindNext));
     EXPECT_TRUE(Enabled(cmd::SearchFindInFiles));
