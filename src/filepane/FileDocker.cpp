@@ -85,9 +85,18 @@ const UiText CannotOpenName = {2123, "'%s' cannot be opened as a document: its n
 } // namespace text
 
 // An icon of the desktop's theme, or Qt's own when the theme has none.
+// A toolbar button's picture: the theme's, else the style's. The style's
+// icon is only made when the theme has none, and as its 16-pixel picture
+// alone on a screen of one device pixel per pixel: the whole icon decodes
+// every size it has (up to 128 pixels), milliseconds per button.
 QIcon ThemeIcon(const char* name, QStyle* style, QStyle::StandardPixmap fallback)
 {
-    return QIcon::fromTheme(QString::fromLatin1(name), style->standardIcon(fallback));
+    const QIcon themed = QIcon::fromTheme(QString::fromLatin1(name));
+    if (!themed.isNull())
+        return themed;
+    if (qGuiApp->devicePixelRatio() > 1.0)
+        return style->standardIcon(fallback);
+    return QIcon(style->standardPixmap(fallback));
 }
 
 QString Fill(const UiText& pattern, const QString& arg)
@@ -283,16 +292,14 @@ CFileDocker::CFileDocker(FrameHost& host, QWidget* parent)
     hiddenAction = viewMenu->addAction(TranslatedUiString(2130, "Show &Hidden Files"));
     hiddenAction->setCheckable(true);
     connect(hiddenAction, &QAction::toggled, this, &CFileDocker::SetShowHidden);
-    favoritesAction = makeAction(QIcon::fromTheme(QStringLiteral("starred"), st->standardIcon(QStyle::SP_DirLinkIcon)),
-                                 text::Favorites, "favorites");
+    favoritesAction = makeAction(ThemeIcon("starred", st, QStyle::SP_DirLinkIcon), text::Favorites, "favorites");
     QMenu* favMenu = withMenu(favoritesAction, QToolButton::InstantPopup);
     connect(favMenu, &QMenu::aboutToShow, this, [this, favMenu] { FillFavoritesMenu(favMenu); });
-    addFavoriteAction = makeAction(QIcon::fromTheme(QStringLiteral("list-add"), st->standardIcon(QStyle::SP_FileDialogNewFolder)),
-                                   text::AddFavorite, "addFavorite");
+    addFavoriteAction = makeAction(ThemeIcon("list-add", st, QStyle::SP_FileDialogNewFolder), text::AddFavorite,
+                                   "addFavorite");
     connect(addFavoriteAction, &QAction::triggered, this, &CFileDocker::AddCurrentToFavorites);
-    optionsAction = makeAction(QIcon::fromTheme(QStringLiteral("preferences-system"),
-                                                st->standardIcon(QStyle::SP_FileDialogDetailedView)),
-                               text::Options, "options");
+    optionsAction = makeAction(ThemeIcon("preferences-system", st, QStyle::SP_FileDialogDetailedView), text::Options,
+                               "options");
     connect(optionsAction, &QAction::triggered, this, [this] { this->host.RunCommand(cmd::OptionsFileWindow); });
 
     // Keys of a file manager, while the pane has the focus.
