@@ -272,9 +272,13 @@ void SessionModule::RestoreSome()
         activeChanged = true;
     QElapsedTimer clock;
     clock.start();
-    do
+    // A session without files (written with no document open) has nothing
+    // to open: the first turn ends the restore.
+    while (next < pending.size()) {
         Restore(next++);
-    while (next < pending.size() && clock.elapsed() < kRestoreSliceMs);
+        if (clock.elapsed() >= kRestoreSliceMs)
+            break;
+    }
     lastActive = host.ActiveDocument();
     if (next < pending.size())
         restoreTimer.start();

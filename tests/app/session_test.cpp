@@ -129,6 +129,23 @@ TEST(Session, RestoredInSlicesKeepingWhatTheUserChoseAndEveryFileListed)
     EXPECT_EQ(last->Send(Sci::SCI_MARKERNEXT, 0, 2), 3);
 }
 
+// Quitting with no document open writes a session without files; the next
+// start restores it as nothing (it used to read past the empty list).
+TEST(Session, ASessionWithoutFilesComesBackAsNothing)
+{
+    QTemporaryDir dir;
+    FakeHost host;
+    SessionModule module(host, nullptr);
+    const QString path = dir.filePath(QStringLiteral("empty.xml"));
+    ASSERT_TRUE(module.Save(path));
+    module.Load(path);
+    for (int i = 0; i < 50 && module.Restoring(); ++i)
+        QTest::qWait(10);
+    QTest::qWait(20);   // the restore's turn runs on the event loop
+    EXPECT_FALSE(module.Restoring());
+    EXPECT_TRUE(host.documents.empty());
+}
+
 TEST(Session, HostileOrBrokenFilesChangeNothing)
 {
     QTemporaryDir dir;
