@@ -229,7 +229,7 @@ const EncodingEntry kEncodings[5] = {{"ANSI", 0}, {"UTF-8", 3}, {"UTF-8 NO BOM",
 CMDIPage::CMDIPage(QWidget* parent) : COptionsPageImpl(optpage::Document, "Document", cmd::OptionsDocument, parent)
 {
     static const char* texts[7] = {"Show tabs at the bottom of the main window", "Double-click a tab to close the file",
-                                   "Don't allow drag tab, need restart Scrivlet", "Remember last open files",
+                                   "Don't allow dragging tabs", "Remember last open files",
                                    "Save file to file panel path", "New file when double click tab space",
                                    "Show Minimize/Maximize/Close buttons in caption"};
     auto* layout = new QVBoxLayout(this);
