@@ -11,6 +11,7 @@
 #include "editor/TextView.h"
 #include "search/FindPattern.h"
 #include "search/FindView.h"
+#include "search/PlainSearch.h"
 #include "search/RegexEngine.h"
 
 namespace search {
@@ -36,6 +37,12 @@ bool IsCaretOnly(const QByteArray& pattern, uint32_t flags)
 // backwards); returns the match start or -1.
 long Search(CTextView* view, const QByteArray& pattern, long from, long to)
 {
+    // Plain text is scanned on the document's bytes where that gives the
+    // component's result; the component searches the rest.
+    bool handled = false;
+    const long found = PlainSearchInTarget(view, pattern.constData(), pattern.size(), from, to, &handled);
+    if (handled)
+        return found;
     view->Send(Sci::SCI_SETTARGETRANGE, from, to);
     const long at = view->Send(Sci::SCI_SEARCHINTARGET, pattern.size(), reinterpret_cast<intptr_t>(pattern.constData()));
     return at < 0 ? -1 : at;
