@@ -172,7 +172,11 @@ void CTextView::SetLineNumberMarginWidth(bool force)
         ++digits;
     }
     digits = std::max(digits, 4);
-    const long width = digits * SendStr(SCI_TEXTWIDTH, STYLE_LINENUMBER, "9") + 4;
+    // The widest number measured whole (a digit's width is rounded, so
+    // digits times the width of "9" can fall short and cut the first digit
+    // off), plus the component's 3-pixel padding and a little air.
+    const std::string nines(size_t(digits), '9');
+    const long width = SendStr(SCI_TEXTWIDTH, STYLE_LINENUMBER, nines.c_str()) + 7;
     if (Send(SCI_GETMARGINWIDTHN, 0) != width)
         Send(SCI_SETMARGINWIDTHN, 0, width);
 }

@@ -106,16 +106,7 @@ std::string CallTipValue(const std::string& keyWithStar, const std::string& lexe
 // Margin 0 follows the line count while it is shown.
 void UpdateLineNumberMargin(CTextView* view)
 {
-    if (view->Send(Sci::SCI_GETMARGINWIDTHN, 0) <= 0)
-        return;
-    long lines = view->Send(Sci::SCI_GETLINECOUNT);
-    int digits = 0;
-    for (; lines > 0; lines /= 10)
-        ++digits;
-    if (digits < 4)
-        digits = 4;
-    const long width = digits * view->SendStr(Sci::SCI_TEXTWIDTH, Sci::STYLE_LINENUMBER, "9") + 4;
-    view->Send(Sci::SCI_SETMARGINWIDTHN, 0, width);
+    view->SetLineNumberMarginWidth();
 }
 
 void ExpandAllLines(CTextView* view)

@@ -281,10 +281,19 @@ TEST(ViewFolding, RepairShowsLinesOfRemovedHeader)
     EXPECT_TRUE(Visible(f, 6));
 }
 
+// The width the line-number margin needs for numbers of `digits` digits:
+// the widest such number, the component's 3-pixel padding and a little air.
+// (A digit's width is rounded: seven times the rounded width of "9" fell
+// short of "9999999", and the first digit of a 7-digit number was cut off.)
+static long MarginFor(CTextView& view, int digits)
+{
+    const std::string nines(size_t(digits), '9');
+    return view.SendStr(B::SCI_TEXTWIDTH, B::STYLE_LINENUMBER, nines.c_str()) + 7;
+}
+
 TEST(ViewDisplay, LineNumberMarginGrowsWithLineCount)
 {
     ViewFixture f;
-    const long digit = f.view.SendStr(B::SCI_TEXTWIDTH, B::STYLE_LINENUMBER, "9");
     QByteArray text;
     for (int i = 1; i < 9999; ++i)
         text += "x\n";
@@ -292,10 +301,16 @@ TEST(ViewDisplay, LineNumberMarginGrowsWithLineCount)
     f.view.OnCommand(cmd::ViewLineNumbers);
     if (!(f.view.viewFlags & CTextView::FlagLineNumbers))
         f.view.OnCommand(cmd::ViewLineNumbers);
-    EXPECT_EQ(f.view.Send(B::SCI_GETMARGINWIDTHN, 0), 4 * digit + 4);
+    EXPECT_EQ(f.view.Send(B::SCI_GETMARGINWIDTHN, 0), MarginFor(f.view, 4));
     f.view.Send(B::SCI_APPENDTEXT, 2, reinterpret_cast<intptr_t>("x\n"));  // 10000 lines
     f.view.SetLineNumberMarginWidth();
-    EXPECT_EQ(f.view.Send(B::SCI_GETMARGINWIDTHN, 0), 5 * digit + 4);
+    EXPECT_EQ(f.view.Send(B::SCI_GETMARGINWIDTHN, 0), MarginFor(f.view, 5));
+    // A million lines: every one of the seven digits stays inside the margin.
+    const QByteArray more = QByteArray("x\n").repeated(1000000 - 10000);
+    f.view.Send(B::SCI_APPENDTEXT, more.size(), reinterpret_cast<intptr_t>(more.constData()));
+    f.view.SetLineNumberMarginWidth();
+    EXPECT_GE(f.view.Send(B::SCI_GETMARGINWIDTHN, 0),
+              f.view.SendStr(B::SCI_TEXTWIDTH, B::STYLE_LINENUMBER, "9999999") + 3);
     f.view.OnCommand(cmd::ViewLineNumbers);
     EXPECT_EQ(f.view.Send(B::SCI_GETMARGINWIDTHN, 0), 0);
     f.view.SetLineNumberMarginWidth();  // hidden and not forced: stays hidden
@@ -316,9 +331,7 @@ TEST(ViewDisplay, LineNumberMarginFollowsZoomAndGrowth)
     f.view.resize(400, 300);
     f.view.show();
     QApplication::processEvents();
-    auto expected = [&f](int digits) {
-        return digits * f.view.SendStr(B::SCI_TEXTWIDTH, B::STYLE_LINENUMBER, "9") + 4;
-    };
+    auto expected = [&f](int digits) { return MarginFor(f.view, digits); };
     const long before = f.view.Send(B::SCI_GETMARGINWIDTHN, 0);
     EXPECT_EQ(before, expected(4));
     for (int i = 0; i < 6; ++i)
