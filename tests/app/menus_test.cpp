@@ -199,7 +199,9 @@ std::vector<Item> MenuItems(QMenuBar& bar, const CommandRegistry& registry)
                     visit(a->menu(), path + " > " + a->menu()->title());
                 continue;
             }
-            if (a->isSeparator())
+            // Separators, and placeholders that carry no command (the
+            // "(empty)" line of a recent-files list with nothing in it).
+            if (a->isSeparator() || !a->data().isValid())
                 continue;
             const int id = a->data().toInt();
             // Items the modules add and remove (recent files, tools,
