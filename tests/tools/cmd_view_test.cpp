@@ -432,8 +432,20 @@ TEST(CmdViewShell, TypedLinesReachOnlyTheShellPromptAndCtrlSNeverFreezes)
     ASSERT_TRUE(pane.view->TypeCommandLine(QStringLiteral("cat")));
     ASSERT_TRUE(WaitUntil([&] { return !pane.view->ShellInForeground(); }));
     EXPECT_FALSE(pane.view->TypeCommandLine(QStringLiteral("echo into-'cat'")));
+    // Ctrl+C again every half second: one typed while the shell was still
+    // handing the terminal over to cat may reach it as a plain character.
+    QElapsedTimer sinceInterrupt;
     QTest::keyClick(pane.view.get(), Qt::Key_C, Qt::ControlModifier);
-    ASSERT_TRUE(WaitUntil([&] { return pane.view->ShellInForeground(); }));
+    sinceInterrupt.start();
+    ASSERT_TRUE(WaitUntil([&] {
+        if (pane.view->ShellInForeground())
+            return true;
+        if (sinceInterrupt.elapsed() > 500) {
+            QTest::keyClick(pane.view.get(), Qt::Key_C, Qt::ControlModifier);
+            sinceInterrupt.restart();
+        }
+        return false;
+    }, 20000));
     ASSERT_TRUE(pane.Sync());
     EXPECT_FALSE(pane.view->ScreenText().contains(QStringLiteral("into-cat")));
 
