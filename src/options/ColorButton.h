@@ -4,10 +4,10 @@
 // a grid of 40 named colours and "More..." (the colour dialog).
 // Colours are 0x00BBGGRR values as the settings hold them; "Automatic" is
 // held as kAutomatic, which the pages replace by the default when applying.
+#include <QFrame>
+#include <QPointer>
 #include <QPushButton>
 #include <cstdint>
-
-class QFrame;
 
 struct PaletteColor {
     const char* name;
@@ -49,5 +49,7 @@ private:
     void Choose(uint32_t ref);
     uint32_t color = kAutomatic;
     uint32_t defaultColor = 0;
-    QFrame* paletteFrame = nullptr;
+    // Guarded: the palette deletes itself when it closes (a pick, a click
+    // outside it, "More..."), and the button must not touch it afterwards.
+    QPointer<QFrame> paletteFrame;
 };

@@ -400,6 +400,18 @@ TEST_F(OptionsFixture, ColorPageAndPalette)
     EXPECT_EQ(Reread()->templateFore, 0u);
     EXPECT_EQ(QString(PaletteColors()[35].name), "Pale green ");
 
+    // A pick closes the palette and it goes away; the button opens a new one
+    // the next time (a button that still held the closed palette deleted it
+    // a second time and corrupted memory).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(templateBack->Palette(), nullptr);
+    templateBack->ShowPalette();
+    ASSERT_TRUE(templateBack->Palette());
+    templateBack->Palette()->findChild<QToolButton*>("automatic")->click();
+    EXPECT_EQ(templateBack->Color(), CColorButton::kAutomatic);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(templateBack->Palette(), nullptr);
+
     // The palette stays on the screen: shifted left at the right edge,
     // opened above the button at the bottom edge.
     const QRect screen(0, 0, 1000, 800);
