@@ -38,6 +38,7 @@ bool GlobMatch(const char* p, size_t pl, const char* s, size_t sl)
 LanguageConfig::LanguageConfig()
 {
     props.baseSet = &baseSet;
+    darkProps.baseSet = &props;
 }
 
 bool LanguageConfig::Load(const std::string& directory)
@@ -59,6 +60,11 @@ bool LanguageConfig::Load(const std::string& directory)
                                                           : propertiesDirectory + "/root.properties";
     const bool read = props.LoadFile(root, propertiesDirectory.empty() ? std::string(".") : propertiesDirectory,
                                      &importedFiles);
+    darkProps.ClearAll();
+    darkProps.baseSet = &props;
+    darkProps.LoadFile(propertiesDirectory.empty() ? std::string("dark.properties")
+                                                   : propertiesDirectory + "/dark.properties",
+                       propertiesDirectory.empty() ? std::string(".") : propertiesDirectory);
     BuildLanguageTable();
     return read;
 }

@@ -54,6 +54,11 @@ public:
 
     PropSetFile baseSet;   // "PLAT_GTK", "PLAT_UNIX" = 1
     PropSetFile props;     // the main set; baseSet is its base
+    // The colours of the dark scheme ("dark.properties" beside the root file),
+    // read over the main set: a key missing here answers from props, and
+    // references inside any value resolve here first, so a dark "colour.*"
+    // reaches every style that names it. Empty when the file is missing.
+    PropSetFile darkProps;
     ImportList importedFiles;
     std::vector<LanguageEntry> languages;
     std::string propertiesDirectory;  // folder of "root.properties", no trailing "/"

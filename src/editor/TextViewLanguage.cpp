@@ -52,6 +52,51 @@ const LanguageEntry& Entry(int index)
 
 uint32_t EditorMask() { return Settings().editorMask; }
 
+// Perceived lightness (0 to 255) of a Scintilla colour.
+int Luma(uint32_t colour)
+{
+    return (int(colour & 0xFF) * 299 + int((colour >> 8) & 0xFF) * 587 + int((colour >> 16) & 0xFF) * 114) / 1000;
+}
+
+// A default style on a dark background selects the dark colour set, so
+// every preset (and a background picked on the Font page) gets lexer,
+// margin and marker colours readable on it.
+bool IsDarkStyle(const std::string& style)
+{
+    const StyleSpec spec = ParseStyle(style);
+    return spec.hasBack && Luma(spec.back) < 128;
+}
+
+// The set the scheme's colours are looked up in: the dark set read over the
+// main one while the default style is dark, else the main set.
+const PropSetFile& SchemeProps(bool dark)
+{
+    if (dark && g_languageConfig && g_languageConfig->darkProps.Size() > 0)
+        return g_languageConfig->darkProps;
+    return Props();
+}
+
+// The default style without its colours: what the main set, and so the
+// exporters, see while a dark scheme is shown. Exports keep the light
+// colours (paper, and a PDF page, has no dark background) in the user's
+// font and size.
+std::string WithoutColours(const std::string& style)
+{
+    std::string out;
+    size_t from = 0;
+    while (from <= style.size()) {
+        size_t comma = style.find(',', from);
+        if (comma == std::string::npos)
+            comma = style.size();
+        const std::string item = style.substr(from, comma - from);
+        const std::string name = item.substr(0, item.find(':'));
+        if (name != "fore" && name != "back" && !item.empty())
+            out += (out.empty() ? "" : ",") + item;
+        from = comma + 1;
+    }
+    return out;
+}
+
 int TabSizeSetting()
 {
     const int v = Settings().tabSize;
@@ -140,7 +185,7 @@ void SetFoldMarker(CTextView* view, int marker, int symbol, uint32_t fore, uint3
     view->Send(Sci::SCI_MARKERSETBACK, marker, back);
 }
 
-void SetFoldSymbols(CTextView* view, int kind)
+void SetFoldSymbolShapes(CTextView* view, int kind)
 {
     enum { End = 25, OpenMid = 26, MidTail = 27, Tail = 28, Sub = 29, Folder = 30, Open = 31 };
     switch (kind) {
@@ -183,6 +228,24 @@ void SetFoldSymbols(CTextView* view, int kind)
     }
 }
 
+// The fold markers' colours: the fixed ones of each marker kind, unless the
+// scheme names its own ("fold.symbols.fore" fills the boxes and circles,
+// "fold.symbols.back" draws their outlines and signs).
+void SetFoldSymbols(CTextView* view, int kind, const PropSetFile& scheme)
+{
+    enum { End = 25, OpenMid = 26, MidTail = 27, Tail = 28, Sub = 29, Folder = 30, Open = 31 };
+    SetFoldSymbolShapes(view, kind);
+    uint32_t fore = 0, back = 0;
+    const bool hasFore = ParseColour(scheme.Lookup("fold.symbols.fore"), fore);
+    const bool hasBack = ParseColour(scheme.Lookup("fold.symbols.back"), back);
+    for (int marker = End; marker <= Open; ++marker) {
+        if (hasFore)
+            view->Send(Sci::SCI_MARKERSETFORE, marker, fore);
+        if (hasBack)
+            view->Send(Sci::SCI_MARKERSETBACK, marker, back);
+    }
+}
+
 // A colour key sent as (1, colour) when set, (0, 0) when empty.
 void SendOptionalColour(CTextView* view, unsigned int msg, const std::string& value)
 {
@@ -191,6 +254,52 @@ void SendOptionalColour(CTextView* view, unsigned int msg, const std::string& va
         view->Send(msg, 1, colour);
     else
         view->Send(msg, 0, 0);
+}
+
+// A colour the scheme may name: its own when set, else the fallback.
+uint32_t SchemeColour(const PropSetFile& scheme, const char* key, uint32_t fallback)
+{
+    uint32_t colour = 0;
+    return ParseColour(scheme.Lookup(key), colour) ? colour : fallback;
+}
+
+// A colour from the options on a dark scheme: a light one would put light
+// text on a light band, so the dark set's own colour stands in for it.
+uint32_t ReadableOnScheme(uint32_t chosen, const PropSetFile& scheme, bool dark, const char* key)
+{
+    return dark && Luma(chosen) >= 128 ? SchemeColour(scheme, key, chosen) : chosen;
+}
+
+// Everything drawn in the scheme's colours outside the styles: fold margin
+// and markers, white space, the caret, the current line and edge colours,
+// the indicators' fills, selection and the call tip's highlighted parameter.
+// Sent by every restyle, so switching presets recolours them at once and
+// switching back restores them exactly.
+void ApplySchemeColours(CTextView* view, const PropSetFile& scheme, bool dark)
+{
+    const PropSetFile& props = Props();
+    SendOptionalColour(view, Sci::SCI_SETFOLDMARGINCOLOUR, scheme.Lookup("fold.margin.colour"));
+    SendOptionalColour(view, Sci::SCI_SETFOLDMARGINHICOLOUR, scheme.Lookup("fold.margin.highlight.colour"));
+    SendOptionalColour(view, Sci::SCI_SETWHITESPACEFORE, scheme.Lookup("whitespace.fore"));
+    SendOptionalColour(view, Sci::SCI_SETWHITESPACEBACK, scheme.Lookup("whitespace.back"));
+    SetFoldSymbols(view, props.LookupInt("fold.symbols", 0), scheme);
+    // The caret stays visible: white on a dark default background, black otherwise.
+    view->Send(Sci::SCI_SETCARETFORE, dark ? 0xFFFFFF : 0x000000);
+    view->Send(Sci::SCI_INDICSETFORE, CTextView::SmartIndicator, SchemeColour(scheme, "indicator.smart.colour", 0x00FFFF));
+    view->Send(Sci::SCI_INDICSETFORE, CTextView::MarkIndicator, SchemeColour(scheme, "indicator.mark.colour", 0x0000FF));
+    const QPalette palette = QApplication::palette(view);
+    view->Send(Sci::SCI_SETSELFORE, 1, SchemeColour(scheme, "selection.fore",
+                                                    ToSciColour(palette.color(QPalette::Active, QPalette::HighlightedText))));
+    view->Send(Sci::SCI_SETSELBACK, 1, SchemeColour(scheme, "selection.back",
+                                                    ToSciColour(palette.color(QPalette::Active, QPalette::Highlight))));
+    view->Send(Sci::SCI_CALLTIPSETFOREHLT, SchemeColour(scheme, "calltip.highlight.colour", 0xC00000));
+    // Only the colours: the edge's column and mode may come from the
+    // document's own settings and stay as they are.
+    const uint32_t editorMask = EditorMask();
+    if (editorMask & mask::HighlightCurrentLine)
+        view->Send(Sci::SCI_SETCARETLINEBACK, ReadableOnScheme(Settings().highlightColor, scheme, dark, "caret.line.back"));
+    if (editorMask & mask::LongLineEdge)
+        view->Send(Sci::SCI_SETEDGECOLOUR, ReadableOnScheme(Settings().lineEdgeColor, scheme, dark, "edge.colour"));
 }
 
 } // namespace
@@ -210,12 +319,17 @@ std::string CTextView::DefaultStyleString()
 void CTextView::SetStyles(const std::string& lexerName)
 {
     const std::string defaultStyle = DefaultStyleString();
+    const bool dark = IsDarkStyle(defaultStyle);
     Send(Sci::SCI_STYLERESETDEFAULT);
     ApplyStyle(this, Sci::STYLE_DEFAULT, ParseStyle(defaultStyle), styleCharacterSet);
-    if (g_languageConfig)
-        g_languageConfig->props.Assign("style.*.32", defaultStyle);
+    if (g_languageConfig) {
+        // The main set keeps the light colours for the exporters; the dark
+        // set sees the whole default style.
+        g_languageConfig->props.Assign("style.*.32", dark ? WithoutColours(defaultStyle) : defaultStyle);
+        g_languageConfig->darkProps.Assign("style.*.32", defaultStyle);
+    }
 
-    const PropSetFile& props = Props();
+    const PropSetFile& props = SchemeProps(dark);
     ApplyStyle(this, Sci::STYLE_DEFAULT, ParseStyle(props.LookupByFileExpanded(Format("style.%s.%d", lexerName, 32), "")),
                styleCharacterSet);
     Send(Sci::SCI_STYLECLEARALL);
@@ -225,11 +339,7 @@ void CTextView::SetStyles(const std::string& lexerName)
     for (int n = 0; n < 256; ++n)
         if (n != Sci::STYLE_DEFAULT)
             ApplyStyle(this, n, ParseStyle(props.LookupExpanded(Format("style.%s.%d", lexerName, n))), styleCharacterSet);
-    // The caret stays visible on a dark scheme: white on a dark default
-    // background, black otherwise.
-    const long back = Send(Sci::SCI_STYLEGETBACK, Sci::STYLE_DEFAULT);
-    const int luma = (int(back & 0xFF) * 299 + int((back >> 8) & 0xFF) * 587 + int((back >> 16) & 0xFF) * 114) / 1000;
-    Send(Sci::SCI_SETCARETFORE, luma < 128 ? 0xFFFFFF : 0x000000);
+    ApplySchemeColours(this, props, dark);
 }
 
 void CTextView::ApplyLanguage(int index, const char* fileName)
@@ -295,16 +405,20 @@ void CTextView::ApplyLanguage(int index, const char* fileName)
 
     // 8. View settings, styles and markers.
     styleCharacterSet = props.LookupInt("character.set", Sci::SC_CHARSET_DEFAULT);
-    Send(Sci::SCI_SETCARETFORE, 0x000000);
+    // Colours come from the scheme's set (the dark one over the main one
+    // while the default style is dark).
+    const bool dark = IsDarkStyle(DefaultStyleString());
+    const PropSetFile& scheme = SchemeProps(dark);
+    Send(Sci::SCI_SETCARETFORE, dark ? 0xFFFFFF : 0x000000);
     Send(Sci::SCI_SETMOUSEDWELLTIME, props.LookupInt("dwell.period", 10000000));
     ApplyCaretLineAndEdge(editorMask);
-    SendOptionalColour(this, Sci::SCI_SETFOLDMARGINCOLOUR, props.Lookup("fold.margin.colour"));
-    SendOptionalColour(this, Sci::SCI_SETFOLDMARGINHICOLOUR, props.Lookup("fold.margin.highlight.colour"));
+    SendOptionalColour(this, Sci::SCI_SETFOLDMARGINCOLOUR, scheme.Lookup("fold.margin.colour"));
+    SendOptionalColour(this, Sci::SCI_SETFOLDMARGINHICOLOUR, scheme.Lookup("fold.margin.highlight.colour"));
     Send(Sci::SCI_SETBUFFEREDDRAW, props.LookupInt("buffered.draw", 1));
     Send(Sci::SCI_SETTWOPHASEDRAW, props.LookupInt("two.phase.draw", 1));
     Send(Sci::SCI_SETLAYOUTCACHE, props.LookupInt("cache.layout", 1));
-    SendOptionalColour(this, Sci::SCI_SETWHITESPACEFORE, props.Lookup("whitespace.fore"));
-    SendOptionalColour(this, Sci::SCI_SETWHITESPACEBACK, props.Lookup("whitespace.back"));
+    SendOptionalColour(this, Sci::SCI_SETWHITESPACEFORE, scheme.Lookup("whitespace.fore"));
+    SendOptionalColour(this, Sci::SCI_SETWHITESPACEBACK, scheme.Lookup("whitespace.back"));
     SetStyles(lexerName);
     Send(Sci::SCI_SETPRINTMAGNIFICATION, props.LookupInt("print.magnification", 0));
     Send(Sci::SCI_SETPRINTCOLOURMODE, props.LookupInt("print.colour.mode", 0));
@@ -317,7 +431,7 @@ void CTextView::ApplyLanguage(int index, const char* fileName)
     Send(Sci::SCI_SETMARGINWIDTHN, 2, 12);
     Send(Sci::SCI_SETMARGINMASKN, 2, static_cast<intptr_t>(Sci::SC_MASK_FOLDERS));
     Send(Sci::SCI_SETMARGINSENSITIVEN, 2, 1);
-    SetFoldSymbols(this, props.LookupInt("fold.symbols", 0));
+    SetFoldSymbols(this, props.LookupInt("fold.symbols", 0), scheme);
     Send(Sci::SCI_SETSCROLLWIDTHTRACKING, 1);
     Send(Sci::SCI_SETSCROLLWIDTH, 1);
     Send(Sci::SCI_SETENDATLASTLINE, props.LookupInt("end.at.last.line", 1));
@@ -368,11 +482,7 @@ void CTextView::ApplyLanguage(int index, const char* fileName)
         Send(Sci::SCI_INDICSETALPHA, indicator, 100);
         Send(Sci::SCI_INDICSETUNDER, indicator, 1);
     }
-    Send(Sci::SCI_INDICSETFORE, 29, 0x00FFFF);
-    Send(Sci::SCI_INDICSETFORE, 31, 0x0000FF);
-    const QPalette palette = QApplication::palette(this);
-    Send(Sci::SCI_SETSELFORE, 1, ToSciColour(palette.color(QPalette::Active, QPalette::HighlightedText)));
-    Send(Sci::SCI_SETSELBACK, 1, ToSciColour(palette.color(QPalette::Active, QPalette::Highlight)));
+    // Their colours, and the selection's, went out with the styles (step 8).
 
     // 11. Without highlighting the whole text shows in the default style.
     if (!SyntaxHighlight()) {
@@ -414,9 +524,12 @@ void CTextView::ApplyTabSettings(const PropSetFile& props, const std::string& lo
 // The current-line highlight and the long-line edge, from the options.
 void CTextView::ApplyCaretLineAndEdge(uint32_t editorMask)
 {
+    const bool dark = IsDarkStyle(DefaultStyleString());
+    const PropSetFile& scheme = SchemeProps(dark);
+    auto readable = [&](uint32_t chosen, const char* key) { return ReadableOnScheme(chosen, scheme, dark, key); };
     if (editorMask & mask::HighlightCurrentLine) {
         Send(Sci::SCI_SETCARETLINEVISIBLE, 1);
-        Send(Sci::SCI_SETCARETLINEBACK, Settings().highlightColor);
+        Send(Sci::SCI_SETCARETLINEBACK, readable(Settings().highlightColor, "caret.line.back"));
         int alpha = 256;
         if (editorMask & mask::CurrentLineTranslucent) {
             alpha = Settings().lineTransparent;
@@ -434,7 +547,7 @@ void CTextView::ApplyCaretLineAndEdge(uint32_t editorMask)
             pos = 90;
         Send(Sci::SCI_SETEDGECOLUMN, pos);
         Send(Sci::SCI_SETEDGEMODE, (editorMask & mask::EdgeAsLine) ? 1 : 2);
-        Send(Sci::SCI_SETEDGECOLOUR, Settings().lineEdgeColor);
+        Send(Sci::SCI_SETEDGECOLOUR, readable(Settings().lineEdgeColor, "edge.colour"));
     } else {
         Send(Sci::SCI_SETEDGEMODE, 0);
     }

@@ -274,7 +274,10 @@ TEST(LanguageView, UserSettingsOverrideTheLanguage)
     view.ApplyLanguage(0, "a.c");
 
     EXPECT_EQ(CTextView::DefaultStyleString(), "font:Courier New,size:13,back:#102030");
-    EXPECT_EQ(global.cfg->props.Lookup("style.*.32"), "font:Courier New,size:13,back:#102030");
+    // A dark background: the main set, which the exporters read, keeps the
+    // preset without its colours; the dark set has it whole.
+    EXPECT_EQ(global.cfg->props.Lookup("style.*.32"), "font:Courier New,size:13");
+    EXPECT_EQ(global.cfg->darkProps.Lookup("style.*.32"), "font:Courier New,size:13,back:#102030");
     EXPECT_EQ(view.Send(Sci::SCI_STYLEGETSIZE, 32), 13);
     EXPECT_EQ(view.Send(Sci::SCI_STYLEGETBACK, 0), 0x302010);
     char face[64] = {};
