@@ -44,7 +44,10 @@ TEST_F(Shipped, EveryFileIsImportedAndFitsTheReadBuffer)
     const QStringList files = QDir(QString::fromStdString(kPropertiesDir)).entryList({"*.properties"}, QDir::Files);
     for (const QString& f : files) {
         EXPECT_LT(QFileInfo(QDir(QString::fromStdString(kPropertiesDir)), f).size(), 60000) << f.toStdString();
-        if (f != "root.properties")
+        // The dark scheme's file is read into a set of its own, not imported.
+        if (f == "dark.properties")
+            EXPECT_GT(cfg.darkProps.Size(), 0u);
+        else if (f != "root.properties")
             EXPECT_TRUE(imported.count(f.toStdString())) << f.toStdString() << " is never imported";
     }
 }
