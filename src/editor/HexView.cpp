@@ -63,9 +63,23 @@ void CHexView::ApplyDefaultStyle()
     font.setBold(spec.hasBold && spec.bold);
     font.setItalic(spec.hasItalic && spec.italic);
     font.setStyleHint(QFont::Monospace);
+    auto toColour = [](uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); };
     QColor back = Qt::white;
     if (spec.hasBack)
-        back = QColor(int(spec.back & 0xFF), int((spec.back >> 8) & 0xFF), int((spec.back >> 16) & 0xFF));
+        back = toColour(spec.back);
+    // The text takes the style's foreground like the text view does; on a
+    // dark background without one, the interface's dark text would vanish,
+    // so it is light then, and the column header is a shade of the
+    // background instead of the light button colour.
+    QPalette pal = QApplication::palette(this);
+    const bool dark = back.lightness() < 128;
+    if (spec.hasFore)
+        pal.setColor(QPalette::WindowText, toColour(spec.fore));
+    else if (dark)
+        pal.setColor(QPalette::WindowText, QColor(0xD4, 0xD4, 0xD4));
+    if (dark)
+        pal.setColor(QPalette::Button, back.lighter(160));
+    setPalette(pal);
     SetAppearance(font, back);
 }
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QImage>
+#include <QRect>
 #include <QTemporaryDir>
 #include <cmath>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "config/LanguageConfig.h"
 #include "config/SettingKeys.h"
 #include "config/StyleSpec.h"
+#include "editor/HexView.h"
 #include "editor/TextView.h"
 #include "export/Export.h"
 
@@ -41,6 +44,21 @@ double Contrast(long a, long b)
 }
 
 int Luma(QRgb c) { return (qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114) / 1000; }
+
+long FromRgb(QRgb c) { return qRed(c) | (qGreen(c) << 8) | (qBlue(c) << 16); }
+
+// The strongest contrast any pixel of a line's area has with its top left
+// pixel (the background above the first glyph): the text drawn there, if it
+// is readable at all.
+double TextContrast(const QImage& image, const QRect& area)
+{
+    const long back = FromRgb(image.pixel(area.topLeft()));
+    double best = 1.0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            best = std::max(best, Contrast(FromRgb(image.pixel(x, y)), back));
+    return best;
+}
 
 // The shipped properties and the first-run settings with their presets.
 class ShippedSchemes : public ::testing::Test {
@@ -239,4 +257,27 @@ TEST_F(ShippedSchemes, ExportFromTheDarkPresetUsesTheLightColours)
     EXPECT_FALSE(base.hasBack) << base.back;
     EXPECT_FALSE(base.hasFore) << base.fore;
     EXPECT_EQ(base.size, ParseStyle(presets[dark - 1].second).size);
+}
+
+// The hex view shows the preset's background too; its offsets, bytes and
+// column header stay readable in every preset.
+TEST_F(ShippedSchemes, HexViewTextIsReadableInEveryPreset)
+{
+    const QString path = dir.filePath(QStringLiteral("bytes.bin"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("0123456789ABCDEFGHIJKLMNOPQRSTUV"));
+    f.close();
+    for (const auto& [preset, style] : presets) {
+        settings->Set(setting::FontCurSel, preset);
+        CHexView hex;
+        hex.resize(700, 200);
+        ASSERT_TRUE(hex.Open(path));
+        hex.ApplyDefaultStyle();
+        hex.show();
+        const QImage shot = hex.viewport()->grab().toImage();
+        const int line = QFontMetrics(hex.viewport()->font()).height();
+        EXPECT_GE(TextContrast(shot, QRect(0, 0, shot.width() / 2, line)), 4.5) << "header, preset " << preset;
+        EXPECT_GE(TextContrast(shot, QRect(0, line, shot.width() / 2, line)), 4.5) << "bytes, preset " << preset;
+    }
 }
