@@ -261,11 +261,16 @@ void CToolPage::UpdateControls()
     down->setEnabled(have && row < list->count() - 1);
 }
 
-bool CToolPage::Apply(QString*)
+bool CToolPage::Apply(QString* reason)
 {
     StoreCurrent();
-    // The table's statements report nothing; the page keeps its list.
-    if (write)
-        write(tools);
+    // A failed write leaves the stored tools as they were; the page keeps
+    // its list and the dialog stays open with the reason, so nothing typed
+    // is lost without the user knowing.
+    if (write && !write(tools)) {
+        if (reason)
+            *reason = TranslatedUiString(2418, "The tools could not be saved.");
+        return false;
+    }
     return true;
 }

@@ -166,16 +166,25 @@ bool ToolStore::WriteAll(const QVector<ToolRecord>& tools) const
 {
     if (!db)
         return false;
+    // One transaction: a row the database refuses (a full disk, a locked or
+    // read-only file) leaves the stored tools as they were, instead of an
+    // emptied table holding only the rows that went in before it.
+    if (!RunQuietly(db, QStringLiteral("begin")))
+        return false;
     bool ok = RunQuietly(db, QStringLiteral("delete from tools"));
-    for (const ToolRecord& t : tools) {
+    for (int i = 0; ok && i < tools.size(); ++i) {
+        const ToolRecord& t = tools[i];
         const QString statement =
             QStringLiteral("insert into tools (Name, Command, Dir, Shortcut, Filters, Flags) values "
                            "('%1','%2','%3','%4','%5',%6)")
                 .arg(QuoteSqlText(t.name), QuoteSqlText(t.command), QuoteSqlText(t.dir), QuoteSqlText(t.shortcut),
                      QuoteSqlText(t.filters), QString::number(t.flags));
-        ok = RunQuietly(db, statement) && ok;
+        ok = RunQuietly(db, statement);
     }
-    return ok;
+    if (ok && RunQuietly(db, QStringLiteral("commit")))
+        return true;
+    RunQuietly(db, QStringLiteral("rollback"));
+    return false;
 }
 
 bool ToolStore::SaveShortcuts(const QString& name, const QVector<ToolAccel>& accels) const

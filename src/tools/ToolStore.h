@@ -89,8 +89,8 @@ public:
     bool ReadTool(long long id, ToolRecord* out) const;
     // Every row in table order (the tool page's list).
     QVector<ToolRecord> ReadAll() const;
-    // Replaces the whole table by `tools` in order (new IDs). Reports nothing;
-    // false when a statement failed.
+    // Replaces the whole table by `tools` in order (new IDs), all or nothing:
+    // false, with the table as it was, when a statement failed.
     bool WriteAll(const QVector<ToolRecord>& tools) const;
     // Stores the shortcut list of the tool called `name`. An empty list
     // leaves the stored value as it is. A failing statement is reported with

@@ -5,8 +5,10 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <sqlite3.h>
 
 #include "tools/ToolPage.h"
+#include "tools/ToolStore.h"
 
 namespace {
 
@@ -51,6 +53,49 @@ TEST(ToolPage, EditsTheWorkingListAndWritesItWhole)
     ASSERT_TRUE(page.Apply(nullptr));
     EXPECT_EQ(written.size(), 2);
     EXPECT_EQ(written[0].name, "make");
+}
+
+// A write that fails part-way leaves the stored tools as they were (the
+// table used to be emptied first and the failed rows were simply gone),
+// and the page says so instead of closing as if the tools were kept.
+TEST(ToolPage, FailedWriteKeepsTheStoredToolsAndIsReported)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE tools(ID INTEGER PRIMARY KEY AUTOINCREMENT, Name varchar(64) NOT NULL DEFAULT '',"
+                           " Command text NOT NULL DEFAULT '', Dir text, Shortcut text NOT NULL DEFAULT '',"
+                           " Filters text NOT NULL DEFAULT '', Flags INTEGER NOT NULL DEFAULT 0);"
+                           // A row the database refuses, as a full disk or a locked file would.
+                           "CREATE TRIGGER refuse BEFORE INSERT ON tools WHEN new.Name = 'refused'"
+                           " BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const ToolStore store(db);
+    QVector<ToolRecord> kept(1);
+    kept[0].name = "make";
+    kept[0].command = "make";
+    ASSERT_TRUE(store.WriteAll(kept));
+
+    QVector<ToolRecord> edited(2);
+    edited[0].name = "lint";
+    edited[1].name = "refused";
+    EXPECT_FALSE(store.WriteAll(edited));
+    const QVector<ToolRecord> stored = store.ReadAll();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].name, "make");
+
+    CToolPage page([&] { return store.ReadAll(); },
+                   [&](const QVector<ToolRecord>& t) { return store.WriteAll(t); }, nullptr);
+    page.Load();
+    page.add->click();
+    page.name->setText("refused");
+    QString reason;
+    EXPECT_FALSE(page.Apply(&reason));
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_EQ(page.list->count(), 2) << "the page keeps what was typed";
+    EXPECT_EQ(store.ReadAll().size(), 1);
+    sqlite3_close(db);
 }
 
 } // namespace
