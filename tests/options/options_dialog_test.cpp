@@ -229,7 +229,7 @@ TEST_F(OptionsFixture, PagesShowCorrectedValuesOfAHandEditedFile)
     QFile ini(settings->SettingsFilePath());
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write("[EDITOR]\nTabSize=256\nIndentSize=512\nLineEdgePos=100000\nLineTransparent=999\nMRUSize=900\n"
-              "DefaultEncoding=77\nHighLightColor=-1\n[FONT]\nCurSel=55\n1=font:Mono,size:999999\n"
+              "DefaultEncoding=77\nHighLightColor=-1\nTemplateBack=99999999\nSymbolFore=-5\nFind2Fore=255junk\n[FONT]\nCurSel=55\n1=font:Mono,size:999999\n"
               "[UPDATE]\nUpdateInterval=abc\n");
     ini.close();
     settings = std::make_unique<AppSettings>(dir.path());
@@ -244,6 +244,10 @@ TEST_F(OptionsFixture, PagesShowCorrectedValuesOfAHandEditedFile)
     EXPECT_EQ(edit->lineColor->Color(), 0xFFFFFFu);
     EXPECT_EQ(PageOf<CGeneralPage>(d)->mru->value(), 16);
     EXPECT_EQ(PageOf<CMDIPage>(d)->encoding->currentData().toInt(), 0);
+    auto* colour = PageOf<CColorPage>(d);
+    EXPECT_EQ(colour->button[1]->Color(), 0xFFFFFFu) << "not a colour: the default";
+    EXPECT_EQ(colour->button[2]->Color(), 0u);
+    EXPECT_EQ(colour->button[6]->Color(), 255u) << "the leading digits";
     auto* font = PageOf<CFontPage>(d);
     EXPECT_EQ(font->item->currentIndex(), 0);
     EXPECT_EQ(font->size->value(), font->size->maximum());
