@@ -55,16 +55,17 @@ TEST(CommandKeys, FindKeyDoesNothingWhileTheFindDialogIsOpen)
     CChildFrame* doc = frame->OpenFile(path);
     ASSERT_TRUE(doc && doc->TextView());
     CTextView* text = doc->TextView();
-    auto pressFindIn = [&](int caret) {
+    auto pressIn = [&](int caret, Qt::Key key, Qt::KeyboardModifiers modifiers) {
         // The user clicks into the document: the frame is the active
         // window again while the dialog stays open.
         QApplication::setActiveWindow(frame);
         ASSERT_EQ(QApplication::activeWindow(), frame);
         text->Send(QsciScintillaBase::SCI_GOTOPOS, caret);
         text->setFocus();
-        QTest::keyClick(text, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClick(text, key, modifiers);
         Settle();
     };
+    auto pressFindIn = [&](int caret) { pressIn(caret, Qt::Key_F, Qt::ControlModifier); };
 
     pressFindIn(1);   // in "alpha"
     QPointer<search::CFindReplaceDialog> dialog = search->FindDialog();
@@ -78,6 +79,26 @@ TEST(CommandKeys, FindKeyDoesNothingWhileTheFindDialogIsOpen)
     EXPECT_EQ(dialog->findCombo->currentText(), QStringLiteral("alpha"));
     EXPECT_EQ(text->TextRange(0, text->Send(QsciScintillaBase::SCI_GETLENGTH)), QByteArray("alpha beta\n"))
         << "nor is the key typed";
+
+    // Replace and Find in Files are greyed alike while the dialog is open:
+    // their keys neither seed the text nor open another dialog.
+    const struct {
+        int command;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } greyed[] = {
+        {cmd::SearchReplace, Qt::Key_H, Qt::ControlModifier},
+        {cmd::SearchFindInFiles, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier},
+    };
+    for (const auto& g : greyed) {
+        EXPECT_FALSE(frame->Commands().State(g.command).enabled) << g.command;
+        pressIn(7, g.key, g.modifiers);
+        EXPECT_EQ(settings.findText, QStringLiteral("alpha")) << g.command;
+        EXPECT_EQ(search->FindDialog(), dialog.data()) << g.command;
+        EXPECT_FALSE(search->FindInFileDialog()) << g.command;
+        EXPECT_EQ(text->TextRange(0, text->Send(QsciScintillaBase::SCI_GETLENGTH)), QByteArray("alpha beta\n"))
+            << g.command;
+    }
 
     dialog->close();
     Settle();
