@@ -14,6 +14,7 @@
 #include "app/MainFrame.h"
 #include "config/AppSettings.h"
 #include "config/CommandIds.h"
+#include "config/LanguageConfig.h"
 #include "config/StringTable.h"
 #include "editor/TextView.h"
 #include "host/AppDialogs.h"
@@ -33,6 +34,9 @@ protected:
         QFile::setPermissions(dir.filePath(QStringLiteral("scrivlet.ini")), QFile::ReadOwner | QFile::WriteOwner);
         settings = std::make_unique<AppSettings>(dir.path());
         g_settings = settings.get();
+        // The shipped language table, as the program loads it at start.
+        languages.Load(SV_SOURCE_DIR "/data/properties");
+        g_languageConfig = &languages;
         frame = new CMainFrame();
         frame->show();
     }
@@ -43,6 +47,7 @@ protected:
         delete frame;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ui::saveModifiedHook = nullptr;
+        g_languageConfig = nullptr;
         g_settings = nullptr;
     }
     QString Write(const QString& name, const QByteArray& bytes)
@@ -55,6 +60,7 @@ protected:
 
     QTemporaryDir dir;
     std::unique_ptr<AppSettings> settings;
+    LanguageConfig languages;
     CMainFrame* frame = nullptr;
 };
 
@@ -88,11 +94,14 @@ TEST_F(FirstRunFonts, ChoosingAPresetRestylesEveryOpenDocument)
             if (a->data().toInt() == cmd::FontPresetFirst + preset - 1)
                 a->trigger();
     };
-    const struct { int preset; long back; int size; } cases[] = {
-        {3, 0x1E1E1E, 10},   // dark
-        {4, 0xFFFFFF, 13},   // larger type
-        {1, 0xCFE8CC, 10},   // pale green (Scintilla colours are blue-green-red)
+    const struct { int preset; long back; int size; bool dark; } cases[] = {
+        {3, 0x1E1E1E, 10, true},    // dark
+        {4, 0xFFFFFF, 13, false},   // larger type
+        {1, 0xCFE8CC, 10, false},   // pale green (Scintilla colours are blue-green-red)
     };
+    // The green preset's keyword colour, to see the way back is exact.
+    const long greenKeyword = second->TextView()->Send(Sci::SCI_STYLEGETFORE, 5);
+    auto lightness = [](long c) { return ((c & 0xFF) * 299 + ((c >> 8) & 0xFF) * 587 + ((c >> 16) & 0xFF) * 114) / 1000; };
     for (const auto& c : cases) {
         choose(c.preset);
         EXPECT_EQ(frame->CurrentFontPreset(), c.preset);
@@ -100,8 +109,13 @@ TEST_F(FirstRunFonts, ChoosingAPresetRestylesEveryOpenDocument)
             CTextView* v = child->TextView();
             EXPECT_EQ(v->Send(Sci::SCI_STYLEGETBACK, Sci::STYLE_DEFAULT), c.back) << c.preset << " " << child->TabName().toStdString();
             EXPECT_EQ(v->Send(Sci::SCI_STYLEGETSIZE, Sci::STYLE_DEFAULT), c.size) << c.preset;
+            // The line numbers' margin follows the scheme.
+            EXPECT_EQ(lightness(v->Send(Sci::SCI_STYLEGETBACK, Sci::STYLE_LINENUMBER)) < 128, c.dark) << c.preset;
         }
+        // So do the language's colours: a light keyword on the dark preset.
+        EXPECT_EQ(lightness(second->TextView()->Send(Sci::SCI_STYLEGETFORE, 5)) >= 128, c.dark) << c.preset;
     }
+    EXPECT_EQ(second->TextView()->Send(Sci::SCI_STYLEGETFORE, 5), greenKeyword);
 }
 
 } // namespace
