@@ -320,8 +320,17 @@ void CTextView::SetStyles(const std::string& lexerName)
 {
     const std::string defaultStyle = DefaultStyleString();
     const bool dark = IsDarkStyle(defaultStyle);
+    const PropSetFile& props = SchemeProps(dark);
     Send(Sci::SCI_STYLERESETDEFAULT);
-    ApplyStyle(this, Sci::STYLE_DEFAULT, ParseStyle(defaultStyle), styleCharacterSet);
+    StyleSpec base = ParseStyle(defaultStyle);
+    // A dark background picked without a text colour would leave black text
+    // on it: the dark set's default text colour stands in.
+    uint32_t defaultFore = 0;
+    if (dark && !base.hasFore && ParseColour(props.Lookup("default.fore"), defaultFore)) {
+        base.hasFore = true;
+        base.fore = defaultFore;
+    }
+    ApplyStyle(this, Sci::STYLE_DEFAULT, base, styleCharacterSet);
     if (g_languageConfig) {
         // The main set keeps the light colours for the exporters; the dark
         // set sees the whole default style.
@@ -329,7 +338,6 @@ void CTextView::SetStyles(const std::string& lexerName)
         g_languageConfig->darkProps.Assign("style.*.32", defaultStyle);
     }
 
-    const PropSetFile& props = SchemeProps(dark);
     ApplyStyle(this, Sci::STYLE_DEFAULT, ParseStyle(props.LookupByFileExpanded(Format("style.%s.%d", lexerName, 32), "")),
                styleCharacterSet);
     Send(Sci::SCI_STYLECLEARALL);

@@ -128,13 +128,18 @@ protected:
 } // namespace
 
 // Every style's text colour on its background, for every shipped language in
-// every shipped preset (light, pale green and dark), reaches 4.5:1.
+// every shipped preset (light, pale green and dark), reaches 4.5:1; so does
+// a preset given only a dark background on the Font page (no text colour).
 TEST_F(ShippedSchemes, EveryStyleOfEveryLanguageIsReadableInEveryPreset)
 {
     ASSERT_NE(PresetWhere(true), 0) << "a dark preset ships";
     ASSERT_NE(PresetWhere(false), 0) << "a light preset ships";
+    auto all = presets;
+    const int navy = static_cast<int>(presets.size()) + 1;
+    settings->WriteString(QStringLiteral("FONT"), QString::number(navy), QStringLiteral("font:Monospace,back:#00005E"));
+    all.push_back({navy, "font:Monospace,back:#00005E"});
     std::vector<std::string> unreadable;
-    for (const auto& [preset, style] : presets) {
+    for (const auto& [preset, style] : all) {
         settings->Set(setting::FontCurSel, preset);
         for (int language = 0; language < config.LanguageCount(); ++language) {
             view.ApplyLanguage(language, nullptr);
@@ -153,10 +158,10 @@ TEST_F(ShippedSchemes, EveryStyleOfEveryLanguageIsReadableInEveryPreset)
             }
         }
     }
-    std::string all;
+    std::string list;
     for (const std::string& s : unreadable)
-        all += s + "\n";
-    EXPECT_TRUE(unreadable.empty()) << unreadable.size() << " unreadable styles:\n" << all;
+        list += s + "\n";
+    EXPECT_TRUE(unreadable.empty()) << unreadable.size() << " unreadable styles:\n" << list;
 }
 
 // The dark preset also darkens what lies outside the styles: margins, fold
