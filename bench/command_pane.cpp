@@ -9,7 +9,9 @@
 // processes on a busy machine do not inflate); the number of repaints and
 // their rate; and how late keys typed into a document beside the pane
 // arrived (one key every 20 ms, posted as a user's key would be, timed from
-// posting to the document receiving it).
+// posting to the document receiving it); and the machine's load average at
+// the start and the end of the run (other processes competing for the cores
+// lengthen the gaps but not the thread's own work).
 //
 // Usage: command_pane [file-of-50-MB] [rows]
 // (scripts/bench-command-pane.sh makes the file, runs this on a real X
@@ -58,6 +60,17 @@ public:
         return false;
     }
 };
+
+// The one-minute load average, or -1 where the system does not say.
+double LoadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const double load = f.readLine().split(' ').value(0).toDouble(&ok);
+    return ok ? load : -1;
+}
 
 qint64 Percentile(std::vector<qint64> v, double p)
 {
@@ -132,6 +145,7 @@ double Reference(CCmdView& view, const QString& command)
 
 void Run(CCmdView& view, PaintCounter& counter, CTextView* doc, const char* label, const QString& command)
 {
+    const double loadBefore = LoadAverage();
     const double reference = Reference(view, command);
     static int n = 0;
     const QString marker = QStringLiteral("__burst_%1_done__").arg(++n);
@@ -151,14 +165,14 @@ void Run(CCmdView& view, PaintCounter& counter, CTextView* doc, const char* labe
     const double mb = double(view.BytesProcessed() - bytesBefore) / (1024.0 * 1024.0);
     std::printf("%-22s %s %7.2f s %6.0f MB/s (to /dev/null: %5.2f s, %.2fx)  stalls: p50 %3lld ms  p99 %3lld ms"
                 "  longest %4lld ms  >16 ms %4ld  >50 ms %3ld  busy per turn: p99 %5.1f ms  longest %5.1f ms"
-                "  repaints %5d (%.0f/s)  keys: p99 %3lld ms  longest %3lld ms\n",
+                "  repaints %5d (%.0f/s)  keys: p99 %3lld ms  longest %3lld ms  load %.1f-%.1f\n",
                 label, ok ? "done" : "TIMEOUT", secs, mb / std::max(secs, 0.001), reference,
                 secs / std::max(reference, 0.001), static_cast<long long>(Percentile(gaps.all, 0.5)),
                 static_cast<long long>(Percentile(gaps.all, 0.99)),
                 static_cast<long long>(Percentile(gaps.all, 1.0)), long(over(16)), long(over(50)),
                 Percentile(gaps.busyUs, 0.99) / 1000.0, Percentile(gaps.busyUs, 1.0) / 1000.0, counter.paints,
                 counter.paints / std::max(secs, 0.001), static_cast<long long>(Percentile(keys.latencies, 0.99)),
-                static_cast<long long>(Percentile(keys.latencies, 1.0)));
+                static_cast<long long>(Percentile(keys.latencies, 1.0)), loadBefore, LoadAverage());
     std::fflush(stdout);
 }
 

@@ -27,7 +27,13 @@
 
 namespace {
 
-constexpr int kReadSlice = 64 * 1024;   // bytes taken per read call
+// Bytes taken per read call: a copy from the terminal's inbox (see Pty.h),
+// small enough that the clock is looked at often within a slice.
+constexpr int kReadSlice = 128 * 1024;
+// Output that arrives within this long of the last slice waits for the end
+// of it: a flood then costs the interface thread a few turns per frame
+// rather than one per piece the kernel hands over.
+constexpr qint64 kMinSliceGapMs = 4;
 // Output taken in one event-loop turn: for at most this long, and at most
 // this many bytes of plain text, whose layout follows in the same turn. Both
 // keep a turn within a few milliseconds, so the window paints and takes keys
@@ -238,8 +244,13 @@ CCmdView::CCmdView(const ShellConfig& cfg, QWidget* parent, bool startShell) : Q
     // takes the waiting output: the terminal stays readable all the while,
     // and taking it here as well would make two slices of one turn.
     connect(pty, &PtyProcess::readyRead, this, [this] {
-        if (!readTimer->isActive())
+        if (readTimer->isActive())
+            return;
+        const qint64 since = lastSlice.isValid() ? lastSlice.elapsed() : kMinSliceGapMs;
+        if (since >= kMinSliceGapMs)
             OnReadyRead();
+        else
+            readTimer->start(int(kMinSliceGapMs - since));
     });
     connect(pty, &PtyProcess::finished, this, &CCmdView::OnShellFinished);
 
@@ -419,6 +430,7 @@ void CCmdView::OnReadyRead()
     // take keys; whatever is left is taken on the next turn.
     QElapsedTimer clock;
     clock.start();
+    lastSlice.start();
     bool more = true;
     while (clock.nsecsElapsed() < kReadBudgetNs && pendingPlain.size() < kMaxPendingPlain) {
         const QByteArray chunk = pty->Read(kReadSlice);

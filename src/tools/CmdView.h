@@ -15,8 +15,9 @@
 // says so and starts a fresh shell. A shell that keeps failing at once is
 // given up after a few tries, with a message in the pane.
 //
-// Everything runs on the interface thread. Output is taken in slices of a
-// few milliseconds, one per event-loop turn, so a burst of output never
+// The terminal is read by a thread of its own (see Pty.h); everything else
+// runs on the interface thread. Output is taken in slices of a few
+// milliseconds, one per event-loop turn, so a burst of output never
 // stops the window from repainting or taking keys. Plain text is laid out
 // once per frame, just before the paint (or when the screen is read), and
 // lines that scroll through the whole history in one go are counted rather
@@ -285,6 +286,7 @@ private:
 
     int quickFailures = 0;          // shells that ended right after starting
     QElapsedTimer shellClock;
+    QElapsedTimer lastSlice;        // when output was last taken
     QElapsedTimer stallClock;
     int longestStall = 0;
     qint64 bytesProcessed = 0;

@@ -6,11 +6,14 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -18,6 +21,9 @@
 #include <vector>
 
 namespace {
+
+// The kernel hands a terminal's output over a few kilobytes at a time.
+constexpr size_t kReadChunk = 64 * 1024;
 
 void SetWindowSize(int fd, int rows, int cols)
 {
@@ -139,8 +145,7 @@ bool PtyProcess::Start(const QString& program, const QStringList& args, const QS
     pending.clear();
     slavePath = QString::fromLocal8Bit(name);
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    readNotifier = new QSocketNotifier(master, QSocketNotifier::Read, this);
-    connect(readNotifier, &QSocketNotifier::activated, this, &PtyProcess::OnReadable);
+    StartReader();
     writeNotifier = new QSocketNotifier(master, QSocketNotifier::Write, this);
     writeNotifier->setEnabled(false);
     connect(writeNotifier, &QSocketNotifier::activated, this, &PtyProcess::OnWritable);
@@ -160,8 +165,84 @@ bool PtyProcess::ShellInForeground() const
     return group <= 0 || group == pid;
 }
 
-void PtyProcess::OnReadable()
+void PtyProcess::StartReader()
 {
+    wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    {
+        const std::lock_guard<std::mutex> hold(inbox.lock);
+        inbox.bytes.clear();
+        inbox.from = 0;
+        inbox.end = false;
+        inbox.wakePosted = false;
+    }
+    const int fd = master, wake = wakeFd;
+    const quint64 thisRun = ++run;
+    reader.Start([this, fd, wake, thisRun](Worker& w) {
+        std::vector<char> buffer(kReadChunk);
+        while (!w.Cancelled()) {
+            {
+                // A full inbox: the program's output waits in the terminal.
+                std::unique_lock<std::mutex> hold(inbox.lock);
+                inbox.room.wait(hold, [&] { return w.Cancelled() || inbox.bytes.size() - inbox.from < kInboxLimit; });
+            }
+            if (w.Cancelled())
+                return;
+            pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+            if (poll(fds, wake >= 0 ? 2 : 1, wake >= 0 ? -1 : 50) < 0 && errno != EINTR)
+                return;
+            if (fds[0].revents == 0)
+                continue;   // woken to stop, or a signal
+            const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+            if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+                continue;
+            // EIO (Linux) or 0: no process holds the terminal any more.
+            const bool end = n <= 0;
+            bool post = false;
+            {
+                const std::lock_guard<std::mutex> hold(inbox.lock);
+                if (n > 0)
+                    inbox.bytes.append(buffer.data(), qsizetype(n));
+                inbox.end = end;
+                post = !inbox.wakePosted;
+                inbox.wakePosted = true;
+            }
+            if (post)
+                Worker::Post(this, [this, thisRun] { OnOutputWaiting(thisRun); });
+            if (end)
+                return;
+        }
+    });
+}
+
+void PtyProcess::StopReader()
+{
+    reader.RequestCancel();
+    if (wakeFd >= 0) {
+        const uint64_t one = 1;
+        (void)!::write(wakeFd, &one, sizeof one);
+    }
+    {
+        // Taken so a reader about to wait for room sees the cancel.
+        const std::lock_guard<std::mutex> hold(inbox.lock);
+    }
+    inbox.room.notify_all();
+    reader.Stop();
+    if (wakeFd >= 0)
+        ::close(wakeFd);
+    wakeFd = -1;
+    const std::lock_guard<std::mutex> hold(inbox.lock);
+    inbox.bytes.clear();
+    inbox.from = 0;
+}
+
+void PtyProcess::OnOutputWaiting(quint64 forRun)
+{
+    if (forRun != run || master < 0)
+        return;   // from a shell that has ended since
+    {
+        const std::lock_guard<std::mutex> hold(inbox.lock);
+        inbox.wakePosted = false;
+    }
     emit readyRead();
 }
 
@@ -170,26 +251,32 @@ QByteArray PtyProcess::Read(int max)
     QByteArray out;
     if (master < 0 || eof || max <= 0)
         return out;
-    out.resize(max);
-    qsizetype got = 0;
-    while (got < max) {
-        const ssize_t n = ::read(master, out.data() + got, size_t(max - got));
-        if (n > 0) {
-            got += n;
-            continue;
+    bool drainedToEnd = false;
+    {
+        const std::lock_guard<std::mutex> hold(inbox.lock);
+        const qsizetype waiting = inbox.bytes.size() - inbox.from;
+        if (waiting <= max && inbox.from == 0) {
+            out.swap(inbox.bytes);
+        } else {
+            const qsizetype take = std::min<qsizetype>(waiting, max);
+            out = inbox.bytes.mid(inbox.from, take);
+            inbox.from += take;
+            if (inbox.from == inbox.bytes.size()) {
+                inbox.bytes.clear();
+                inbox.from = 0;
+            } else if (inbox.from > inbox.bytes.size() / 2) {
+                inbox.bytes.remove(0, inbox.from);   // amortised: at most once per half
+                inbox.from = 0;
+            }
         }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
-        // EIO (Linux) or 0: no process holds the terminal any more.
-        eof = true;
-        if (readNotifier)
-            readNotifier->setEnabled(false);
-        QTimer::singleShot(0, this, &PtyProcess::CheckChild);
-        break;
+        drainedToEnd = inbox.end && inbox.bytes.size() == inbox.from;
     }
-    out.truncate(got);
+    inbox.room.notify_one();
+    if (drainedToEnd) {
+        // Everything up to the end was taken: now the child's end is told.
+        eof = true;
+        QTimer::singleShot(0, this, &PtyProcess::CheckChild);
+    }
     return out;
 }
 
@@ -237,6 +324,13 @@ void PtyProcess::CheckChild()
 {
     if (pid <= 0)
         return;
+    {
+        // The last output is read before the end is told (Read checks
+        // again once it has taken it all).
+        const std::lock_guard<std::mutex> hold(inbox.lock);
+        if (inbox.end && inbox.bytes.size() > inbox.from)
+            return;
+    }
     int status = 0;
     const pid_t r = waitpid(pid, &status, WNOHANG);
     if (r == pid)
@@ -248,8 +342,7 @@ void PtyProcess::CheckChild()
 void PtyProcess::Close(int status)
 {
     childPoll->stop();
-    delete readNotifier;
-    readNotifier = nullptr;
+    StopReader();
     delete writeNotifier;
     writeNotifier = nullptr;
     if (master >= 0)

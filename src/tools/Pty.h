@@ -1,19 +1,30 @@
 #pragma once
-// A child process (the user's shell) on a pseudo-terminal. The master side
-// is non-blocking and read from the interface thread: the owner is told when
-// bytes wait (readyRead) and takes them with Read(), so it decides how much
-// to take before returning to the event loop. Writes that the terminal
-// cannot take at once are queued and sent when it drains; nothing blocks.
+// A child process (the user's shell) on a pseudo-terminal. A reader thread
+// takes the master side's output as it comes and keeps it in an inbox of at
+// most kInboxLimit bytes (a full inbox stops reading, so a flooding program
+// waits for the terminal as it would for a slow one); the owner is told when
+// bytes wait (readyRead) and takes them with Read(), a copy from memory, so
+// it decides how much to take before returning to the event loop. The
+// interface thread thus never waits in the kernel's terminal code, which
+// hands output over in pieces of a few kilobytes and, on a read that finds
+// nothing, first waits for its own worker to pass on what is in flight.
+// Writes that the terminal cannot take at once are queued and sent when it
+// drains; nothing blocks.
 //
 // The child's end is noticed twice: the master reports end of input when
-// every holder of the slave side is gone, and a short poll with waitpid
-// catches a shell that ended while a background job still holds the
-// terminal. `finished` fires once per Start.
+// every holder of the slave side is gone (told once the owner has read all
+// output before it), and a short poll with waitpid catches a shell that
+// ended while a background job still holds the terminal. `finished` fires
+// once per Start.
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <condition_variable>
+#include <mutex>
 #include <sys/types.h>
+
+#include "platform/Worker.h"
 
 class QSocketNotifier;
 class QTimer;
@@ -33,6 +44,9 @@ public:
                const QString& workDir, int rows, int cols, QString* error);
     bool IsRunning() const { return pid > 0; }
     pid_t Pid() const { return pid; }
+
+    // Output held at most by the reader before the owner takes it.
+    static constexpr qsizetype kInboxLimit = 2 << 20;
 
     // Takes up to `max` waiting bytes (empty when none wait).
     QByteArray Read(int max);
@@ -56,7 +70,9 @@ signals:
     void finished(int status);
 
 private:
-    void OnReadable();
+    void StartReader();
+    void StopReader();
+    void OnOutputWaiting(quint64 run);
     void OnWritable();
     void CheckChild();
     void Close(int status);
@@ -64,9 +80,21 @@ private:
     int master = -1;
     pid_t pid = -1;
     QString slavePath;
-    QSocketNotifier* readNotifier = nullptr;
     QSocketNotifier* writeNotifier = nullptr;
     QTimer* childPoll = nullptr;
     QByteArray pending;        // bytes not yet taken by the terminal
-    bool eof = false;
+    bool eof = false;          // the end of output was read and told
+
+    // Output read by the reader thread and not yet taken (guarded by lock).
+    struct Inbox {
+        std::mutex lock;
+        std::condition_variable room;   // the reader waits here while it is full
+        QByteArray bytes;
+        qsizetype from = 0;             // bytes before it were taken already
+        bool end = false;               // the reader met the end of output
+        bool wakePosted = false;        // a readyRead is on its way
+    } inbox;
+    Worker reader;
+    int wakeFd = -1;                    // wakes the reader's poll to stop it
+    quint64 run = 0;                    // which Start a posted wake belongs to
 };

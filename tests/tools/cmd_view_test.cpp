@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include "tools_fixture.h"
@@ -413,6 +414,41 @@ TEST(CmdViewShell, CtrlCStopsAFlood)
     QTest::keyClick(pane.view.get(), Qt::Key_C, Qt::ControlModifier);
     ASSERT_TRUE(WaitUntil([&] { return pane.view->ShellInForeground(); }, 5000));
     EXPECT_TRUE(pane.Sync(5000));
+}
+
+TEST(CmdViewShell, APaneClosedDuringAFloodEndsAtOnce)
+{
+    // The terminal's reader thread waits for room while nobody takes its
+    // output; closing the pane must wake it, end the shell and return.
+    auto pane = std::make_unique<ShellPane>();
+    ASSERT_TRUE(pane->Sync());
+    pane->view->TypeCommandLine(QStringLiteral("yes flooding"));
+    ASSERT_TRUE(pane->ScreenHas(QStringLiteral("flooding")));
+    QThread::msleep(500);   // no event loop: the inbox fills up
+    QElapsedTimer clock;
+    clock.start();
+    pane.reset();
+    EXPECT_LT(clock.elapsed(), 3000);
+}
+
+TEST(CmdViewShell, OutputBeforeTheShellEndsIsShownBeforeTheNotice)
+{
+    ShellPane pane;
+    ASSERT_TRUE(pane.Sync());
+    QSignalSpy started(pane.view.get(), &CCmdView::shellStarted);
+    QTest::qWait(1100);   // not a shell that fails at once
+    pane.view->TypeCommandLine(QStringLiteral("seq 1 30000; exit 4"));
+    ASSERT_TRUE(WaitUntil([&] { return started.count() == 1; }, 30000));
+    int last = -1, notice = -1;
+    for (int r = 0; r < pane.view->Rows(); ++r) {
+        if (pane.view->LineText(r) == QStringLiteral("30000"))
+            last = r;
+        if (pane.view->LineText(r).contains(QStringLiteral("status 4")))
+            notice = r;
+    }
+    ASSERT_GE(last, 0) << pane.view->ScreenText().toStdString();
+    EXPECT_GT(notice, last);
+    EXPECT_EQ(pane.view->LineText(last - 1), QStringLiteral("29999"));
 }
 
 TEST(CmdViewShell, TypedLinesReachOnlyTheShellPromptAndCtrlSNeverFreezes)
