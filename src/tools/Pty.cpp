@@ -239,10 +239,6 @@ void PtyProcess::OnOutputWaiting(quint64 forRun)
 {
     if (forRun != run || master < 0)
         return;   // from a shell that has ended since
-    {
-        const std::lock_guard<std::mutex> hold(inbox.lock);
-        inbox.wakePosted = false;
-    }
     emit readyRead();
 }
 
@@ -270,6 +266,9 @@ QByteArray PtyProcess::Read(int max)
             }
         }
         drainedToEnd = inbox.end && inbox.bytes.size() == inbox.from;
+        // The next output is announced again: one wake per take, not one
+        // per piece the kernel hands over while the owner is busy.
+        inbox.wakePosted = false;
     }
     inbox.room.notify_one();
     if (drainedToEnd) {

@@ -48,7 +48,8 @@ public:
     // Output held at most by the reader before the owner takes it.
     static constexpr qsizetype kInboxLimit = 2 << 20;
 
-    // Takes up to `max` waiting bytes (empty when none wait).
+    // Takes up to `max` waiting bytes (empty when none wait). readyRead
+    // comes once for output that arrives until the next call.
     QByteArray Read(int max);
     // Queues bytes for the child's input.
     void Write(const QByteArray& bytes);
@@ -92,7 +93,7 @@ private:
         QByteArray bytes;
         qsizetype from = 0;             // bytes before it were taken already
         bool end = false;               // the reader met the end of output
-        bool wakePosted = false;        // a readyRead is on its way
+        bool wakePosted = false;        // readyRead was sent and Read not called since
     } inbox;
     Worker reader;
     int wakeFd = -1;                    // wakes the reader's poll to stop it
