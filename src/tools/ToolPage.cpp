@@ -100,6 +100,7 @@ CToolPage::CToolPage(Reader read, Writer write, QWidget* parent)
         t.dir = QStringLiteral("$(FILE_PATH)");
         t.flags = tool::RunInCommandWindow | tool::ExpandCommandWindow;
         tools.append(t);
+        origin.append(-1);
         list->addItem(t.name);
         list->setCurrentRow(list->count() - 1);
         name->setFocus();
@@ -112,6 +113,7 @@ CToolPage::CToolPage(Reader read, Writer write, QWidget* parent)
             return;
         shown = -1;   // the record goes; nothing to store back
         tools.remove(row);
+        origin.remove(row);
         delete list->takeItem(row);
         list->setCurrentRow(list->count() ? 0 : -1);
         ShowTool(list->currentRow());
@@ -125,6 +127,7 @@ CToolPage::CToolPage(Reader read, Writer write, QWidget* parent)
         StoreCurrent();
         shown = -1;
         tools.swapItemsAt(row, to);
+        origin.swapItemsAt(row, to);
         QListWidgetItem* item = list->takeItem(row);
         list->insertItem(to, item);
         list->setCurrentRow(to);
@@ -200,6 +203,10 @@ void CToolPage::Load()
 {
     TranslateDialog(this, kDialogId);
     tools = read ? read() : QVector<ToolRecord>();
+    stored = tools;
+    origin.clear();
+    for (int i = 0; i < tools.size(); ++i)
+        origin.append(i);
     shown = -1;
     const QSignalBlocker block(list);
     list->clear();
@@ -264,6 +271,20 @@ void CToolPage::UpdateControls()
 bool CToolPage::Apply(QString* reason)
 {
     StoreCurrent();
+    // Shortcuts as stored now: a shortcut the Key page gave a tool since this
+    // page read the table is kept, whatever the tool is called here.
+    if (read) {
+        const QVector<ToolRecord> now = read();
+        for (int i = 0; i < tools.size() && i < origin.size(); ++i) {
+            if (origin[i] < 0 || origin[i] >= stored.size())
+                continue;
+            for (const ToolRecord& t : now)
+                if (t.name == stored[origin[i]].name) {
+                    tools[i].shortcut = t.shortcut;
+                    break;
+                }
+        }
+    }
     // A failed write leaves the stored tools as they were; the page keeps
     // its list and the dialog stays open with the reason, so nothing typed
     // is lost without the user knowing.
@@ -272,5 +293,9 @@ bool CToolPage::Apply(QString* reason)
             *reason = TranslatedUiString(2418, "The tools could not be saved.");
         return false;
     }
+    // The store now holds the working list as it stands.
+    stored = tools;
+    for (int i = 0; i < origin.size(); ++i)
+        origin[i] = i;
     return true;
 }

@@ -46,6 +46,13 @@ private:
     QCheckBox* Check(int id, const char* text);
     Reader read;
     Writer write;
+    // The tools as stored when the page last read or wrote them, and for
+    // each working row the stored row it came from (-1 for a new tool).
+    // The page has no shortcut field: the Key page stores tools' shortcuts
+    // by name, and Apply takes them from the store rather than writing back
+    // the copy read at opening.
+    QVector<ToolRecord> stored;
+    QVector<int> origin;
     int shown = -1;
     bool filling = false;
     QLabel* filtersLabel = nullptr;

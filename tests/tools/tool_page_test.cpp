@@ -55,6 +55,36 @@ TEST(ToolPage, EditsTheWorkingListAndWritesItWhole)
     EXPECT_EQ(written[0].name, "make");
 }
 
+// The Key page stores a tool's shortcut by the tool's name while the
+// dialog is open; the Tool page, applied after it, keeps that shortcut for
+// the tool however it was renamed or moved (it used to write back the
+// shortcuts it read at opening, and the new key was lost).
+TEST(ToolPage, KeepsShortcutsStoredSinceItOpened)
+{
+    QVector<ToolRecord> stored(2);
+    stored[0].name = "make";
+    stored[1].name = "grep";
+    stored[1].shortcut = "65545";
+    CToolPage page([&] { return stored; }, [&](const QVector<ToolRecord>& t) { stored = t; return true; }, nullptr);
+    page.Load();
+    stored[0].shortcut = "4325401";          // the Key page gives make Ctrl+Alt+B
+    page.name->setText("make all");
+    emit page.name->textEdited("make all");
+    page.down->click();                      // grep, make all
+    page.add->click();                       // grep, make all, <New Tool>
+    ASSERT_TRUE(page.Apply(nullptr));
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_EQ(stored[0].shortcut, "65545");
+    EXPECT_EQ(stored[1].name, "make all");
+    EXPECT_EQ(stored[1].shortcut, "4325401");
+    EXPECT_EQ(stored[2].shortcut, "");
+
+    // Once applied, the page's rows are the stored ones, under their new names.
+    stored[1].shortcut = "7340057";
+    ASSERT_TRUE(page.Apply(nullptr));
+    EXPECT_EQ(stored[1].shortcut, "7340057");
+}
+
 // A write that fails part-way leaves the stored tools as they were (the
 // table used to be emptied first and the failed rows were simply gone),
 // and the page says so instead of closing as if the tools were kept.
