@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "config/StyleSpec.h"
+#include "editor/ColourScheme.h"
 #include "editor/TextView.h"
 #include "platform/FileInfo.h"
 #include "platform/SafeSave.h"
@@ -72,11 +73,9 @@ void CHexView::ApplyDefaultStyle()
     // so it is light then, and the column header is a shade of the
     // background instead of the light button colour.
     QPalette pal = QApplication::palette(this);
-    const bool dark = back.lightness() < 128;
-    if (spec.hasFore)
-        pal.setColor(QPalette::WindowText, toColour(spec.fore));
-    else if (dark)
-        pal.setColor(QPalette::WindowText, QColor(0xD4, 0xD4, 0xD4));
+    const bool dark = colourscheme::IsDark(spec);
+    if (spec.hasFore || dark)
+        pal.setColor(QPalette::WindowText, toColour(colourscheme::TextColour(spec)));
     if (dark)
         pal.setColor(QPalette::Button, back.lighter(160));
     setPalette(pal);

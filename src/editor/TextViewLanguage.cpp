@@ -14,6 +14,7 @@
 #include "config/AppSettings.h"
 #include "config/LanguageConfig.h"
 #include "config/StyleSpec.h"
+#include "editor/ColourScheme.h"
 #include "editor/TypingAids.h"
 
 namespace {
@@ -63,8 +64,7 @@ int Luma(uint32_t colour)
 // margin and marker colours readable on it.
 bool IsDarkStyle(const std::string& style)
 {
-    const StyleSpec spec = ParseStyle(style);
-    return spec.hasBack && Luma(spec.back) < 128;
+    return colourscheme::IsDark(style);
 }
 
 // The set the scheme's colours are looked up in: the dark set read over the
@@ -325,10 +325,9 @@ void CTextView::SetStyles(const std::string& lexerName)
     StyleSpec base = ParseStyle(defaultStyle);
     // A dark background picked without a text colour would leave black text
     // on it: the dark set's default text colour stands in.
-    uint32_t defaultFore = 0;
-    if (dark && !base.hasFore && ParseColour(props.Lookup("default.fore"), defaultFore)) {
+    if (dark && !base.hasFore) {
+        base.fore = colourscheme::TextColour(base);
         base.hasFore = true;
-        base.fore = defaultFore;
     }
     ApplyStyle(this, Sci::STYLE_DEFAULT, base, styleCharacterSet);
     if (g_languageConfig) {

@@ -13,6 +13,7 @@
 #include "config/CommandIds.h"
 #include "config/StringTable.h"
 #include "config/StyleSpec.h"
+#include "editor/ColourScheme.h"
 #include "options/ColorButton.h"
 #include "options/OptionPages.h"
 
@@ -160,7 +161,10 @@ void CFontPage::ShowPreset(int index)
     f.setUnderline(p.underline);
     preview->setFont(f);
     QPalette pal = preview->palette();
-    pal.setColor(QPalette::WindowText, AppSettings::ColorFromRef(p.fore));
+    // The text colour the documents will show: on a dark background with no
+    // text colour chosen that is the dark scheme's light one, not black.
+    const uint32_t text = colourscheme::TextColour(ParseStyle(ComposePresetStyle(p).toStdString()));
+    pal.setColor(QPalette::WindowText, QColor(int(text & 0xFF), int((text >> 8) & 0xFF), int((text >> 16) & 0xFF)));
     pal.setColor(QPalette::Window, AppSettings::ColorFromRef(p.back));
     preview->setPalette(pal);
 }

@@ -307,6 +307,25 @@ TEST_F(OptionsFixture, FontPresetsRoundTrip)
     EXPECT_EQ(settings->ReadString("FONT", "1"), "font:Mono,size:9");
 }
 
+// The preview shows the text colour the documents will show: a dark
+// background with no text colour chosen gets the dark scheme's light text.
+TEST_F(OptionsFixture, FontPreviewShowsTheDocumentsTextColour)
+{
+    const struct { const char* style; QRgb text; } cases[] = {
+        {"font:Mono", qRgb(0, 0, 0)},
+        {"font:Mono,back:#000080", qRgb(0xD4, 0xD4, 0xD4)},
+        {"font:Mono,fore:#FF8000,back:#000080", qRgb(0xFF, 0x80, 0x00)},
+    };
+    for (const auto& c : cases) {
+        settings->WriteString("FONT", "1", c.style);
+        settings->WriteInt("FONT", "CurSel", 1);
+        COptionsDialog d(host, cmd::OptionsFontColor, nullptr);
+        auto* page = qobject_cast<CFontPage*>(d.CurrentPage());
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->preview->palette().color(QPalette::WindowText).rgb(), c.text) << c.style;
+    }
+}
+
 TEST_F(OptionsFixture, MacroUpdateAndFileWindowPages)
 {
     settings->WriteString("USER", "EMAIL", "me@example.org");
