@@ -8,8 +8,8 @@
 // ticks (99th percentile and longest: the work of one turn, which other
 // processes on a busy machine do not inflate); the number of repaints and
 // their rate; and how late keys typed into a document beside the pane
-// arrived (one key every 20 ms, posted as a user's key would be, timed from
-// posting to the document receiving it); and the machine's load average at
+// arrived (one key every 20 ms in lines of 60 characters, posted as a user's
+// key would be, timed from posting to the document receiving it); and the machine's load average at
 // the start and the end of the run (other processes competing for the cores
 // lengthen the gaps but not the thread's own work).
 //
@@ -111,10 +111,16 @@ bool WaitFor(CCmdView& view, const QString& marker, int timeoutMs, Gaps* gaps, C
     QTimer typist;
     typist.setInterval(20);
     if (doc && keys) {
-        QObject::connect(&typist, &QTimer::timeout, [&] {
+        // Lines of 60 characters, as a user types them: one ever-growing
+        // line would measure the editing component's layout of a line of
+        // thousands of characters rather than the pane beside it.
+        QObject::connect(&typist, &QTimer::timeout, [&, typed = 0]() mutable {
+            const bool enter = ++typed % 61 == 0;
+            const int key = enter ? Qt::Key_Return : Qt::Key_A;
+            const QString text = enter ? QStringLiteral("\r") : QStringLiteral("a");
             keys->posted.push_back(keys->clock.elapsed());
-            QCoreApplication::postEvent(doc, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
-            QCoreApplication::postEvent(doc, new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+            QCoreApplication::postEvent(doc, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+            QCoreApplication::postEvent(doc, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
         });
         typist.start();
     }

@@ -431,8 +431,16 @@ void CCmdView::OnReadyRead()
     QElapsedTimer clock;
     clock.start();
     lastSlice.start();
+    const auto blockFull = [this] { return pendingPlain.size() + kReadSlice > kMaxPendingPlain; };
+    if (blockFull()) {
+        // A full block of plain text is laid out in a turn of its own, so
+        // no turn both reads a whole slice and lays out a whole block.
+        FlushPlainText();
+        readTimer->start(0);
+        return;
+    }
     bool more = true;
-    while (clock.nsecsElapsed() < kReadBudgetNs && pendingPlain.size() < kMaxPendingPlain) {
+    while (clock.nsecsElapsed() < kReadBudgetNs && !blockFull()) {
         const QByteArray chunk = pty->Read(kReadSlice);
         if (chunk.isEmpty()) {
             more = false;
@@ -444,10 +452,8 @@ void CCmdView::OnReadyRead()
     }
     // Plain text waits for the next paint (or for whoever reads the screen
     // first), so a flood is laid out once per frame rather than once per
-    // read; a full slice is laid out at once, which bounds the memory and
-    // the time of one layout.
-    if (pendingPlain.size() >= kMaxPendingPlain)
-        FlushPlainText();
+    // read; a full block is laid out on the next turn (above), which bounds
+    // the memory and the time of one layout.
     if (more)
         readTimer->start(0);
 }
