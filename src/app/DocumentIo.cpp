@@ -1,6 +1,7 @@
 #include "app/DocumentIo.h"
 #include "host/AppDialogs.h"
 #include "config/AppSettings.h"
+#include "config/ErrorText.h"
 #include "config/LanguageConfig.h"
 #include "config/StringTable.h"
 #include "platform/CodePage.h"
@@ -27,7 +28,7 @@ CHexView* AsHex(CDocView* view)
 
 QString ErrnoText(int err)
 {
-    return err ? QString::fromLocal8Bit(std::strerror(err)) : TranslatedUiString(2272, "Unknown error");
+    return err ? SystemErrorText(err) : TranslatedUiString(2272, "Unknown error");
 }
 
 // After a successful save of an ANSI document whose characters did not all

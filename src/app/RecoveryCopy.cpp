@@ -1,5 +1,6 @@
 #include "app/RecoveryCopy.h"
 
+#include "config/ErrorText.h"
 #include "config/StringTable.h"
 #include "platform/BoundedRead.h"
 
@@ -58,7 +59,7 @@ bool Read(const QString& path, RecoveredDocument* doc, QString* error)
     } else {
         const BoundedReadResult in = ReadRegularFile(path, kMaxBytes);
         if (!in.ok)
-            why = in.error;
+            why = ReadFailureText(in);
         else if (!Decode(in.data, doc))
             why = TranslatedUiString(2279, "not a complete copy");
     }

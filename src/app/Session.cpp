@@ -3,6 +3,7 @@
 #include "app/AtomicWrite.h"
 
 #include "host/FrameHost.h"
+#include "config/ErrorText.h"
 #include "config/AppSettings.h"
 #include "config/CommandIds.h"
 #include "config/StringTable.h"
@@ -239,7 +240,7 @@ void SessionModule::Load(const QString& path, QString* note)
         return;
     const BoundedReadResult in = ReadRegularFile(path, sessionfile::kMaxBytes);
     SessionData data;
-    QString why = in.error;
+    QString why = ReadFailureText(in);
     if (!in.ok || !sessionfile::Parse(in.data, &data, &why)) {
         if (note)
             *note = why;

@@ -1,5 +1,6 @@
 #include "editor/HexView.h"
 #include "config/StringTable.h"
+#include "config/ErrorText.h"
 #include "config/CommandIds.h"
 
 #include <QApplication>
@@ -308,7 +309,7 @@ bool CHexView::SaveAs(const QString& path)
     // then replaces it (safesave::Writer): a failed copy leaves the target
     // as it was.
     auto fail = [this](int err, const QString& text) {
-        fileError = text.isEmpty() ? QString::fromLocal8Bit(strerror(err)) : text;
+        fileError = text.isEmpty() ? SystemErrorText(err) : text;
         errno = err;
         return false;
     };
@@ -317,7 +318,7 @@ bool CHexView::SaveAs(const QString& path)
         return fail(errno ? errno : EIO, source.errorString());
     safesave::Writer out(path);
     if (!out.Open())
-        return fail(out.Error(), out.ErrorString());
+        return fail(out.Error(), SaveFailureText(out));
     std::vector<char> block(1 << 20);
     qint64 offset = 0;
     auto edit = overlay.begin();
@@ -332,7 +333,7 @@ bool CHexView::SaveAs(const QString& path)
         for (; edit != overlay.end() && edit->first < offset + got; ++edit)
             block[size_t(edit->first - offset)] = char(edit->second);
         if (!out.Write(block.data(), size_t(got)))
-            return fail(out.Error(), out.ErrorString());
+            return fail(out.Error(), SaveFailureText(out));
         offset += got;
     }
     if (edit != overlay.end()) {
@@ -341,7 +342,7 @@ bool CHexView::SaveAs(const QString& path)
         return fail(ESPIPE, TranslatedUiString(2339, "The file no longer holds every edited byte"));
     }
     if (!out.Commit())
-        return fail(out.Error(), out.ErrorString());
+        return fail(out.Error(), SaveFailureText(out));
     // Every edit is in the new file: it is the document now.
     filePath = path;
     fileSize = offset;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include "config/StringTable.h"
+#include "config/ErrorText.h"
 #include "config/AppSettings.h"
 #include "config/CommandIds.h"
 #include "config/LanguageConfig.h"
@@ -34,7 +35,7 @@ constexpr qint64 kMaxLoadBytes = CTextView::kMaxLoadBytes;
 constexpr qint64 kPumpBudgetNs = 12'000'000;
 constexpr size_t kPumpPieceBytes = 1u << 20;
 
-QString SystemError(int err) { return QString::fromLocal8Bit(strerror(err)); }
+QString SystemError(int err) { return SystemErrorText(err); }
 
 // Reads until the buffer is full or the file ends; -1 on a read error.
 qint64 ReadBlock(QFile& f, char* buf, qint64 size)
@@ -506,7 +507,7 @@ bool CTextView::SaveDocument(const QString& path)
     // original as it was (safesave::Writer).
     safesave::Writer out(path);
     if (!out.Open()) {
-        fileError = out.ErrorString();
+        fileError = SaveFailureText(out);
         return false;
     }
 
@@ -521,7 +522,7 @@ bool CTextView::SaveDocument(const QString& path)
             return false;
         }
         if (!out.Write(b.data, b.size)) {
-            fileError = out.ErrorString();
+            fileError = SaveFailureText(out);
             return false;
         }
         written += static_cast<int64_t>(b.size);
@@ -556,7 +557,7 @@ bool CTextView::SaveDocument(const QString& path)
         return false;
     }
     if (!out.Commit()) {
-        fileError = out.ErrorString();
+        fileError = SaveFailureText(out);
         return false;
     }
     saveLossy = encoder.lossy();

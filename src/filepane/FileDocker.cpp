@@ -42,6 +42,7 @@
 #include "host/FrameHost.h"
 #include "config/AppSettings.h"
 #include "config/CommandIds.h"
+#include "config/ErrorText.h"
 #include "config/StringTable.h"
 #include "filepane/Favorites.h"
 #include "filepane/FolderModel.h"
@@ -1011,7 +1012,7 @@ void CFileDocker::NewFolder()
         path = current + (current.endsWith('/') ? QString() : QStringLiteral("/")) + name;
     }
     if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        const QString reason = SystemErrorText(errno);
         Warn(QMessageBox::Critical, FormatUi(Tr(text::CannotCreateFolder), {Quoted(current), reason}));
         return;
     }

@@ -1,4 +1,5 @@
 #include "filepane/FolderModel.h"
+#include "config/ErrorText.h"
 #include "config/StringTable.h"
 
 #include <QCoreApplication>
@@ -254,10 +255,15 @@ void FolderModel::StartRead(bool fresh)
             DIR* dir = dirFd >= 0 ? ::fdopendir(dirFd) : nullptr;
             if (!dir) {
                 result->failed = true;
-                result->reason = QString::fromLocal8Bit(std::strerror(errno));
+                const int error = errno;
                 if (dirFd >= 0)
                     ::close(dirFd);
-                Worker::Post(this, [this, result] { Receive(result); });
+                // The reason is worded on the interface thread, where the
+                // translation is read.
+                Worker::Post(this, [this, result, error] {
+                    result->reason = SystemErrorText(error);
+                    Receive(result);
+                });
                 return;
             }
             QStringList specs;
@@ -855,7 +861,7 @@ bool FolderModel::setData(const QModelIndex& index, const QVariant& value, int r
         }
     }
     if (error != 0) {
-        emit renameFailed(e.name, newName, QString::fromLocal8Bit(std::strerror(error)));
+        emit renameFailed(e.name, newName, SystemErrorText(error));
         return false;
     }
     e.raw = rawNew;

@@ -1,5 +1,7 @@
 #include "filepane/Trash.h"
 
+#include "config/ErrorText.h"
+
 #include <QFile>
 #include <QStandardPaths>
 
@@ -14,7 +16,7 @@ namespace filepane::trash {
 
 namespace {
 
-QString ErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString ErrorText(int error) { return SystemErrorText(error); }
 
 QByteArray Parent(const QByteArray& path)
 {

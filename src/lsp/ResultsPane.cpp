@@ -78,7 +78,6 @@ QVariant ResultRows::data(const QModelIndex& index, int role) const
     const PaneRow* row = Row(index.row());
     if (!row || !index.isValid())
         return QVariant();
-    static const char* const kSeverity[] = {"", "error", "warning", "information", "hint"};
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
@@ -90,8 +89,14 @@ QVariant ResultRows::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         return column == 0 ? QVariant(row->path) : QVariant();
     case Qt::AccessibleDescriptionRole:
-        if (column == 2 && row->severity > 0 && row->severity <= 4)
-            return QString::fromLatin1(kSeverity[row->severity]);
+        // The word a screen reader says for the row's severity.
+        switch (column == 2 ? row->severity : 0) {
+        case 1: return TranslatedUiString(2640, "error");
+        case 2: return TranslatedUiString(2641, "warning");
+        case 3: return TranslatedUiString(2642, "information");
+        case 4: return TranslatedUiString(2643, "hint");
+        default: break;
+        }
         return QVariant();
     case Qt::ForegroundRole:
         if (column == 2 && row->severity == 1)

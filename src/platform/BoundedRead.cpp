@@ -30,6 +30,20 @@ QString Errno(const QString& path, const char* what, int err)
     return QStringLiteral("%1: %2: %3").arg(path, QLatin1String(what), QString::fromLocal8Bit(strerror(err)));
 }
 
+void SystemFailure(BoundedReadResult& result, const QString& path, const char* what, int err)
+{
+    result.error = Errno(path, what, err);
+    result.failure = ReadFailure::System;
+    result.err = err;
+}
+
+void NotRegular(BoundedReadResult& result, const QString& path, mode_t mode)
+{
+    result.error = QStringLiteral("%1: refused, it is %2").arg(path, KindOf(mode));
+    result.failure = ReadFailure::NotRegular;
+    result.kind = unsigned(mode & S_IFMT);
+}
+
 BoundedReadResult Read(const QString& path, qint64 maxBytes, bool truncate)
 {
     BoundedReadResult result;
@@ -38,6 +52,7 @@ BoundedReadResult Read(const QString& path, qint64 maxBytes, bool truncate)
     const QByteArray native = QFile::encodeName(path);
     if (native.isEmpty() || native.contains('\0')) {
         result.error = QStringLiteral("%1: not a usable file name").arg(path);
+        result.failure = ReadFailure::BadName;
         return result;
     }
     // Looked at before opening, so that a device is never opened at all
@@ -45,11 +60,11 @@ BoundedReadResult Read(const QString& path, qint64 maxBytes, bool truncate)
     // descriptor below, since the name may be replaced in between.
     struct stat st;
     if (::stat(native.constData(), &st) != 0) {
-        result.error = Errno(path, "cannot read", errno);
+        SystemFailure(result, path, "cannot read", errno);
         return result;
     }
     if (!S_ISREG(st.st_mode)) {
-        result.error = QStringLiteral("%1: refused, it is %2").arg(path, KindOf(st.st_mode));
+        NotRegular(result, path, st.st_mode);
         return result;
     }
     int fd;
@@ -57,17 +72,19 @@ BoundedReadResult Read(const QString& path, qint64 maxBytes, bool truncate)
         fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        result.error = Errno(path, "cannot open", errno);
+        SystemFailure(result, path, "cannot open", errno);
         return result;
     }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        result.error = QStringLiteral("%1: refused, it is %2").arg(path, KindOf(st.st_mode));
+        NotRegular(result, path, st.st_mode);
         ::close(fd);
         return result;
     }
     if (!truncate && st.st_size > maxBytes) {
         result.error = QStringLiteral("%1: refused, %2 bytes is larger than the limit of %3")
                            .arg(path).arg(qint64(st.st_size)).arg(maxBytes);
+        result.failure = ReadFailure::TooLarge;
+        result.limit = maxBytes;
         ::close(fd);
         return result;
     }
@@ -85,7 +102,7 @@ BoundedReadResult Read(const QString& path, qint64 maxBytes, bool truncate)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            result.error = Errno(path, "read failed", errno);
+            SystemFailure(result, path, "read failed", errno);
             ::close(fd);
             return result;
         }
@@ -96,6 +113,8 @@ BoundedReadResult Read(const QString& path, qint64 maxBytes, bool truncate)
     ::close(fd);
     if (length > maxBytes) {
         result.error = QStringLiteral("%1: refused, larger than the limit of %2 bytes").arg(path).arg(maxBytes);
+        result.failure = ReadFailure::TooLarge;
+        result.limit = maxBytes;
         return result;
     }
     data.resize(length);

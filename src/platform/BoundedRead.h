@@ -6,11 +6,29 @@
 // readers refuse all of those without blocking and with a size cap, so that
 // a planted file can neither stop a start nor freeze the window.
 //
-// The error texts are for logs and diagnostics, not for the user.
+// The error texts are English, for logs and diagnostics; what the user reads
+// is worded from `failure` and its details (config/ErrorText.h).
 #include <QByteArray>
 #include <QString>
 
-struct BoundedReadResult { bool ok = false; QByteArray data; QString error; };
+// Why a read was refused.
+enum class ReadFailure {
+    None,
+    BadName,      // empty, or holds a NUL
+    System,       // `err` is the system's error number
+    NotRegular,   // `kind` is the file's type bits (S_IFDIR, S_IFIFO, ...)
+    TooLarge,     // more than `limit` bytes
+};
+
+struct BoundedReadResult {
+    bool ok = false;
+    QByteArray data;
+    QString error;
+    ReadFailure failure = ReadFailure::None;
+    int err = 0;
+    unsigned kind = 0;
+    qint64 limit = 0;
+};
 
 // Reads a regular file (links followed) opened O_RDONLY|O_NONBLOCK|O_NOCTTY|O_CLOEXEC;
 // refuses FIFOs, devices, sockets, folders, and files larger than maxBytes (error says why).

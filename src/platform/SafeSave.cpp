@@ -184,8 +184,9 @@ bool CopyXattrs(const QByteArray& path, int fd)
 }
 
 // The backup folder exists, is a folder of this user and nobody else's.
-bool PrepareBackupDir(const QByteArray& dir, int& e, QString& why)
+bool PrepareBackupDir(const QByteArray& dir, int& e, QString& why, bool& notOwn)
 {
+    notOwn = false;
     QDir().mkpath(QFile::decodeName(DirOf(dir)));
     if (::mkdir(dir.constData(), 0700) != 0 && errno != EEXIST) {
         e = errno;
@@ -201,6 +202,7 @@ bool PrepareBackupDir(const QByteArray& dir, int& e, QString& why)
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
         e = EPERM;
         why = QStringLiteral("not a folder of this user");
+        notOwn = true;
         return false;
     }
     if ((st.st_mode & 077) != 0 && ::chmod(dir.constData(), 0700) != 0) {
@@ -381,17 +383,28 @@ Writer::~Writer()
     DropTempRecord();
 }
 
-bool Writer::Fail(int e, const QString& text)
+bool Writer::Fail(int e, const QString& text, Failure kind, const QString& where)
 {
     err = e ? e : EIO;
     errText = text.isEmpty() ? SysText(err) : text;
+    reason = kind;
+    folder = where;
     return false;
+}
+
+void Writer::ClearFailure()
+{
+    err = 0;
+    errText.clear();
+    reason = Failure::None;
+    folder.clear();
+    putBackErr = 0;
+    keptCopy.clear();
 }
 
 bool Writer::Open()
 {
-    err = 0;
-    errText.clear();
+    ClearFailure();
     if (opened)
         return true;
     if (path.isEmpty())
@@ -412,7 +425,7 @@ bool Writer::Open()
         if (S_ISDIR(st.st_mode))
             return Fail(EISDIR);
         if (!S_ISREG(st.st_mode))
-            return Fail(EINVAL, QStringLiteral("Not a regular file"));
+            return Fail(EINVAL, QStringLiteral("Not a regular file"), Failure::NotRegularFile);
         if (::access(resolved.constData(), W_OK) != 0)
             return Fail(errno);
         originalSize = st.st_size;
@@ -424,8 +437,7 @@ bool Writer::Open()
         if (!tryInPlace)
             return false;
     }
-    err = 0;
-    errText.clear();
+    ClearFailure();
     if (!OpenInPlace())
         return false;
     return opened = true;
@@ -443,8 +455,9 @@ bool Writer::OpenTemporary(bool& tryInPlace)
     const QByteArray store = Enc(BackupDir());
     int prepErr = 0;
     QString prepWhy;
+    bool prepNotOwn = false;
     QByteArray recordName;
-    if (PrepareBackupDir(store, prepErr, prepWhy))
+    if (PrepareBackupDir(store, prepErr, prepWhy, prepNotOwn))
         tempRecordFd = MakeLockedRecord(store, BaseOf(t), ".tmp", recordName);
     if (tempRecordFd >= 0)
         tempRecordPath = QFile::decodeName(recordName);
@@ -516,7 +529,7 @@ bool Writer::OpenInPlace()
     if (::fstat(fd, &fs) != 0 || fs.st_dev != st.st_dev || fs.st_ino != st.st_ino) {
         ::close(fd);
         fd = -1;
-        return Fail(EAGAIN, QStringLiteral("The file changed while it was being saved"));
+        return Fail(EAGAIN, QStringLiteral("The file changed while it was being saved"), Failure::ChangedWhileSaving);
     }
     originalSize = fs.st_size;
 
@@ -524,6 +537,7 @@ bool Writer::OpenInPlace()
     const QByteArray dir = Enc(BackupDir());
     int e = 0;
     QString why;
+    bool notOwn = false;
     auto failBackup = [&](int code, const QString& reason) {
         if (fd >= 0)
             ::close(fd);
@@ -531,10 +545,11 @@ bool Writer::OpenInPlace()
         if (!backupPath.isEmpty())
             ::unlink(Enc(backupPath).constData());
         backupPath.clear();
-        return Fail(code, QStringLiteral("Could not keep a copy of the original in %1: %2")
-                              .arg(QFile::decodeName(dir), reason));
+        return Fail(code,
+                    QStringLiteral("Could not keep a copy of the original in %1: %2").arg(QFile::decodeName(dir), reason),
+                    notOwn ? Failure::BackupFolderNotOwn : Failure::BackupNotKept, QFile::decodeName(dir));
     };
-    if (!PrepareBackupDir(dir, e, why))
+    if (!PrepareBackupDir(dir, e, why, notOwn))
         return failBackup(e, why);
     // The record is locked from the moment it exists: a start-up cleaning
     // in another instance leaves a running save's files alone.
@@ -738,6 +753,8 @@ bool Writer::RestoreFromBackup()
     }
     errText = QStringLiteral("the original could not be put back (%1); it is kept in %2")
                   .arg(SysText(e), backupPath);
+    putBackErr = e ? e : EIO;
+    keptCopy = backupPath;
     if (recordFd >= 0)
         ::close(recordFd);  // a later start puts it back
     recordFd = -1;
@@ -750,6 +767,8 @@ void Writer::Cancel()
         return;
     opened = false;
     errText.clear();
+    putBackErr = 0;
+    keptCopy.clear();
     if (!inPlace) {
         if (fd >= 0)
             ::close(fd);

@@ -28,11 +28,13 @@
 // that no longer run, and nothing else.
 //
 // Symbolic links are followed: the file a link points to is written and the
-// link stays. Errors carry the system's reason (strerror text).
+// link stays. A failure is described by Reason() and Error() (with the
+// folder or kept copy it names), which the interface turns into a text in
+// its own language; ErrorString() is the same in English, for logs.
 //
 //   safesave::Writer w(path);
 //   if (!w.Open() || !w.Write(data, n) || !w.Commit())
-//       report(w.ErrorString());   // the file is as it was
+//       report(w);   // the file is as it was
 #include <QByteArray>
 #include <QString>
 #include <cstddef>
@@ -42,6 +44,16 @@
 class QCryptographicHash;
 
 namespace safesave {
+
+// Why a save failed.
+enum class Failure {
+    None,
+    System,               // Error() is the system's error number
+    NotRegularFile,       // the target is a device, pipe or socket
+    ChangedWhileSaving,   // another file took the target's name meanwhile
+    BackupNotKept,        // no copy of the original in Folder(): Error()
+    BackupFolderNotOwn,   // Folder() is not a folder of this user alone
+};
 
 class Writer {
 public:
@@ -65,9 +77,17 @@ public:
     // undone from the backup copy.
     void Cancel();
 
-    // errno of the failure (0 when none) and its text.
+    // errno of the failure (0 when none), its kind and its English text.
     int Error() const { return err; }
+    Failure Reason() const { return reason; }
     QString ErrorString() const { return errText; }
+    // The backup folder a BackupNotKept or BackupFolderNotOwn failure names.
+    QString Folder() const { return folder; }
+    // A failed in-place write whose original could not be put back: the
+    // error of putting it back (0 when it went back) and where the copy of
+    // the original is kept (a later start restores it).
+    int PutBackError() const { return putBackErr; }
+    QString KeptCopy() const { return keptCopy; }
     // True when the target is (being) written in place.
     bool InPlace() const { return inPlace; }
     // The file actually written (symbolic links resolved).
@@ -75,7 +95,9 @@ public:
     int64_t BytesWritten() const { return written; }
 
 private:
-    bool Fail(int e, const QString& text = QString());
+    bool Fail(int e, const QString& text = QString(), Failure kind = Failure::System,
+              const QString& where = QString());
+    void ClearFailure();
     bool OpenTemporary(bool& tryInPlace);
     bool OpenInPlace();
     bool RestoreFromBackup();
@@ -87,8 +109,9 @@ private:
     std::unique_ptr<QCryptographicHash> digest;   // of the bytes written in place
     bool opened = false, inPlace = false, existed = false;
     int64_t written = 0, originalSize = 0;
-    int err = 0;
-    QString errText;
+    int err = 0, putBackErr = 0;
+    Failure reason = Failure::None;
+    QString errText, folder, keptCopy;
 };
 
 // Whole content at once; error (optional) gets the reason.

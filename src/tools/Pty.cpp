@@ -1,5 +1,6 @@
 #include "tools/Pty.h"
 
+#include "config/ErrorText.h"
 #include "config/StringTable.h"
 
 #include <QFile>
@@ -69,18 +70,21 @@ bool PtyProcess::Start(const QString& program, const QStringList& args, const QS
     if (IsRunning())
         return fail(TranslatedUiString(2525, "a program is already running"));
     const QByteArray programBytes = QFile::encodeName(program);
-    if (program.isEmpty() || access(programBytes.constData(), X_OK) != 0 || QFileInfo(program).isDir())
-        return fail(FormatUi(TranslatedUiString(2522, "%s: cannot run this program (%s)"),
-                             {program, QString::fromLocal8Bit(std::strerror(program.isEmpty() ? ENOENT : errno))}));
+    if (program.isEmpty() || access(programBytes.constData(), X_OK) != 0 || QFileInfo(program).isDir()) {
+        const int e = program.isEmpty() ? ENOENT : errno;
+        return fail(FormatUi(TranslatedUiString(2522, "%s: cannot run this program (%s)"), {program, SystemErrorText(e)}));
+    }
 
     int fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(FormatUi(TranslatedUiString(2523, "no pseudo-terminal could be opened (%s)"), {QString::fromLocal8Bit(std::strerror(errno))}));
+    if (fd < 0) {
+        const int e = errno;
+        return fail(FormatUi(TranslatedUiString(2523, "no pseudo-terminal could be opened (%s)"), {SystemErrorText(e)}));
+    }
     char name[128];
     if (grantpt(fd) != 0 || unlockpt(fd) != 0 || ptsname_r(fd, name, sizeof name) != 0) {
         const int e = errno;
         ::close(fd);
-        return fail(FormatUi(TranslatedUiString(2523, "no pseudo-terminal could be opened (%s)"), {QString::fromLocal8Bit(std::strerror(e))}));
+        return fail(FormatUi(TranslatedUiString(2523, "no pseudo-terminal could be opened (%s)"), {SystemErrorText(e)}));
     }
     SetWindowSize(fd, rows, cols);
     // No XON/XOFF flow control: Ctrl+S is an ordinary key here (the editor's
@@ -114,7 +118,7 @@ bool PtyProcess::Start(const QString& program, const QStringList& args, const QS
     if (child < 0) {
         const int e = errno;
         ::close(fd);
-        return fail(FormatUi(TranslatedUiString(2524, "the shell could not be started (%s)"), {QString::fromLocal8Bit(std::strerror(e))}));
+        return fail(FormatUi(TranslatedUiString(2524, "the shell could not be started (%s)"), {SystemErrorText(e)}));
     }
     if (child == 0) {
         setsid();
