@@ -19,7 +19,8 @@ struct ErrnoText {
 };
 
 // The reasons a user meets when opening, saving, renaming or deleting
-// files, and when starting programs.
+// files, and when starting programs. The English texts are the C library's,
+// so logs and messages read the same without a translation.
 const ErrnoText kErrnoTexts[] = {
     {EACCES, 2600, "Permission denied"},
     {EPERM, 2601, "Operation not permitted"},
@@ -27,11 +28,11 @@ const ErrnoText kErrnoTexts[] = {
     {ENOSPC, 2603, "No space left on device"},
     {EDQUOT, 2604, "Disk quota exceeded"},
     {EROFS, 2605, "Read-only file system"},
-    {EISDIR, 2606, "Is a folder"},
-    {ENOTDIR, 2607, "Not a folder"},
+    {EISDIR, 2606, "Is a directory"},
+    {ENOTDIR, 2607, "Not a directory"},
     {EFBIG, 2608, "File too large"},
     {EIO, 2609, "Input/output error"},
-    {ENOMEM, 2610, "Not enough memory"},
+    {ENOMEM, 2610, "Cannot allocate memory"},
     {EEXIST, 2611, "File exists"},
     {ENAMETOOLONG, 2612, "File name too long"},
     {ELOOP, 2613, "Too many levels of symbolic links"},
@@ -45,7 +46,7 @@ const ErrnoText kErrnoTexts[] = {
     {EBADF, 2621, "Bad file descriptor"},
     {ENXIO, 2622, "No such device or address"},
     {ESTALE, 2623, "Stale file handle"},
-    {ENOTEMPTY, 2624, "Folder not empty"},
+    {ENOTEMPTY, 2624, "Directory not empty"},
 };
 
 } // namespace

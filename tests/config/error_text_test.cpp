@@ -73,7 +73,7 @@ TEST_F(ErrorTextTest, SaveFailuresAreWordedInTheInterfaceLanguage)
          "{2602}No such file or directory"},
         {"a full disk", doc, {}, true, 3, safesave::Failure::System, "{2603}No space left on device"},
         {"a backup folder under a file", doc, Path("blocker/store"), true, -1, safesave::Failure::BackupNotKept,
-         "{2632}Could not keep a copy of the original in " + Path("blocker/store") + ": {2607}Not a folder"},
+         "{2632}Could not keep a copy of the original in " + Path("blocker/store") + ": {2607}Not a directory"},
         {"a backup folder that is a link", doc, Path("linked-store"), true, -1,
          safesave::Failure::BackupFolderNotOwn,
          "{2632}Could not keep a copy of the original in " + Path("linked-store") + ": {2633}not a folder of this user"},
