@@ -215,7 +215,12 @@ QList<QPair<int, QString>> CMainFrame::FontPresetItems() const
         StyleSpec spec;
         if (!ParseStyle(value.toStdString(), spec) || !spec.hasFont || spec.font.empty())
             break;
-        QString text = QStringLiteral("&%1 %2 \u2014 %3").arg(n).arg(FontSchemeName(spec), QString::fromStdString(spec.font));
+        // 1 to 9 and 10 ("1&0") are the items' keys; an "&" in a font's name
+        // is shown as it is.
+        const QString number = n < 10 ? QStringLiteral("&%1").arg(n) : QStringLiteral("1&0");
+        QString font = QString::fromStdString(spec.font);
+        font.replace(QLatin1Char('&'), QLatin1String("&&"));
+        QString text = QStringLiteral("%1 %2 \u2014 %3").arg(number, FontSchemeName(spec), font);
         if (spec.hasSize && spec.size)
             text += QStringLiteral(", %1").arg(spec.size);
         items.append({n, text});

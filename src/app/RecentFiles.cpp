@@ -128,7 +128,13 @@ void RecentFiles::RebuildMenu()
         return;
     }
     for (int i = 0; i < newest.size(); ++i) {
-        auto* a = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(newest[i]), menu);
+        // Numbers 1 to 9 and 10 ("1&0") are the items' keys; later ones have
+        // none, so that no key is shared. An "&" in a path is shown as it is.
+        const int n = i + 1;
+        const QString number = n < 10 ? QStringLiteral("&%1").arg(n) : n == 10 ? QStringLiteral("1&0") : QString::number(n);
+        QString path = newest[i];
+        path.replace(QLatin1Char('&'), QLatin1String("&&"));
+        auto* a = new QAction(number + QLatin1Char(' ') + path, menu);
         const int id = cmd::RecentFirst + i;
         a->setData(id);
         connect(a, &QAction::triggered, this, [this, id] { host.RunCommand(id); });

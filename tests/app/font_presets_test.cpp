@@ -81,6 +81,20 @@ TEST_F(FirstRunFonts, ShippedPresetsReadDifferentlyInTheDropDown)
     EXPECT_EQ(texts.value(2).toStdString(), "&3 Dark \u2014 Monospace, 10");
 }
 
+// Ten presets: the tenth has a key of its own ("1&0", not a second "1"),
+// and an "&" in a font's name is shown, not taken for a key.
+TEST_F(FirstRunFonts, TenPresetsShareNoKeyAndShowAmpersands)
+{
+    for (int n = 1; n <= 10; ++n)
+        settings->WriteString(QStringLiteral("FONT"), QString::number(n), QStringLiteral("font:A&B Mono,size:10"));
+    QStringList texts;
+    for (const auto& item : frame->FontPresetItems())
+        texts << item.second;
+    ASSERT_EQ(texts.size(), 10);
+    EXPECT_EQ(texts[0].toStdString(), "&1 Light \u2014 A&&B Mono, 10");
+    EXPECT_EQ(texts[9].toStdString(), "1&0 Light \u2014 A&&B Mono, 10");
+}
+
 TEST_F(FirstRunFonts, ChoosingAPresetRestylesEveryOpenDocument)
 {
     CChildFrame* first = frame->OpenFile(Write(QStringLiteral("a.txt"), "alpha\n"));

@@ -51,6 +51,27 @@ TEST_F(RecentFixture, NewestFirstFullListDropsTheOldestAndTheStoreFollows)
     EXPECT_FALSE(userstore::HasValue(kKey, "Document5"));
 }
 
+// Each item has a key of its own (1 to 9, then 10 as "1&0", none later), and
+// an "&" in a file name is shown, not taken for a key.
+TEST_F(RecentFixture, MenuItemsShareNoKeyAndShowAmpersands)
+{
+    settings.WriteInt("EDITOR", "MRUSize", 12);
+    FakeHost host;
+    RecentFiles recent(host, nullptr);
+    for (int i = 12; i >= 1; --i)
+        emit host.Events().fileOpenedByUser(i == 2 ? QStringLiteral("/a&b.txt") : QStringLiteral("/f%1.txt").arg(i));
+    QStringList texts;
+    for (QAction* a : host.Menu(HostMenu::Recent)->actions())
+        texts << a->text();
+    ASSERT_EQ(texts.size(), 12);
+    EXPECT_EQ(texts[0], QStringLiteral("&1 /f1.txt"));
+    EXPECT_EQ(texts[1], QStringLiteral("&2 /a&&b.txt"));
+    EXPECT_EQ(texts[8], QStringLiteral("&9 /f9.txt"));
+    EXPECT_EQ(texts[9], QStringLiteral("1&0 /f10.txt"));
+    EXPECT_EQ(texts[10], QStringLiteral("11 /f11.txt"));
+    EXPECT_EQ(texts[11], QStringLiteral("12 /f12.txt"));
+}
+
 TEST_F(RecentFixture, SizesAreClampedAndAMissingFileLeavesTheList)
 {
     userstore::WriteInt(kKey, "DocumentCount", 40);
