@@ -300,6 +300,10 @@ bool InstallQtTranslation(int langId)
     const QLocale locale = LocaleForLanguageId(langId);
     if (locale.language() == QLocale::C || !QCoreApplication::instance())
         return false;
+    // Texts Qt takes from the default locale follow the interface language
+    // too, with or without Qt's translation files: the file dialog's sizes,
+    // dates and file types, the file pane's dates and sizes.
+    QLocale::setDefault(locale);
     auto* translator = new QTranslator(QCoreApplication::instance());
     if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
@@ -315,10 +319,6 @@ bool InstallQtTranslation(int langId)
     }
     QCoreApplication::installTranslator(translator);
     QtTranslator() = translator;
-    // Texts Qt takes from the default locale follow the interface language
-    // too: the file types' descriptions in the file dialog, the file pane's
-    // dates and sizes.
-    QLocale::setDefault(locale);
     return true;
 }
 
