@@ -150,4 +150,47 @@ for f in "${files[@]}"; do
   done
 done
 
+# One accelerator letter per menu level and per dialog in a file: two items
+# that share it cannot both be reached by their key. (The walk in the
+# UiLanguage test checks the same on the running program, English included,
+# where controls from several sources meet in one window.)
+command -v python3 >/dev/null || { echo "check-translations: python3 missing" >&2; exit 2; }
+python3 - "${files[@]}" <<'PY' || status=1
+import sys, xml.etree.ElementTree as ET
+def key(t):
+    i=0
+    while i < len(t)-1:
+        if t[i]=='&':
+            if t[i+1]=='&': i+=2; continue
+            return t[i+1].lower()
+        i+=1
+    return None
+bad=0
+def level(f, items, where):
+    global bad
+    seen={}
+    for it in items:
+        k=key(it.get('name') or '')
+        if k and not k.isspace():
+            seen.setdefault(k,[]).append(it.get('name'))
+    for k,names in seen.items():
+        if len(names)>1:
+            print('%s: %s: accelerator %s given to %s' % (f, where, k, ', '.join('"%s"' % n for n in names))); bad=1
+for f in sys.argv[1:]:
+    mui=ET.parse(f).getroot().find('mui')
+    for menu in mui.iter('menu'):
+        mid=menu.get('id')
+        level(f, menu.findall('item'), 'menu %s' % mid)
+        def walk(item, where):
+            kids=item.findall('item')
+            if kids:
+                level(f, kids, where)
+                for k in kids: walk(k, where+' > '+(k.get('name') or k.get('id')))
+        for it in menu.findall('item'):
+            walk(it, 'menu %s > %s' % (mid, it.get('name')))
+    for d in mui.iter('dialog'):
+        level(f, d.findall('item'), 'dialog %s' % d.get('id'))
+sys.exit(bad)
+PY
+
 exit $status

@@ -510,7 +510,7 @@ void CChildFrame::RegisterCommands(CommandRegistry& registry, std::function<CChi
     registry.Add(cmd::FileSaveAs, with([](CChildFrame& c) { c.SaveAs(); })).EnabledIf(doc)
         .Text("Save &As...").Help("Save the active document with a new name\nSave As");
     registry.Add(cmd::FileReload, with([](CChildFrame& c) { c.Reload(); })).EnabledIf(modified)
-        .Text("&Reload from Disk").Help("Reload the active document from disk\nReload from Disk");
+        .Text("Reload fro&m Disk").Help("Reload the active document from disk\nReload from Disk");
     registry.Add(cmd::CopyFileName, with([](CChildFrame& c) {
         c.CopyToClipboard(c.IsUntitled() ? QString() : c.TabName());
     })).EnabledIf(doc)
@@ -541,7 +541,7 @@ void CChildFrame::RegisterCommands(CommandRegistry& registry, std::function<CChi
         if (!c.IsUntitled())
             QDesktopServices::openUrl(QUrl::fromLocalFile(c.filePath));
     })).EnabledIf(doc)
-        .Text("&Open by Default App").Help("Open the file with its default application\nOpen by Default App");
+        .Text("Open by &Default App").Help("Open the file with its default application\nOpen by Default App");
     registry.Add(cmd::OpenContainingFolder, with([](CChildFrame& c) {
         if (!c.IsUntitled())
             QDesktopServices::openUrl(QUrl::fromLocalFile(c.Folder()));

@@ -59,13 +59,13 @@ void CMainFrame::RegisterCommands()
     }).EnabledIf(doc)
         .Text("Close O&ther").Help("Close every document except the active one\nClose Other");
     r.Add(cmd::FileCloseAll, [this] { CloseAllDocuments(); }).EnabledIf(doc)
-        .Text("Close &All").Help("Close all documents\nClose All").Keys("Ctrl+Shift+W");
+        .Text("Close A&ll").Help("Close all documents\nClose All").Keys("Ctrl+Shift+W");
     r.Add(cmd::FileSaveAll, [this] {
         for (CChildFrame* d : Documents())
             if (d->IsModified())
                 d->Save();
     }).EnabledIf(doc)
-        .Text("Save A&ll").Help("Save all modified documents\nSave All");
+        .Text("Sa&ve All").Help("Save all modified documents\nSave All");
     r.Add(cmd::FileExit, [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); })
         .Text("E&xit").Help("Quit the application; prompts to save documents\nExit");
 
@@ -165,8 +165,8 @@ void CMainFrame::RegisterCommands()
     pane(cmd::PaneTemplate).Text("&Template").Help("Show or hide the Template pane\nTemplate").Keys("Alt+2").Checkable();
     pane(cmd::PaneSymbol).Text("&Symbol").Help("Show or hide the Symbol pane\nSymbol").Keys("Alt+3").Checkable();
     pane(cmd::PaneCommand).Text("&Command").Help("Show or hide the Command pane\nCommand").Keys("Alt+4").Checkable();
-    pane(cmd::PaneFind1).Text("&Find Result 1").Help("Show or hide the first Find Result pane\nFind Result 1").Keys("Alt+5").Checkable();
-    pane(cmd::PaneFind2).Text("&Find Result 2").Help("Show or hide the second Find Result pane\nFind Result 2").Keys("Alt+6").Checkable();
+    pane(cmd::PaneFind1).Text("Find Result &1").Help("Show or hide the first Find Result pane\nFind Result 1").Keys("Alt+5").Checkable();
+    pane(cmd::PaneFind2).Text("Find Result &2").Help("Show or hide the second Find Result pane\nFind Result 2").Keys("Alt+6").Checkable();
     r.Add(cmd::WindowCascade, [this] { mdiArea->cascadeSubWindows(); }).EnabledIf(doc)
         .Text("&Cascade").Help("Arrange the documents so they overlap\nCascade");
     r.Add(cmd::WindowTileHorizontal, [this] { TileDocuments(true); }).EnabledIf(doc)

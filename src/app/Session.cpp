@@ -39,7 +39,7 @@ SessionModule::SessionModule(FrameHost& host, QObject* parent, const QString& au
         if (!path.isEmpty())
             Load(path);
     })
-        .Text("&Load Session").Help("Open the documents of a saved session\nLoad Session");
+        .Text("Loa&d Session").Help("Open the documents of a saved session\nLoad Session");
     host.Commands().Register(cmd::SessionSave, [this, filter] {
         QFileDialog dialog(this->host.Window(), QString(), QString(), filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -48,7 +48,7 @@ SessionModule::SessionModule(FrameHost& host, QObject* parent, const QString& au
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             Save(dialog.selectedFiles().first());
     })
-        .Text("Sa&ve Session").Help("Save the list of open documents as a session\nSave Session");
+        .Text("Save Sess&ion").Help("Save the list of open documents as a session\nSave Session");
     host.SetSessionPersistence(
         [this] {
             // The frame writes the session before it closes every window

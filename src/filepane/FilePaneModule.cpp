@@ -34,7 +34,7 @@ FilePaneModule::FilePaneModule(FrameHost& host, QObject* parent) : QObject(paren
             DocumentWindow* doc = this->host.ActiveDocument();
             return CommandState{doc && !doc->IsUntitled(), false};
         })
-        .Text("&Locate File").Help("Show the file in the file pane\nLocate File").Keys("F4");
+        .Text("Locate &File").Help("Show the file in the file pane\nLocate File").Keys("F4");
 
     // The Favorite page edits this pane's favourites; a new filter list
     // (File Window page) reaches the pane's filter box at once.

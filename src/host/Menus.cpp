@@ -251,7 +251,7 @@ QMenu* BuildTabMenu(QWidget* parent, const ActionFactory& action)
     Builder b{action};
     b.Item(menu, cmd::FileClose, "&Close");
     b.Item(menu, cmd::FileCloseOther, "Close &Other");
-    b.Item(menu, cmd::FileCloseAll, "Close &All");
+    b.Item(menu, cmd::FileCloseAll, "Close A&ll");
     menu->addSeparator();
     b.Item(menu, cmd::OpenContainingFolder, "Open Containing Folder");
     menu->addSeparator();

@@ -34,7 +34,7 @@ CEditPage::CEditPage(QWidget* parent) : COptionsPageImpl(optpage::Edit, "Edit", 
     auto* indentGroup = new QGroupBox(QStringLiteral("Indent"), this);
     indentGroup->setObjectName(QStringLiteral("1710"));
     auto* indentLayout = new QVBoxLayout(indentGroup);
-    static const char* indentTexts[3] = {"Using properties settings", "Always use &space", "Always use Tab"};
+    static const char* indentTexts[3] = {"Using properties settings", "Always &use space", "Always use Tab"};
     for (int i = 0; i < 3; ++i) {
         indent[i] = Radio(1711 + i, indentTexts[i]);
         indent[i]->setParent(indentGroup);

@@ -80,7 +80,7 @@ struct RegexItem { int id; const char* text; const char* inserted; int caret; };
 const RegexItem kClassicItems[] = {
     {60, ".             &Any Character", ".", -1},
     {61, "[]    &Character in Range", "[]", 1},
-    {62, "[^]   &Character Not in Range", "[^]", 2},
+    {62, "[^]   Character Not in &Range", "[^]", 2},
     {63, "^             &Beginning of Line", "^", -1},
     {64, "$             &End of Line", "$", -1},
     {65, "\\(\\)  &Tagged Expression", "\\(\\)", 2},
@@ -100,12 +100,12 @@ const RegexItem kModernItems[] = {
     {1556, "|\t&Or", "|", -1},
     {1557, "*\t&0 or more", "*", -1},
     {1558, "+\t&1 or more", "+", -1},
-    {1559, "?\t0 or 1 (&optional)", "?", -1},
+    {1559, "?\t0 or 1 (o&ptional)", "?", -1},
     {1560, "{}\tE&xactly n times", "{}", 1},
     {1561, "\\d\t&Digit", "\\d", -1},
     {1562, "\\w\t&Word character", "\\w", -1},
     {1563, "\\s\t&Space", "\\s", -1},
-    {1564, "\\b\tWord boun&dary", "\\b", -1},
+    {1564, "\\b\tWord bo&undary", "\\b", -1},
 };
 
 bool ClassicSyntax() { return Settings().findOptions.Has(findflag::ClassicRegex); }
@@ -208,7 +208,7 @@ CFindReplaceDialog::CFindReplaceDialog(FrameHost& host, SearchModule& module, bo
     auto* groupLayout = new QVBoxLayout(group);
     if (replaceMode) {
         group->setTitle(TranslatedUiString(2011, "Replace in"));
-        rangeCurrent = Named(new QRadioButton(TranslatedUiString(2012, "Current &file"), group), "rangeCurrent");
+        rangeCurrent = Named(new QRadioButton(TranslatedUiString(2012, "Curren&t file"), group), "rangeCurrent");
         rangeSelection = Named(new QRadioButton(TranslatedUiString(2013, "&Selection"), group), "rangeSelection");
         rangeAllOpen = Named(new QRadioButton(TranslatedUiString(2014, "All &open file"), group), "rangeAllOpen");
         if (o.Has(findflag::RangeSelection))
@@ -563,7 +563,7 @@ CFindInFileDialog::CFindInFileDialog(FrameHost& host, SearchModule& module, QWid
     sizeLimit->setRange(1, 4 * 1024 * 1024);   // up to 4 GiB
     sizeLimit->setSuffix(TranslatedUiString(1567, " KiB"));
     sizeLimit->setValue(int(std::min<qint64>(module.MaxFileSize() / 1024, sizeLimit->maximum())));
-    auto* sizeLabel = new QLabel(TranslatedUiString(1568, "Skip files &over:"), this);
+    auto* sizeLabel = new QLabel(TranslatedUiString(1568, "Skip files o&ver:"), this);
     sizeLabel->setBuddy(sizeLimit);
     sizeLimit->setAccessibleName(sizeLabel->text().remove(QLatin1Char('&')).remove(QLatin1Char(':')));
     auto* sizeRow = new QHBoxLayout;

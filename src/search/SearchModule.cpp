@@ -52,7 +52,7 @@ SearchModule::SearchModule(FrameHost& host, QObject* parent) : QObject(parent), 
     commands.Register(cmd::SearchFindNextWord, std::function<void()>([this] { FindWordCommand(false); }), withTextView)
         .Text("Find N&ext Word").Help("Find the next occurrence of the word at the caret\nFind Next Word").Keys("Ctrl+F3");
     commands.Register(cmd::SearchFindPrevWord, std::function<void()>([this] { FindWordCommand(true); }), withTextView)
-        .Text("Find P&rev Word").Help("Find the previous occurrence of the word at the caret\nFind Prev Word").Keys("Ctrl+Shift+F3");
+        .Text("Find Prev &Word").Help("Find the previous occurrence of the word at the caret\nFind Prev Word").Keys("Ctrl+Shift+F3");
     commands.Register(cmd::AddMark, std::function<void()>([this] { AddMarkCommand(); }), withTextView)
         .Text("Add Mark").Help("Mark every occurrence of the word at the caret\nAdd Mark").Keys("Ctrl+M");
     commands.Register(cmd::ClearAllMarks, std::function<void()>([this] { ClearMarksCommand(); }), withTextView)

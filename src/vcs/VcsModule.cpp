@@ -94,7 +94,7 @@ void VcsModule::RegisterCommands()
         .Keys("Ctrl+Alt+PgDown");
     reg.Add(cmd::ChangePrevious, [this] { ActiveTracker()->GoToChange(false); })
         .EnabledIf(withChanges)
-        .Text("Previous Chan&ge")
+        .Text("Previo&us Change")
         .Help("Go to the previous line changed since the committed version\nPrevious Change")
         .Keys("Ctrl+Alt+PgUp");
     // Both act on the text as it is now: a comparison still to come runs first.
@@ -103,7 +103,7 @@ void VcsModule::RegisterCommands()
            t->WhenFresh([this, t] { ShowVersionAtCaret(t); });
        })
         .EnabledIf(comparing)
-        .Text("Show Committed &Version")
+        .Text("Show C&ommitted Version")
         .Help("Show the committed version of the change at the caret\nShow Committed Version")
         .Keys("Ctrl+Alt+H");
     reg.Add(cmd::ChangeRevert, [this] {

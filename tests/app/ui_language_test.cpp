@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QColorDialog>
@@ -24,6 +25,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QMap>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -107,6 +110,38 @@ bool SameInLanguage(int langId, const QString& text)
            && (german.contains(text) || bytes.match(text).hasMatch());
 }
 
+// The accelerator letter of a text ("&File" gives F), lower-cased; none
+// for "&&" or a text without a mark.
+QChar Accelerator(const QString& text)
+{
+    for (int i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == QLatin1Char('&')) {
+            if (text[i + 1] == QLatin1Char('&')) {
+                ++i;
+                continue;
+            }
+            return text[i + 1].toLower();
+        }
+    return QChar();
+}
+
+// Texts of one dialog or one menu level that share an accelerator letter:
+// the key then reaches only one of them, or cycles through them.
+QStringList SharedAccelerators(const QStringList& texts, const QString& where)
+{
+    QMap<QChar, QStringList> byKey;
+    for (const QString& t : texts) {
+        const QChar key = Accelerator(t);
+        if (!key.isNull() && !key.isSpace())
+            byKey[key] << t;
+    }
+    QStringList problems;
+    for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
+        if (it.value().size() > 1)
+            problems << QStringLiteral("%1: \"%2\" in %3").arg(it.key(), it.value().join(QStringLiteral("\", \"")), where);
+    return problems;
+}
+
 struct Seen {
     QString text;
     QString where;
@@ -117,6 +152,8 @@ public:
     QList<Seen> seen;
     // Texts cut short or controls pushed out of view by the default layout.
     QStringList layoutProblems;
+    // Accelerator letters given twice in one dialog or menu level.
+    QStringList acceleratorProblems;
 
     void Add(const QString& raw, const QString& where)
     {
@@ -131,6 +168,14 @@ public:
             return;
         emit menu->aboutToShow();
         Add(menu->title(), where);
+        // A document window's system menu is Qt's, worded by Qt's translation.
+        if (!qobject_cast<QMdiSubWindow*>(menu->parentWidget())) {
+            QStringList level;
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator() && a->isVisible())
+                    level << a->text();
+            acceleratorProblems << SharedAccelerators(level, where);
+        }
         for (QAction* a : menu->actions()) {
             if (a->isSeparator())
                 continue;
@@ -146,6 +191,26 @@ public:
             return;
         QList<QWidget*> all = root->findChildren<QWidget*>();
         all.prepend(root);
+        // The accelerators a dialog's shown controls answer to (Qt's own
+        // file and colour dialogs are worded by Qt's translation).
+        if (qobject_cast<QDialog*>(root) && !qobject_cast<QFileDialog*>(root) && !qobject_cast<QColorDialog*>(root)) {
+            QStringList keys;
+            for (QWidget* w : all) {
+                if (!w->isVisibleTo(root) && w != root)
+                    continue;
+                if (auto* b = qobject_cast<QAbstractButton*>(w))
+                    keys << b->text();
+                else if (auto* l = qobject_cast<QLabel*>(w); l && l->buddy())
+                    keys << l->text();
+                else if (auto* g = qobject_cast<QGroupBox*>(w))
+                    keys << g->title();
+                else if (auto* t = qobject_cast<QTabBar*>(w))
+                    for (int i = 0; i < t->count(); ++i)
+                        if (t->isTabVisible(i))
+                            keys << t->tabText(i);
+            }
+            acceleratorProblems << SharedAccelerators(keys, where);
+        }
         for (QWidget* w : all) {
             // What a page, stack or tab keeps hidden is gathered when it is shown.
             if (w != root && !qobject_cast<QMenu*>(w) && !w->isVisibleTo(root))
@@ -308,9 +373,15 @@ Gatherer Walk(const QString& dataDir)
         Settle();
         g.Widget(frame, "pane " + QString::number(pane));
     }
-    if (frame->menuBar())
+    if (frame->menuBar()) {
+        QStringList top;
+        for (QAction* a : frame->menuBar()->actions())
+            if (a->isVisible())
+                top << a->text();
+        g.acceleratorProblems << SharedAccelerators(top, QStringLiteral("the menu bar"));
         for (QAction* a : frame->menuBar()->actions())
             g.Menu(a->menu(), "menu " + Plain(a->text()));
+    }
 
     // The templates of every group the first-run database ships; names
     // written as code ("if else", "unique_ptr") are the same in every
@@ -532,6 +603,8 @@ TEST(UiLanguage, NoEnglishOriginalLeftInATranslatedInterface)
         mui::Uninstall();
         const Gatherer g = Walk(dir.path());
         EXPECT_TRUE(g.layoutProblems.isEmpty()) << "English: " << g.layoutProblems.join("; ").toStdString();
+        EXPECT_TRUE(g.acceleratorProblems.isEmpty())
+            << "English, accelerators given twice:\n  " << g.acceleratorProblems.join("\n  ").toStdString();
         for (const Seen& s : g.seen) {
             english.insert(s.text);
             if (qEnvironmentVariableIsSet("SV_DUMP_WALK"))
@@ -560,6 +633,8 @@ TEST(UiLanguage, NoEnglishOriginalLeftInATranslatedInterface)
                 left << QStringLiteral("\"%1\" at %2").arg(s.text, s.where);
             }
         EXPECT_TRUE(g.layoutProblems.isEmpty()) << name.toStdString() << ": " << g.layoutProblems.join("; ").toStdString();
+        EXPECT_TRUE(g.acceleratorProblems.isEmpty()) << name.toStdString() << ", accelerators given twice:\n  "
+                                                     << g.acceleratorProblems.join("\n  ").toStdString();
         EXPECT_TRUE(left.isEmpty()) << name.toStdString() << ": " << left.size() << " English texts left:\n  "
                                     << left.join("\n  ").toStdString();
     }
