@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "tools/ToolPage.h"
+#include "tools/ToolNames.h"
 
 #include "config/CommandIds.h"
 #include "config/StringTable.h"
@@ -210,8 +211,9 @@ void CToolPage::Load()
     shown = -1;
     const QSignalBlocker block(list);
     list->clear();
+    // Shipped tools read in the interface language; their stored names stay.
     for (const ToolRecord& t : tools)
-        list->addItem(t.name);
+        list->addItem(ShownToolName(t.name));
     list->setCurrentRow(tools.isEmpty() ? -1 : 0);
     ShowTool(list->currentRow());
 }
@@ -221,7 +223,7 @@ void CToolPage::ShowTool(int row)
     filling = true;
     const bool have = row >= 0 && row < tools.size();
     const ToolRecord t = have ? tools[row] : ToolRecord();
-    name->setText(t.name);
+    name->setText(ShownToolName(t.name));
     command->setText(t.command);
     dir->setText(t.dir);
     filters->setText(t.filters);
@@ -239,7 +241,7 @@ void CToolPage::StoreCurrent()
     if (filling || shown < 0 || shown >= tools.size())
         return;
     ToolRecord& t = tools[shown];
-    t.name = name->text();
+    t.name = StoredToolName(name->text(), t.name);
     t.command = command->text();
     t.dir = dir->text();
     t.filters = filters->text();

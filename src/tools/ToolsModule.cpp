@@ -30,25 +30,11 @@
 #include "templates/Macros.h"
 #include "tools/CmdView.h"
 #include "tools/ErrorList.h"
+#include "tools/ToolNames.h"
 
 namespace {
 
 const char kCorrupted[] = "scrivlet.db is corrupted";
-// The tools the first-run database ships, shown in the interface language
-// while they keep their shipped names (a renamed tool shows its own name).
-QString ShownToolName(const QString& stored)
-{
-    static const struct { int id; const char* name; } kShipped[] = {
-        {2411, "Build with make"}, {2412, "Compile C++ file"}, {2413, "Compile C file"},
-        {2414, "Run Python script"}, {2415, "Run shell script"}, {2416, "Git status"},
-        {2417, "Open containing folder"},
-    };
-    for (const auto& s : kShipped)
-        if (stored == QLatin1String(s.name))
-            return TranslatedUiString(s.id, s.name);
-    return stored;
-}
-
 const char kSaveQuestion[] = "file '%s' had changed, save and execute command: '%s'?";
 // Output of one run scanned for places through the pane, at most: a flood
 // typed after the tool is not scanned forever.

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <sqlite3.h>
 
+#include "config/StringTable.h"
 #include "tools/ToolPage.h"
 #include "tools/ToolStore.h"
 
@@ -53,6 +54,34 @@ TEST(ToolPage, EditsTheWorkingListAndWritesItWhole)
     ASSERT_TRUE(page.Apply(nullptr));
     EXPECT_EQ(written.size(), 2);
     EXPECT_EQ(written[0].name, "make");
+}
+
+// A shipped tool reads in the interface language on the page as in the
+// menu; applying without renaming it keeps its stored name (so the menu
+// still translates it), and a new name typed over it is stored.
+TEST(ToolPage, ShippedToolsShowTranslatedNamesAndKeepTheirStoredOnes)
+{
+    SetUiStringTranslator([](int id, const QString& builtIn) {
+        return id == 2411 ? QStringLiteral("Mit make bauen") : builtIn;
+    });
+    QVector<ToolRecord> stored(2);
+    stored[0].name = "Build with make";
+    stored[1].name = "grep";
+    CToolPage page([&] { return stored; }, [&](const QVector<ToolRecord>& t) { stored = t; return true; }, nullptr);
+    page.Load();
+    EXPECT_EQ(page.list->item(0)->text(), "Mit make bauen");
+    EXPECT_EQ(page.name->text(), "Mit make bauen");
+    page.command->setText("make -j2");
+    emit page.command->textEdited("make -j2");
+    ASSERT_TRUE(page.Apply(nullptr));
+    EXPECT_EQ(stored[0].name, "Build with make");
+    EXPECT_EQ(stored[0].command, "make -j2");
+    page.Load();
+    page.name->setText("Bauen");
+    emit page.name->textEdited("Bauen");
+    ASSERT_TRUE(page.Apply(nullptr));
+    EXPECT_EQ(stored[0].name, "Bauen");
+    SetUiStringTranslator(nullptr);
 }
 
 // The Key page stores a tool's shortcut by the tool's name while the
