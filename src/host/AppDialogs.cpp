@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -194,6 +195,19 @@ QStringList DialogFilters(int maxChars)
     return filters;
 }
 
+namespace {
+
+// The detail view's size, type and date columns follow their contents: a
+// long localized date or type name is not cut short.
+void FitFileDialogColumns(QFileDialog& dlg)
+{
+    for (QTreeView* view : dlg.findChildren<QTreeView*>())
+        for (int column = 1; column < view->header()->count(); ++column)
+            view->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
+
+} // namespace
+
 OpenDialogResult OpenFilesDialog(QWidget* parent, const QString& startFolder, const QStringList& filters)
 {
     if (openDialogHook)
@@ -221,6 +235,7 @@ OpenDialogResult OpenFilesDialog(QWidget* parent, const QString& startFolder, co
         grid->addWidget(encodingLabel, row, 0);
         grid->addWidget(combo, row, 1);
     }
+    FitFileDialogColumns(dlg);
     if (dlg.exec() != QDialog::Accepted)
         return result;
     result.ok = true;
@@ -243,6 +258,7 @@ QString SaveAsDialog(QWidget* parent, const QString& initialPath, const QString&
         dlg.setDirectory(startFolder);
     if (!initialPath.isEmpty())
         dlg.selectFile(initialPath);
+    FitFileDialogColumns(dlg);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return QString();
     return dlg.selectedFiles().first();
