@@ -18,6 +18,7 @@
 // server and times xterm for comparison)
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -125,13 +126,20 @@ bool WaitFor(CCmdView& view, const QString& marker, int timeoutMs, Gaps* gaps, C
         typist.start();
     }
     // The screen is looked at ten times a second, so the check costs little.
+    // The wait is an event loop that sleeps between events, as the editor's
+    // own loop does (processEvents with a time limit does not wait for
+    // events: looping on it kept the interface thread always busy).
     bool found = false;
+    QEventLoop loop;
     QTimer check;
     check.setInterval(100);
-    QObject::connect(&check, &QTimer::timeout, [&] { found = view.ScreenText().contains(marker); });
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        found = view.ScreenText().contains(marker);
+        if (found || clock.elapsed() >= timeoutMs)
+            loop.quit();
+    });
     check.start();
-    while (!found && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    loop.exec();
     return found;
 }
 
