@@ -25,6 +25,9 @@ namespace {
 
 // The kernel hands a terminal's output over a few kilobytes at a time.
 constexpr size_t kReadChunk = 64 * 1024;
+// How long a child that has ended waits for its last output to be taken
+// while something else still writes to the terminal.
+constexpr qint64 kExitGraceMs = 2000;
 
 void SetWindowSize(int fd, int rows, int cols)
 {
@@ -146,6 +149,7 @@ bool PtyProcess::Start(const QString& program, const QStringList& args, const QS
     master = fd;
     pid = child;
     eof = false;
+    exitSeen.invalidate();
     pending.clear();
     slavePath = QString::fromLocal8Bit(name);
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
@@ -327,12 +331,30 @@ void PtyProcess::CheckChild()
 {
     if (pid <= 0)
         return;
-    {
-        // The last output is read before the end is told (Read checks
-        // again once it has taken it all).
-        const std::lock_guard<std::mutex> hold(inbox.lock);
-        if (inbox.end && inbox.bytes.size() > inbox.from)
-            return;
+    siginfo_t info;
+    std::memset(&info, 0, sizeof info);
+    if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
+        // The child has ended (not reaped yet): the output it left, in the
+        // inbox or still in the terminal, is taken before the end is told.
+        // Read checks again once it has taken it all; a background job
+        // that keeps writing gets kExitGraceMs before the terminal closes.
+        bool outputLeft = false;
+        {
+            const std::lock_guard<std::mutex> hold(inbox.lock);
+            outputLeft = inbox.bytes.size() > inbox.from;
+        }
+        if (!outputLeft && !eof) {
+            pollfd fd{master, POLLIN, 0};
+            outputLeft = poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN);
+        }
+        if (outputLeft) {
+            if (!exitSeen.isValid())
+                exitSeen.start();
+            if (exitSeen.elapsed() < kExitGraceMs) {
+                QTimer::singleShot(20, this, &PtyProcess::CheckChild);
+                return;
+            }
+        }
     }
     int status = 0;
     const pid_t r = waitpid(pid, &status, WNOHANG);

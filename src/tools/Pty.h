@@ -17,6 +17,7 @@
 // ended while a background job still holds the terminal. `finished` fires
 // once per Start.
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -85,6 +86,7 @@ private:
     QTimer* childPoll = nullptr;
     QByteArray pending;        // bytes not yet taken by the terminal
     bool eof = false;          // the end of output was read and told
+    QElapsedTimer exitSeen;    // since the child was first seen ended with output left
 
     // Output read by the reader thread and not yet taken (guarded by lock).
     struct Inbox {

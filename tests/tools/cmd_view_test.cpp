@@ -437,18 +437,18 @@ TEST(CmdViewShell, OutputBeforeTheShellEndsIsShownBeforeTheNotice)
     ASSERT_TRUE(pane.Sync());
     QSignalSpy started(pane.view.get(), &CCmdView::shellStarted);
     QTest::qWait(1100);   // not a shell that fails at once
-    pane.view->TypeCommandLine(QStringLiteral("seq 1 30000; exit 4"));
+    pane.view->TypeCommandLine(QStringLiteral("seq 1 200000; exit 4"));
     ASSERT_TRUE(WaitUntil([&] { return started.count() == 1; }, 30000));
     int last = -1, notice = -1;
     for (int r = 0; r < pane.view->Rows(); ++r) {
-        if (pane.view->LineText(r) == QStringLiteral("30000"))
+        if (pane.view->LineText(r) == QStringLiteral("200000"))
             last = r;
         if (pane.view->LineText(r).contains(QStringLiteral("status 4")))
             notice = r;
     }
     ASSERT_GE(last, 0) << pane.view->ScreenText().toStdString();
     EXPECT_GT(notice, last);
-    EXPECT_EQ(pane.view->LineText(last - 1), QStringLiteral("29999"));
+    EXPECT_EQ(pane.view->LineText(last - 1), QStringLiteral("199999"));
 }
 
 TEST(CmdViewShell, TypedLinesReachOnlyTheShellPromptAndCtrlSNeverFreezes)
