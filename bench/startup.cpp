@@ -129,7 +129,10 @@ int RunBare()
     FirstPaint paint([](double ms) {
         std::printf("shown=%.1f cpu=%.1f peak=%ld\n", ms, CpuMs(), StatusKb("VmHWM:"));
         std::fflush(stdout);
-        QCoreApplication::exit(0);
+        // Ended here, as the editor's child is: work queued after the first
+        // paint and tearing down are not part of the figure (an instruction
+        // count of the child, e.g. under callgrind, stops here too).
+        std::_Exit(0);
     });
     window.show();
     return app.exec();
@@ -190,8 +193,7 @@ int RunEditor(const QString& kind, const QString& dir)
             std::printf("shown=%.1f cpu=%.1f peak=%ld app=%.1f config=%.1f frame=%.1f modules=%.1f\n", shown, cpu,
                         peak, appMs, configMs - appMs, frameMs - configMs, modulesMs - frameMs);
             std::fflush(stdout);
-            QCoreApplication::exit(0);
-            return;
+            std::_Exit(0);   // what the first paint queued for later is not counted
         }
         stalls.Start();
         auto* poll = new QTimer(qApp);

@@ -41,6 +41,42 @@ QIcon GlyphIcon(const QString& glyph, const QColor& colour, bool boxed)
     return QIcon(pm);
 }
 
+// Pictures whose glyphs the usual interface fonts lack are drawn as lines:
+// a glyph missing from the font sends the text engine through every
+// fallback font on the system (a few milliseconds at start-up, and a
+// different picture on each machine).
+QIcon CopyIcon()
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(60, 60, 60), 2.5));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(4, 4, 16, 16), 2, 2);
+    p.drawRoundedRect(QRectF(12, 12, 16, 16), 2, 2);
+    return QIcon(pm);
+}
+
+QIcon FullScreenIcon()
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(60, 60, 60), 2.5, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    const qreal lo = 5, hi = 27, arm = 7;
+    const QPointF corners[4][3] = {
+        {{lo, lo + arm}, {lo, lo}, {lo + arm, lo}},
+        {{hi - arm, lo}, {hi, lo}, {hi, lo + arm}},
+        {{hi, hi - arm}, {hi, hi}, {hi - arm, hi}},
+        {{lo + arm, hi}, {lo, hi}, {lo, hi - arm}},
+    };
+    for (const auto& c : corners)
+        p.drawPolyline(c, 3);
+    return QIcon(pm);
+}
+
 QIcon PageIcon(const QColor& fill, const QColor& mark, bool lock)
 {
     QPixmap pm(32, 32);
@@ -138,7 +174,7 @@ QIcon CommandIcon(int id, const QString& themeName, const QStyle* style)
     switch (id) {
     case cmd::FileSaveAll: return SaveAllIcon();
     case cmd::EditCut: return GlyphIcon(QStringLiteral("✂"), QColor(60, 60, 60), false);
-    case cmd::EditCopy: return GlyphIcon(QStringLiteral("⧉"), QColor(60, 60, 60), false);
+    case cmd::EditCopy: return CopyIcon();
     case cmd::EditPaste: return GlyphIcon(QStringLiteral("P"), QColor(150, 110, 40), true);
     case cmd::SearchReplace: return GlyphIcon(QStringLiteral("R"), QColor(40, 110, 170), true);
     case cmd::SetFont: return GlyphIcon(QStringLiteral("A"), QColor(40, 40, 40), false);
@@ -153,7 +189,7 @@ QIcon CommandIcon(int id, const QString& themeName, const QStyle* style)
     case cmd::PaneFind1: return GlyphIcon(QStringLiteral("1"), QColor(40, 110, 170), true);
     case cmd::PaneFind2: return GlyphIcon(QStringLiteral("2"), QColor(40, 110, 170), true);
     case cmd::Options: return GlyphIcon(QStringLiteral("⚙"), QColor(80, 80, 80), false);
-    case cmd::ViewFullScreen: return GlyphIcon(QStringLiteral("⛶"), QColor(60, 60, 60), false);
+    case cmd::ViewFullScreen: return FullScreenIcon();
     case cmd::HelpContents: return GlyphIcon(QStringLiteral("?"), QColor(40, 110, 170), true);
     default: return QIcon();
     }

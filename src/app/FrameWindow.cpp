@@ -242,6 +242,13 @@ void CMainFrame::ApplyFontPreset(int preset)
         font.setStyleHint(QFont::TypeWriter);
     }
     presetFont = font;
+    presetCharWidth = presetLineHeight = -1;
+}
+
+void CMainFrame::MeasurePresetFont() const
+{
+    if (presetCharWidth >= 0)
+        return;
     const QFontMetrics fm(presetFont);
     presetCharWidth = fm.averageCharWidth();
     presetLineHeight = fm.height() + fm.leading();

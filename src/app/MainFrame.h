@@ -121,8 +121,10 @@ public:
     // ---- fonts -----------------------------------------------------------
     int CurrentFontPreset() const { return fontPreset; }
     const QFont& PresetFont() const { return presetFont; }
-    int PresetCharWidth() const { return presetCharWidth; }
-    int PresetLineHeight() const { return presetLineHeight; }
+    // Measured when first asked: loading the font to measure it is not
+    // start-up work while no document shows it.
+    int PresetCharWidth() const { MeasurePresetFont(); return presetCharWidth; }
+    int PresetLineHeight() const { MeasurePresetFont(); return presetLineHeight; }
     void SelectFontPreset(int preset);
     // The items of the "Set Font" drop-down: preset number and text.
     QList<QPair<int, QString>> FontPresetItems() const;
@@ -284,6 +286,7 @@ private:
     QFont resultPaneFont;
     int fontPreset = 1;
     QFont presetFont;
-    int presetCharWidth = 0;
-    int presetLineHeight = 0;
+    void MeasurePresetFont() const;
+    mutable int presetCharWidth = -1;   // -1: not measured since the preset changed
+    mutable int presetLineHeight = -1;
 };

@@ -33,6 +33,68 @@ bool GlobMatch(const char* p, size_t pl, const char* s, size_t sl)
     return pi == pl;
 }
 
+// LookupByFileExpanded(prefix, name) of one set chain for many names. The
+// keys under prefix are gathered once, in the order LookupByFile tries them
+// (each set's keys in ascending order, then its base set's), with a "$(name)"
+// in a key expanded and its pattern list split once instead of once per name.
+// A value that itself refers to "$(...)" is looked up the ordinary way.
+class ByFileKeys {
+public:
+    ByFileKeys(const PropSetFile& top, const std::string& prefix) : top(top), prefix(prefix)
+    {
+        const PropSetFile* set = &top;
+        for (int depth = 0; set && depth < 64; ++depth, set = set->baseSet) {
+            const auto& entries = set->Entries();
+            for (auto it = entries.lower_bound(prefix);
+                 it != entries.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+                std::string remainder = it->first.substr(prefix.size());
+                if (remainder.compare(0, 2, "$(") == 0) {
+                    const size_t close = remainder.find(')');
+                    if (close != std::string::npos)
+                        remainder = top.LookupExpanded(remainder.substr(2, close - 2));
+                }
+                Key key;
+                key.answersAll = it->first.size() == prefix.size();
+                key.value = &it->second;
+                size_t from = 0;
+                for (;;) {
+                    const size_t sep = remainder.find(';', from);
+                    key.patterns.push_back(remainder.substr(from, sep == std::string::npos ? std::string::npos : sep - from));
+                    if (sep == std::string::npos)
+                        break;
+                    from = sep + 1;
+                }
+                keys.push_back(std::move(key));
+            }
+        }
+    }
+
+    std::string LookupExpanded(const std::string& fileName) const
+    {
+        for (const Key& key : keys) {
+            bool match = key.answersAll;
+            for (size_t i = 0; !match && i < key.patterns.size(); ++i)
+                match = PropSetFile::MatchFilePattern(key.patterns[i], fileName);
+            if (match) {
+                if (key.value->find("$(") != std::string::npos)
+                    return top.LookupByFileExpanded(prefix, fileName);
+                return *key.value;
+            }
+        }
+        return std::string();
+    }
+
+private:
+    struct Key {
+        std::vector<std::string> patterns;
+        bool answersAll = false;       // the key is the prefix itself
+        const std::string* value = nullptr;
+    };
+    const PropSetFile& top;
+    std::string prefix;
+    std::vector<Key> keys;
+};
+
 } // namespace
 
 LanguageConfig::LanguageConfig()
@@ -74,6 +136,10 @@ void LanguageConfig::BuildLanguageTable()
     languages.clear();
     const std::string menu = props.LookupByFileExpanded("menu.language", "");
 
+    // Every language looks up its patterns and its lexer: the keys are
+    // gathered once for all of them.
+    const ByFileKeys patternKeys(props, "file.patterns.");
+    const ByFileKeys lexerKeys(props, "lexer.");
     std::vector<std::string> fields;
     size_t from = 0;
     for (;;) {
@@ -92,7 +158,7 @@ void LanguageConfig::BuildLanguageTable()
         if (!extension.empty() && extension[0] == '*')
             patterns = extension;
         else
-            patterns = props.LookupByFileExpanded("file.patterns.", extension);
+            patterns = patternKeys.LookupExpanded(extension);
         if (patterns.empty())
             continue;
         if (static_cast<int>(languages.size()) >= kMaxLanguages)
@@ -100,7 +166,7 @@ void LanguageConfig::BuildLanguageTable()
         LanguageEntry entry;
         entry.name = name;
         entry.patterns = patterns;
-        entry.lexer = props.LookupByFileExpanded("lexer.", patterns.substr(0, patterns.find(';')));
+        entry.lexer = lexerKeys.LookupExpanded(patterns.substr(0, patterns.find(';')));
         languages.push_back(std::move(entry));
     }
 }

@@ -278,14 +278,6 @@ LspModule::~LspModule()
 
 void LspModule::Init()
 {
-    pane = new ResultsPane(host.Window());
-    if (auto* window = qobject_cast<QMainWindow*>(host.Window()))
-        window->addDockWidget(Qt::BottomDockWidgetArea, pane);
-    pane->hide();
-    connect(pane, &ResultsPane::locationChosen, this,
-            [this](const QString& path, int line, int character, PositionEncoding enc) {
-                ShowLocation(path, line, character, enc);
-            });
     // A burst of diagnostics is gathered for a moment, then drawn in slices
     // (drawTimer); the list follows in a turn of its own once drawing ends.
     problemTimer = new QTimer(this);
@@ -335,7 +327,7 @@ void LspModule::Init()
         .Text("&Next Problem").Help("Go to the next problem the language server reported\nNext Problem").Keys("F7");
     reg.Add(cmd::PreviousProblem, [this] { GoToProblem(false); }).EnabledIf(hasServer)
         .Text("&Previous Problem").Help("Go to the previous problem the language server reported\nPrevious Problem").Keys("Shift+F7");
-    reg.Add(cmd::ShowProblems, [this] { pane->ShowProblems(); })
+    reg.Add(cmd::ShowProblems, [this] { Pane()->ShowProblems(); })
         .Text("Pro&blems").Help("Show the problems the language servers reported\nProblems");
     reg.Add(cmd::RenameSymbol, [this] { RenameAtCaret(); }).EnabledIf([this] {
         DocEntry* d = Active();
@@ -446,7 +438,24 @@ LspClient* LspModule::ClientFor(DocumentWindow* doc) const
 
 int LspModule::ServerCount() const { return int(servers.size()); }
 
-ResultsPane* LspModule::Pane() const { return pane; }
+ResultsPane* LspModule::Pane() const
+{
+    // Made when first needed (problems to list, references, the Problems
+    // command), not at start-up: most sessions never show it.
+    if (!pane) {
+        auto* self = const_cast<LspModule*>(this);
+        self->paneMade = true;
+        self->pane = new ResultsPane(host.Window());
+        if (auto* window = qobject_cast<QMainWindow*>(host.Window()))
+            window->addDockWidget(Qt::BottomDockWidgetArea, pane);
+        pane->hide();
+        connect(pane, &ResultsPane::locationChosen, self,
+                [self](const QString& path, int line, int character, PositionEncoding enc) {
+                    self->ShowLocation(path, line, character, enc);
+                });
+    }
+    return pane;
+}
 
 QVector<Diagnostic> LspModule::Diagnostics(DocumentWindow* doc) const
 {
@@ -906,7 +915,8 @@ void LspModule::ScheduleProblemList()
 
 void LspModule::UpdateProblemList()
 {
-    if (!pane)
+    // A pane its window has taken down is not made again.
+    if (quitting || (paneMade && !pane))
         return;
     // Rows keep the server's positions; a row is turned into a place in
     // the text only when it is chosen.
@@ -927,7 +937,9 @@ void LspModule::UpdateProblemList()
             rows.append(std::move(row));
         }
     }
-    pane->SetProblems(std::move(rows));
+    // No pane is made just to say there are no problems.
+    if (pane || !rows.isEmpty())
+        Pane()->SetProblems(std::move(rows));
 }
 
 // ---- requests at the caret ------------------------------------------------------------
@@ -1035,7 +1047,7 @@ void LspModule::ShowLocations(DocEntry* d, const QJsonValue& result, bool jump)
         row.text = QString::fromUtf8(line).trimmed();
         rows.append(row);
     }
-    pane->SetReferences(std::move(rows));
+    Pane()->SetReferences(std::move(rows));
     pane->ShowReferences();
 }
 

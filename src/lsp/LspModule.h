@@ -84,6 +84,8 @@ public:
     int ServerCount() const;
     QVector<Diagnostic> Diagnostics(DocumentWindow* doc) const;
     int Version(DocumentWindow* doc) const;
+    // The results pane (problems, references), made now when it does not
+    // exist yet.
     ResultsPane* Pane() const;
     // Sends the document's unsent edits now.
     void FlushChanges(DocumentWindow* doc);
@@ -163,7 +165,8 @@ private:
     std::map<DocumentWindow*, std::unique_ptr<DocEntry>> documents;
     std::map<QString, std::unique_ptr<ServerEntry>> servers;
     QHash<QString, QString> programPaths;   // program -> full path ("" when missing)
-    QPointer<ResultsPane> pane;
+    QPointer<ResultsPane> pane;     // made by Pane() when first needed
+    bool paneMade = false;
     QTimer* problemTimer = nullptr;    // gathers a burst of diagnostics
     QTimer* drawTimer = nullptr;       // next slice of drawing
     QTimer* listTimer = nullptr;       // the Problems list, after drawing

@@ -77,31 +77,18 @@ ToolsModule::~ToolsModule()
 void ToolsModule::Init(const ShellConfig& shell)
 {
     db = std::make_unique<DbConnection>();
-    // The terminal is cheap; its shell and pseudo-terminal are not, and wait
-    // until the pane is first shown or a tool needs them.
-    view = new CCmdView(shell, nullptr, false);
-    connect(view, &CCmdView::dotCommand, this, &ToolsModule::OnDotCommand);
     errors = new ErrorList(host, this);
-    connect(view, &CCmdView::lineDoubleClicked, this, [this](const QString& text) {
-        errors->Activate(text, view ? view->ShellFolder() : QString());
-    });
-    view->SetOutputTap([this](const char* bytes, size_t len) {
-        if (!scanningPane)
-            return;
-        paneBytesScanned += qint64(len);
-        if (paneBytesScanned > kMaxPaneScan) {
-            scanningPane = false;
-            errors->Finish();
-            return;
-        }
-        errors->Feed(bytes, len);
-    });
+    // The terminal (its fonts, its screen) is made just after the pane's
+    // first paint or when a tool needs it; its shell and pseudo-terminal
+    // start when the pane is first shown or a tool needs them. Keys typed
+    // into the pane meanwhile reach the shell (LazyPane hands them over).
+    pane = new LazyPane([this, shell] { return MakeView(shell); });
+    pane->setObjectName(QStringLiteral("commandPaneHolder"));
+    pane->setAccessibleName(QStringLiteral("Command"));
     heldTimer = new QTimer(this);
     heldTimer->setInterval(250);
     connect(heldTimer, &QTimer::timeout, this, &ToolsModule::ShowHeldOutput);
-    host.SetPaneWidget(cmd::PaneCommand, view);
-    // Started on the turn after the first show: the pane paints first.
-    OnFirstShow(view, [this] { QTimer::singleShot(0, this, [this] { EnsureShell(); }); });
+    host.SetPaneWidget(cmd::PaneCommand, pane);
     // The Tool page of the options dialog edits this module's table.
     host.AddOptionPage(optionorder::Tool, [self = QPointer<ToolsModule>(this)](QWidget* parent) -> OptionPage* {
         return new CToolPage([self] { return self ? self->ReadToolRecords() : QVector<ToolRecord>(); },
@@ -125,6 +112,37 @@ void ToolsModule::Init(const ShellConfig& shell)
         })
         .Text("&Switch Command Window Directory").Help("Change the command window to the file's folder\nSwitch Command Window Directory").Keys("F12");
     LoadToolMenu(nullptr);
+}
+
+CCmdView* ToolsModule::MakeView(const ShellConfig& shell)
+{
+    view = new CCmdView(shell, nullptr, false);
+    connect(view, &CCmdView::dotCommand, this, &ToolsModule::OnDotCommand);
+    connect(view, &CCmdView::lineDoubleClicked, this, [this](const QString& text) {
+        errors->Activate(text, view ? view->ShellFolder() : QString());
+    });
+    view->SetOutputTap([this](const char* bytes, size_t len) {
+        if (!scanningPane)
+            return;
+        paneBytesScanned += qint64(len);
+        if (paneBytesScanned > kMaxPaneScan) {
+            scanningPane = false;
+            errors->Finish();
+            return;
+        }
+        errors->Feed(bytes, len);
+    });
+    // A pane on screen gets its shell at once (this runs after the pane's
+    // first paint, or because keys or a tool need the terminal now).
+    OnFirstShow(view, [this] { EnsureShell(); });
+    return view;
+}
+
+CCmdView* ToolsModule::View() const
+{
+    if (!view && pane)
+        pane->Ensure();
+    return view;
 }
 
 // ---- the Tool menu -----------------------------------------------------------------
@@ -429,7 +447,8 @@ void ToolsModule::AfterProcess(int flags, DocumentWindow* bound)
 
 QString ToolsModule::Quote(const QString& text) const
 {
-    return view ? view->QuoteForShell(text) : ShellQuote(text);
+    CCmdView* v = View();
+    return v ? v->QuoteForShell(text) : ShellQuote(text);
 }
 
 // ---- places named by tool output --------------------------------------------------------
@@ -437,7 +456,7 @@ QString ToolsModule::Quote(const QString& text) const
 void ToolsModule::StartErrorRun(const QString& folder, bool fromPane)
 {
     QString base = folder;
-    if (base.isEmpty() && fromPane && view)
+    if (base.isEmpty() && fromPane && View())
         base = view->ShellFolder();
     if (base.isEmpty())
         base = QDir::currentPath();
@@ -451,7 +470,7 @@ void ToolsModule::OnProcessOutput(const QString& toolName, const QByteArray& byt
     if (bytes.isEmpty())
         return;
     errors->Feed(bytes.constData(), size_t(bytes.size()));
-    if (!view)
+    if (!View())
         return;
     if (!view->IsShellRunning() || view->ShellInForeground()) {
         ShowHeldOutput();
@@ -475,7 +494,7 @@ void ToolsModule::ShowHeldOutput()
         heldTimer->stop();
         return;
     }
-    if (!view || (view->IsShellRunning() && !view->ShellInForeground()))
+    if (!View() || (view->IsShellRunning() && !view->ShellInForeground()))
         return;
     heldTimer->stop();
     const QByteArray title = FormatUi(LoadUiString(str::ToolOutputHeldTitle), {heldFrom}).toUtf8();
@@ -488,12 +507,12 @@ void ToolsModule::ShowHeldOutput()
 
 CCmdView* ToolsModule::CommandView() const
 {
-    return view.data();
+    return View();
 }
 
 void ToolsModule::EnsureShell()
 {
-    if (!view || view->IsShellRunning() || shellTried)
+    if (!View() || view->IsShellRunning() || shellTried)
         return;
     // One try: a shell that ended is started again by the pane itself.
     shellTried = true;
@@ -519,7 +538,7 @@ void ToolsModule::ShowCommandPaneKeepingFocus()
     // (a document): a number typed next must not become a shell command.
     QPointer<QWidget> before = QApplication::focusWidget();
     ShowCommandPane();
-    if (before && view && before != view.data() && !view->isAncestorOf(before))
+    if (before && pane && before != pane.data() && !pane->isAncestorOf(before))
         before->setFocus(Qt::OtherFocusReason);
 }
 

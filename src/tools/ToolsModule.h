@@ -36,6 +36,7 @@
 
 class CCmdView;
 class ErrorList;
+class LazyPane;
 class QTimer;
 class DbConnection;
 class DocumentWindow;
@@ -85,6 +86,7 @@ public:
     ErrorList* Errors() const { return errors; }
     // Bytes of tool output held while a program has the pane's terminal.
     int HeldOutputSize() const { return int(heldOutput.size()); }
+    // The Command pane's terminal, made now when it does not exist yet.
     CCmdView* CommandView() const;
     // The file the batch mode writes.
     static QString BatchFilePath();
@@ -96,6 +98,10 @@ private:
     // needs the terminal, not at start-up.
     void EnsureShell();
     void Init(const ShellConfig& shell);
+    // The terminal, made and wired up (the pane's factory).
+    CCmdView* MakeView(const ShellConfig& shell);
+    // The terminal, made now when it does not exist yet.
+    CCmdView* View() const;
     void RunExpanded(const ToolRecord& tool, const QString& command, const QString& dir,
                      DocumentWindow* bound);
     void StartProcess(const ToolRecord& tool, const QString& command, const QString& dir,
@@ -113,6 +119,7 @@ private:
     void ShowHeldOutput();
 
     FrameHost& host;
+    QPointer<LazyPane> pane;         // the Command pane; holds the terminal once made
     QPointer<CCmdView> view;
     bool shellTried = false;
     std::unique_ptr<DbConnection> db;

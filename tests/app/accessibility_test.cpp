@@ -252,7 +252,8 @@ TEST_F(AccessibilityTest, MainWindowAndDialogsHaveNamesAndWholeLists)
         QFile f(dir.path() + "/" + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    QCoreApplication::processEvents();   // panes fill the turn after they are first shown
+    // Panes fill the turn after their first paint.
+    QTRY_VERIFY_WITH_TIMEOUT(frame->findChild<CFileDocker*>(), 5000);
     auto* filePane = frame->findChild<CFileDocker*>();
     ASSERT_NE(filePane, nullptr);
     frame->Host().ShowPane(cmd::PaneFile, false);

@@ -45,6 +45,7 @@
 #include "app/Modules.h"
 #include "config/AppSettings.h"
 #include "config/CommandIds.h"
+#include "host/LazyPane.h"
 #include "editor/TextView.h"
 #include "host/AppDialogs.h"
 #include "host/FrameHost.h"
@@ -402,7 +403,9 @@ Gatherer Walk(const QString& dataDir)
 
     // The Command pane's own notices: a shell that ends and the one started
     // after it, and what ".about" prints.
-    if (auto* term = qobject_cast<CCmdView*>(host.PaneWidget(cmd::PaneCommand))) {
+    if (auto* holder = dynamic_cast<LazyPane*>(host.PaneWidget(cmd::PaneCommand)))
+        holder->Ensure();
+    if (auto* term = host.PaneWidget(cmd::PaneCommand)->findChild<CCmdView*>()) {
         const auto notices = [term] {
             QStringList lines;
             for (const QString& line : term->ScreenText().split(QLatin1Char('\n')))

@@ -68,6 +68,64 @@ TEST_F(Table, LanguageForFile)
         EXPECT_EQ(cfg.LanguageForFile(c.path), c.index) << c.path;
 }
 
+// The table gathers the pattern and lexer keys once for all languages; each
+// entry must still be what a lookup of its own would give: the set's keys
+// before its base set's, "$(...)" in keys and in values, a key that is the
+// prefix itself answering for every file.
+void ExpectSameAsOwnLookups(const LanguageConfig& cfg, const std::string& menuText)
+{
+    int index = 0;
+    std::vector<std::string> fields;
+    for (size_t from = 0, bar; (bar = menuText.find('|', from)) != std::string::npos; from = bar + 1)
+        fields.push_back(menuText.substr(from, bar - from));
+    for (size_t i = 0; i + 1 < fields.size() && index < cfg.LanguageCount(); i += 2) {
+        if (!fields[i].empty() && fields[i][0] == '#')
+            continue;
+        const std::string patterns = fields[i + 1][0] == '*'
+            ? fields[i + 1] : cfg.props.LookupByFileExpanded("file.patterns.", fields[i + 1]);
+        if (patterns.empty())
+            continue;
+        const LanguageEntry& e = cfg.Language(index++);
+        EXPECT_EQ(e.name, fields[i]);
+        EXPECT_EQ(e.patterns, patterns) << e.name;
+        EXPECT_EQ(e.lexer, cfg.props.LookupByFileExpanded("lexer.", patterns.substr(0, patterns.find(';'))))
+            << e.name;
+    }
+    EXPECT_EQ(index, cfg.LanguageCount());
+}
+
+TEST_F(Table, EntriesMatchTheirOwnLookups)
+{
+    cfg.baseSet.Assign("lexer.*.b", "from-base");
+    cfg.baseSet.Assign("lexer.*.a", "hidden-by-main");
+    cfg.baseSet.Assign("lexer.", "base-default");
+    const std::string menu = "A|a|B|b|C|*.c;*.h|D|d|E|*.e|";
+    Build("menu.language=" + menu + "\n"
+          "file.patterns.a=*.a\n"
+          "file.patterns.b=$(file.patterns.a);*.b\n"   // a value referring to another
+          "file.patterns.d=*.d\n"
+          "lexer.*.a=$(alpha.lexer)\n"                 // expanded for the file
+          "alpha.lexer=alpha\n"
+          "lexer.$(file.patterns.d)=delta\n"           // a key naming a pattern list
+          "lexer.*.C=cee\n");                          // case ignored
+    ASSERT_EQ(cfg.LanguageCount(), 5);
+    EXPECT_EQ(cfg.Language(0).lexer, "alpha");
+    EXPECT_EQ(cfg.Language(1).patterns, "*.a;*.b");
+    EXPECT_EQ(cfg.Language(1).lexer, "alpha");          // through "*.a", its first pattern
+    EXPECT_EQ(cfg.Language(2).lexer, "cee");
+    EXPECT_EQ(cfg.Language(3).lexer, "delta");
+    EXPECT_EQ(cfg.Language(4).lexer, "base-default");
+    ExpectSameAsOwnLookups(cfg, menu);
+}
+
+TEST(LanguageConfigShipped, EntriesMatchTheirOwnLookups)
+{
+    LanguageConfig cfg;
+    ASSERT_TRUE(cfg.Load(std::string(SV_SOURCE_DIR) + "/data/properties"));
+    ASSERT_GT(cfg.LanguageCount(), 10);
+    ExpectSameAsOwnLookups(cfg, cfg.props.LookupByFileExpanded("menu.language", ""));
+}
+
 TEST_F(Table, EmptyTableBehavesAsOneNamelessLanguage)
 {
     Build("menu.language=nobar\n");

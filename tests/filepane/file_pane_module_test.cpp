@@ -14,10 +14,11 @@ TEST_F(FilePaneTest, ModuleAttachesPaneCommandAndState)
     QWidget* holder = host.PaneWidget(cmd::PaneFile);
     ASSERT_NE(holder, nullptr);
     EXPECT_FALSE(holder->findChild<CFileDocker*>());
+    holder->resize(300, 400);
     holder->show();
-    QCoreApplication::processEvents();   // made right after the first show
+    // Made on the turn after the pane's first paint.
+    QTRY_VERIFY_WITH_TIMEOUT(holder->findChild<CFileDocker*>(), 5000);
     auto* pane = holder->findChild<CFileDocker*>();
-    ASSERT_NE(pane, nullptr);
     EXPECT_EQ(module.Docker(), pane);
     ASSERT_TRUE(host.folderProvider);
     EXPECT_EQ(host.folderProvider(), Home());

@@ -1,4 +1,5 @@
 // The module in the fake frame: the pane, the two commands and their rules.
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -28,9 +29,10 @@ TEST(TemplatesModule, PaneAndCommandsFollowTheActiveView)
     QWidget* pane = host.PaneWidget(cmd::PaneTemplate);
     ASSERT_TRUE(pane);
     EXPECT_FALSE(pane->findChild<CTemplateDocker*>());
+    pane->resize(300, 400);
     pane->show();
-    QCoreApplication::processEvents();   // made right after the first show
-    ASSERT_TRUE(pane->findChild<CTemplateDocker*>());
+    // Made on the turn after the pane's first paint.
+    QTRY_VERIFY_WITH_TIMEOUT(pane->findChild<CTemplateDocker*>(), 5000);
     EXPECT_EQ(module.Docker(), pane->findChild<CTemplateDocker*>());
 
     // No document: both disabled.

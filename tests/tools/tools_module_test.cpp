@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -79,7 +80,7 @@ struct ToolsFixture {
         ui::messageHook = nullptr;
         paths::OverrideProgramDir(QString());
     }
-    CCmdView* Pane() { return qobject_cast<CCmdView*>(host.PaneWidget(cmd::PaneCommand)); }
+    CCmdView* Pane() { return module->CommandView(); }
     bool PaneShows(const QString& text, int ms = 5000)
     {
         return WaitUntil([&] { return Pane()->ScreenText().contains(text); }, ms);
@@ -254,7 +255,7 @@ TEST(ToolsModule, CommandWindowAndBatchRunsChangeToTheFolder)
     FakeDocument* doc = f.Document("it's dir/a.txt");
     const QString folder = QFileInfo(doc->path).path();
     f.module->RunTool(cmd::ToolFirst);
-    EXPECT_TRUE(f.PaneShows("line-txt-done")) << f.Pane()->ScreenText().toStdString();
+    EXPECT_TRUE(f.PaneShows("line-txt-done"));
     EXPECT_EQ(f.host.shownPanes, QList<int>{cmd::PaneCommand});
     EXPECT_EQ(QDir(f.Pane()->ShellFolder()).canonicalPath(), QDir(folder).canonicalPath());
 
@@ -338,21 +339,44 @@ TEST(ToolsModule, SwitchDirectoryAndOpenCommand)
     EXPECT_EQ(f.host.opened, (QStringList{folder + "/a.txt", folder + "/b c.txt", "/abs/z.txt"}));
 }
 
-TEST(ToolsModule, TheShellStartsWhenThePaneIsFirstShownOrATypedLineNeedsIt)
+TEST(ToolsModule, TheTerminalAndItsShellWaitForThePaneOrATypedLine)
 {
     ToolsFixture::startShellNow = false;
+    const auto terminal = [](QWidget* holder) { return holder->findChild<CCmdView*>(); };
     {
+        // Nothing of the terminal exists until the pane is on screen; then
+        // the terminal is made after its first paint and its shell starts.
         ToolsFixture f({});
-        EXPECT_FALSE(f.Pane()->IsShellRunning());
-        f.Pane()->show();
-        QCoreApplication::processEvents();   // started right after the first show
-        EXPECT_TRUE(f.Pane()->IsShellRunning());
+        QWidget* holder = f.host.PaneWidget(cmd::PaneCommand);
+        ASSERT_NE(holder, nullptr);
+        EXPECT_EQ(terminal(holder), nullptr);
+        holder->resize(400, 300);
+        holder->show();
+        EXPECT_TRUE(WaitUntil([&] { return terminal(holder) && terminal(holder)->IsShellRunning(); }));
+        EXPECT_EQ(f.Pane(), terminal(holder));
     }
     {
         ToolsFixture f({});
         EXPECT_FALSE(f.Pane()->IsShellRunning());
         EXPECT_TRUE(WaitUntil([&] { return f.module->TypeCommandLine(QStringLiteral("echo lazy-'start'")); }));
         EXPECT_TRUE(f.PaneShows(QStringLiteral("lazy-start")));
+    }
+    {
+        // Keys typed into the pane just opened, before its terminal exists,
+        // reach the shell.
+        ToolsFixture f({});
+        QWidget* holder = f.host.PaneWidget(cmd::PaneCommand);
+        holder->resize(400, 300);
+        holder->show();
+        holder->setFocus();
+        ASSERT_EQ(terminal(holder), nullptr);
+        // Through the window, as typed keys arrive: each goes to the widget
+        // that has the keyboard focus at that moment.
+        for (const char c : std::string("echo early-'keys'"))
+            QTest::keyClick(holder->windowHandle(), c);
+        QTest::keyClick(holder->windowHandle(), Qt::Key_Return);
+        ASSERT_NE(terminal(holder), nullptr);
+        EXPECT_TRUE(f.PaneShows(QStringLiteral("early-keys")));
     }
     ToolsFixture::startShellNow = true;
 }
@@ -419,7 +443,7 @@ TEST(ToolsModule, ErrorsOfAToolAreListedMarkedAndVisitedUntilTheNextRun)
 
     f.module->RunTool(cmd::ToolFirst);
     ErrorList* errors = f.module->Errors();
-    ASSERT_TRUE(WaitUntil([&] { return errors->Count() == 2; })) << f.Pane()->ScreenText().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return errors->Count() == 2; }));
     ASSERT_TRUE(f.PaneShows("folder"));
     EXPECT_EQ(errors->Count(), 2);
     // The open document is marked at once.
@@ -507,3 +531,4 @@ TEST(ToolsModule, ProcessOutputWaitsWhileAProgramHasThePane)
     EXPECT_TRUE(f.PaneShows("held-line"));
     EXPECT_EQ(f.module->HeldOutputSize(), 0);
 }
+
