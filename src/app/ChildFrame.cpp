@@ -110,6 +110,7 @@ void CChildFrame::ConnectView()
             loadProgress->setAccessibleName(loadLabel->text());
         });
         connect(t, &CTextView::loadFinished, this, &CChildFrame::OnBlockLoadFinished);
+        connect(t, &CTextView::reloadFinished, this, &CChildFrame::OnBlockReloadFinished);
     } else if (CHexView* hex = HexView()) {
         // The hex view reports its own modified state and caret moves.
         connect(hex, &CHexView::modifiedChanged, this, &CChildFrame::OnViewModifiedChanged);
@@ -196,34 +197,39 @@ docio::IoResult CChildFrame::LoadFile(int request)
         const bool plain = size > (qint64(Settings().Get(setting::HighlightLimitMB)) << 20);
         if (!text->BeginOpenDocument(filePath, request, plain))
             return FinishLoad(docio::IoResult::Fail(text->fileError));
-        if (!loadBar) {
-            loadBar = new QWidget(this);
-            loadBar->setObjectName(QStringLiteral("loadBar"));
-            auto* row = new QHBoxLayout(loadBar);
-            row->setContentsMargins(4, 2, 4, 2);
-            loadLabel = new QLabel(loadBar);
-            loadLabel->setObjectName(QStringLiteral("loadLabel"));
-            loadProgress = new QProgressBar(loadBar);
-            loadProgress->setObjectName(QStringLiteral("loadProgress"));
-            loadProgress->setRange(0, 100);
-            loadLabel->setBuddy(loadProgress);
-            auto* cancel = new QPushButton(LoadUiString(str::LoadingCancel), loadBar);
-            cancel->setObjectName(QStringLiteral("loadCancel"));
-            connect(cancel, &QPushButton::clicked, this, &CChildFrame::CancelLoad);
-            row->addWidget(loadLabel);
-            row->addWidget(loadProgress, 1);
-            row->addWidget(cancel);
-            layout->insertWidget(0, loadBar);
-        }
-        loadProgress->setValue(0);
-        loadLabel->setText(FormatUi(LoadUiString(str::LoadingProgress),
-                                    {TabName(), QStringLiteral("0"), QString::number(size >> 20)}));
-        loadProgress->setAccessibleName(loadLabel->text());
-        loadBar->show();
+        ShowLoadBar(size);
         mainFrame->UpdateStatus();
         return {};
     }
     return FinishLoad(docio::Load(view, filePath, request));
+}
+
+void CChildFrame::ShowLoadBar(qint64 size)
+{
+    if (!loadBar) {
+        loadBar = new QWidget(this);
+        loadBar->setObjectName(QStringLiteral("loadBar"));
+        auto* row = new QHBoxLayout(loadBar);
+        row->setContentsMargins(4, 2, 4, 2);
+        loadLabel = new QLabel(loadBar);
+        loadLabel->setObjectName(QStringLiteral("loadLabel"));
+        loadProgress = new QProgressBar(loadBar);
+        loadProgress->setObjectName(QStringLiteral("loadProgress"));
+        loadProgress->setRange(0, 100);
+        loadLabel->setBuddy(loadProgress);
+        auto* cancel = new QPushButton(LoadUiString(str::LoadingCancel), loadBar);
+        cancel->setObjectName(QStringLiteral("loadCancel"));
+        connect(cancel, &QPushButton::clicked, this, &CChildFrame::CancelLoad);
+        row->addWidget(loadLabel);
+        row->addWidget(loadProgress, 1);
+        row->addWidget(cancel);
+        layout->insertWidget(0, loadBar);
+    }
+    loadProgress->setValue(0);
+    loadLabel->setText(FormatUi(LoadUiString(str::LoadingProgress),
+                                {TabName(), QStringLiteral("0"), QString::number(size >> 20)}));
+    loadProgress->setAccessibleName(loadLabel->text());
+    loadBar->show();
 }
 
 void CChildFrame::OnBlockLoadFinished(bool ok)
@@ -339,6 +345,8 @@ void CChildFrame::Reload()
         ui::Message(this, QMessageBox::Question, FormatUi(LoadUiString(str::ReloadDiscardsChanges), {filePath}),
                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
+    if (!isHex && BeginBlockReload())
+        return;   // OnBlockReloadFinished ends it
     if (!isHex && !ReloadText()) {
         // The view keeps text that no longer matches the file (or that has no
         // file any more): it must still be offered for saving on close.
@@ -362,6 +370,43 @@ bool CChildFrame::ReloadText()
     else
         ui::Message(this, QMessageBox::Critical, FormatUi(LoadUiString(str::OpenFailure), {filePath, result.reason}));
     return false;
+}
+
+bool CChildFrame::BeginBlockReload()
+{
+    CTextView* t = TextView();
+    const QFileInfo info(filePath);
+    if (!t || !info.isFile() || info.size() <= kBlockLoadBytes)
+        return false;
+    if (!t->BeginReloadDocument(filePath)) {
+        ui::Message(this, QMessageBox::Critical, FormatUi(LoadUiString(str::OpenFailure), {filePath, t->fileError}));
+        forcedModified = true;
+        mainFrame->UpdateStatus();
+        return true;
+    }
+    ShowLoadBar(info.size());
+    mainFrame->UpdateStatus();
+    return true;
+}
+
+void CChildFrame::OnBlockReloadFinished(bool ok)
+{
+    if (loadBar)
+        loadBar->hide();
+    CTextView* t = TextView();
+    if (!ok) {
+        // The old text is back and differs from the file (also after a
+        // cancel): it is still offered for saving on close.
+        forcedModified = true;
+        if (t && !t->fileError.isEmpty())
+            ui::Message(this, QMessageBox::Critical, FormatUi(LoadUiString(str::OpenFailure), {filePath, t->fileError}));
+        mainFrame->UpdateStatus();
+        return;
+    }
+    signature = fileinfo::FileSignature(filePath);
+    forcedModified = false;
+    mainFrame->UpdateStatus();
+    emit mainFrame->Events().documentReloaded(this);
 }
 
 bool CChildFrame::FileChangedOnDisk() const
@@ -391,7 +436,9 @@ void CChildFrame::CheckFile()
         if (answer == QMessageBox::Yes) {
             // A reload that fails leaves the old text, which then differs
             // from the file: it counts as modified.
-            forcedModified = !isHex && !ReloadText();
+            forcedModified = false;
+            if (isHex || !BeginBlockReload())
+                forcedModified = !isHex && !ReloadText();
         } else {
             forcedModified = true;
         }

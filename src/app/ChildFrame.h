@@ -121,6 +121,13 @@ private:
     // documentLoaded.
     docio::IoResult FinishLoad(const docio::IoResult& result);
     void OnBlockLoadFinished(bool ok);
+    // A text file over kBlockLoadBytes is reloaded in blocks: true when it
+    // took that way (begun, or refused with the user told why);
+    // OnBlockReloadFinished ends it.
+    bool BeginBlockReload();
+    void OnBlockReloadFinished(bool ok);
+    // The bar with the progress of a load in blocks and its Cancel button.
+    void ShowLoadBar(qint64 size);
     // Save, Save As and Reload wait for a load in blocks; true (and a note in
     // the status bar) while one runs.
     bool RefuseWhileLoading();

@@ -22,7 +22,8 @@ Reader::~Reader()
     Cancel();
 }
 
-void Reader::Start(const QString& path, qint64 limit, bool ansi)
+void Reader::Start(const QString& path, qint64 limit, bool ansi, std::function<void*()> prepare,
+                   std::function<void(void*)> discardFn)
 {
     Cancel();
     {
@@ -32,14 +33,63 @@ void Reader::Start(const QString& path, qint64 limit, bool ansi)
         done = false;
         wakePending = false;
         error.clear();
+        prepareDone = !prepare;
+        preparedTaken = !prepare;
+        prepared = nullptr;
+        discard = std::move(discardFn);
     }
     bytesRead = 0;
     grew = false;
-    worker.Start([this, path, limit, ansi](Worker& w) { Run(w, path, limit, ansi); });
+    worker.Start([this, path, limit, ansi, prepare = std::move(prepare)](Worker& w) {
+        Run(w, path, limit, ansi, prepare);
+    });
 }
 
-void Reader::Run(Worker& w, const QString& path, qint64 limit, bool ansi)
+void Reader::Wake()
 {
+    if (!wakePending && receiver) {
+        wakePending = true;
+        Worker::Post(receiver, wake);
+    }
+}
+
+bool Reader::TakePrepared(void** result)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!prepareDone) {
+        // The wake that prepare posts when it ends must reach the caller.
+        wakePending = false;
+        return false;
+    }
+    if (preparedTaken)
+        return false;
+    preparedTaken = true;
+    *result = prepared;
+    prepared = nullptr;
+    return true;
+}
+
+void Reader::DiscardPrepared()
+{
+    void* left = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        left = prepared;
+        prepared = nullptr;
+    }
+    if (left && discard)
+        discard(left);
+}
+
+void Reader::Run(Worker& w, const QString& path, qint64 limit, bool ansi, const std::function<void*()>& prepare)
+{
+    if (prepare) {
+        void* result = prepare();
+        std::lock_guard<std::mutex> lock(mutex);
+        prepared = result;
+        prepareDone = true;
+        Wake();
+    }
     QFile file(path);
     QString why;
     if (!file.open(QIODevice::ReadOnly)) {
@@ -74,10 +124,7 @@ void Reader::Run(Worker& w, const QString& path, qint64 limit, bool ansi)
     std::lock_guard<std::mutex> lock(mutex);
     error = why;
     done = true;
-    if (!wakePending && receiver) {
-        wakePending = true;
-        Worker::Post(receiver, wake);
-    }
+    Wake();
 }
 
 void Reader::Push(std::string&& text, Worker& w)
@@ -88,10 +135,7 @@ void Reader::Push(std::string&& text, Worker& w)
         return;
     queued += text.size();
     queue.push_back(std::move(text));
-    if (!wakePending && receiver) {
-        wakePending = true;
-        Worker::Post(receiver, wake);
-    }
+    Wake();
 }
 
 bool Reader::Take(std::string& out, size_t most)
@@ -125,6 +169,7 @@ void Reader::Cancel()
         room.notify_all();
     }
     worker.Stop();
+    DiscardPrepared();
     std::lock_guard<std::mutex> lock(mutex);
     queue.clear();
     queued = 0;

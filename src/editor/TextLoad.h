@@ -43,7 +43,15 @@ public:
     // Reads path from its start up to `limit` bytes (the size it had when it
     // was opened: a file that grows meanwhile is read as it was). ansi: the
     // bytes are in the ANSI code page; otherwise a byte-order mark decides.
-    void Start(const QString& path, qint64 limit, bool ansi);
+    // prepare, when given, runs on the worker before the first block is
+    // read (work too slow for the interface thread, such as room for the
+    // whole text); what it returns waits for TakePrepared, and `discard`
+    // disposes of it (on the interface thread) when nobody took it.
+    void Start(const QString& path, qint64 limit, bool ansi, std::function<void*()> prepare = {},
+               std::function<void(void*)> discard = {});
+    // False while prepare has not finished (a wake follows when it has);
+    // then true once, with what it returned in *result.
+    bool TakePrepared(void** result);
     // Moves the text that has arrived (at most `most` bytes, whole pieces)
     // to out; false when nothing was waiting.
     bool Take(std::string& out, size_t most);
@@ -60,7 +68,9 @@ public:
     bool Grew() const { return grew.load(); }
 
 private:
-    void Run(Worker& w, const QString& path, qint64 limit, bool ansi);
+    void Run(Worker& w, const QString& path, qint64 limit, bool ansi, const std::function<void*()>& prepare);
+    void Wake();   // with the mutex held
+    void DiscardPrepared();
     void Push(std::string&& text, Worker& w);
 
     QObject* receiver;
@@ -71,6 +81,10 @@ private:
     size_t queued = 0;
     bool done = false;
     bool wakePending = false;
+    bool prepareDone = false;
+    bool preparedTaken = false;
+    void* prepared = nullptr;
+    std::function<void(void*)> discard;
     QString error;
     std::atomic<qint64> bytesRead{0};
     std::atomic<bool> grew{false};

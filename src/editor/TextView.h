@@ -25,6 +25,7 @@
 #include <memory>
 
 class PropSetFile;
+class QElapsedTimer;
 class QTimer;
 namespace textload { class Reader; }
 
@@ -164,6 +165,10 @@ signals:
     // empty when the load was cancelled and the view left empty).
     void loadProgress(qint64 bytesRead, qint64 fileSize);
     void loadFinished(bool ok);
+    // The end of a reload in blocks (BeginReloadDocument): ok, or not (the
+    // view then holds its old text again; fileError says why, empty when
+    // the reload was cancelled).
+    void reloadFinished(bool ok);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -194,6 +199,14 @@ private:
     // milliseconds, then yields to the event loop.
     void PumpLoad();
     void EndLoad(bool ok);
+    // Caret at `caret` (when still inside the text) and doc line topDocLine
+    // at the top, as before a reload.
+    void RestorePlace(long caret, long topDocLine);
+    // The reader of a load in blocks and the timer that runs its turns.
+    void NewReader();
+    // A reload's turn: takes out old text from the end for a few
+    // milliseconds; false while some is left.
+    bool RemoveOldText(const QElapsedTimer& clock);
     struct BlockLoad {
         QString path;
         qint64 fileSize = 0;
@@ -202,8 +215,22 @@ private:
         bool wasReadOnly = false;
         long eventMask = 0;
         int eol = 0;
+        // The document with room for the text is still being made on the
+        // reader's thread; text is taken once it is attached.
+        bool awaitingDocument = false;
+        // A reload: the old text still to take out (from its end) before
+        // the new text goes in, all in one undo action; the caret and the
+        // top line to restore.
+        bool reload = false;
+        qint64 removeLeft = 0;
+        long caret = 0;
+        long topDocLine = 0;
         filetext::LineEndCounter counter;
     };
+    void EndReload(const BlockLoad& done, bool ok, qint64 bytesRead, bool grew);
+    // Makes the loader's document the view's (read-only, no undo, UTF-8);
+    // false when there is none.
+    bool AttachLoadDocument(void* loader);
     std::unique_ptr<textload::Reader> reader;
     BlockLoad blockLoad;
     QTimer* pumpTimer = nullptr;
@@ -279,8 +306,17 @@ public:
     // then nothing follows).
     bool BeginOpenDocument(const QString& path, int requested, bool plain);
     bool IsLoading() const { return reader != nullptr; }
+    // Reload from Disk without holding the window, as BeginOpenDocument
+    // loads: the old text is taken out and the file's put in over many
+    // turns, in one undo action (Undo brings the old text back), the view
+    // read-only meanwhile; the encoding stays; caret and top line are kept.
+    // False, with fileError, when the file cannot be opened (the view is
+    // unchanged); otherwise reloadFinished follows.
+    bool BeginReloadDocument(const QString& path);
+    bool IsReloading() const { return reader != nullptr && blockLoad.reload; }
     // Stops a load in blocks and empties the view; loadFinished(false) with
-    // an empty fileError follows at once.
+    // an empty fileError follows at once. A reload in blocks is stopped with
+    // the old text put back, and reloadFinished(false).
     void CancelLoad();
     // Completes a load in blocks now, holding the caller until the whole
     // text is in (for callers that must change the text at once, such as

@@ -24,6 +24,22 @@
 
 using filetext::Bytes;
 
+// The component's object for filling a document away from any view
+// (SCI_CREATELOADER). Its interface is not among the installed headers: this
+// declares the same three methods in the same order, which is all a call
+// through it needs. It must not have internal linkage: the compiler would
+// then know that nothing here implements it and turn the calls into calls
+// of the pure methods.
+class SciDocumentLoader {
+public:
+    virtual int Release() = 0;
+    virtual int AddData(const char* data, ptrdiff_t length) = 0;
+    virtual void* ConvertToDocument() = 0;
+
+protected:
+    ~SciDocumentLoader() = default;
+};
+
 namespace {
 
 // Files are read and written in blocks of this size: large enough to keep
@@ -32,8 +48,8 @@ constexpr qint64 kBlockBytes = 1 << 20;
 constexpr qint64 kMaxLoadBytes = CTextView::kMaxLoadBytes;
 // A load in blocks hands the component text for at most this long per turn
 // of the event loop, and at most this much at a time.
-constexpr qint64 kPumpBudgetNs = 12'000'000;
-constexpr size_t kPumpPieceBytes = 1u << 20;
+constexpr qint64 kPumpBudgetNs = 8'000'000;
+constexpr size_t kPumpPieceBytes = 256u << 10;
 
 QString SystemError(int err) { return SystemErrorText(err); }
 
@@ -100,7 +116,49 @@ qint64 OpenForLoad(QFile& file, QString& error)
     return size;
 }
 
+// The component's direct entry (SCI_GETDIRECTFUNCTION).
+using DirectFunction = long (*)(void*, unsigned int, unsigned long, long);
+
+// On the reader's thread: a new document holding room for `bytes`, as the
+// component's loader object; null when the room could not be had.
+void* CreateLoadDocument(DirectFunction direct, void* component, qint64 bytes, int options)
+{
+    // SCI_CREATELOADER makes a new document that no view shares, reserves
+    // its room and touches nothing else of the component: that is what lets
+    // it run on the loading thread (through the component's direct entry,
+    // not the widget). A failure to reserve leaves no document.
+    try {
+        return reinterpret_cast<void*>(direct(component, QsciScintillaBase::SCI_CREATELOADER, uintptr_t(bytes), options));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void ReleaseLoadDocument(void* loader)
+{
+    if (loader)
+        static_cast<SciDocumentLoader*>(loader)->Release();
+}
+
 } // namespace
+
+bool CTextView::AttachLoadDocument(void* loader)
+{
+    if (!loader)
+        return false;
+    void* doc = static_cast<SciDocumentLoader*>(loader)->ConvertToDocument();
+    Send(SCI_SETDOCPOINTER, 0, reinterpret_cast<intptr_t>(doc));
+    Send(SCI_RELEASEDOCUMENT, 0, reinterpret_cast<intptr_t>(doc));   // the view holds the only reference
+    // Code page, read-only state, undo collection and save point belong to
+    // the document: the new one gets what the load set on the old one.
+    Send(SCI_SETCODEPAGE, SC_CP_UTF8);
+    Send(SCI_SETUNDOCOLLECTION, 0);
+    Send(SCI_SETSAVEPOINT);
+    if (blockLoad.plain)
+        Send(SCI_SETLEXER, 0);
+    Send(SCI_SETREADONLY, 1);
+    return true;
+}
 
 bool CTextView::LoadFileText(const QString& path, int requested, bool keepUndo)
 {
@@ -310,28 +368,41 @@ bool CTextView::BeginOpenDocument(const QString& path, int requested, bool plain
     else
         blockLoad.eol = -1;   // from the decoded text, when it arrives
 
-    // A document without style bytes when nothing is coloured: the text
-    // then takes about its own size in memory instead of twice that.
-    if (plain) {
-        const long doc = Send(SCI_CREATEDOCUMENT, 0, SC_DOCUMENTOPTION_STYLES_NONE);
-        if (doc) {
-            Send(SCI_SETDOCPOINTER, 0, doc);
-            Send(SCI_RELEASEDOCUMENT, 0, doc);   // the view holds the only reference
-            Send(SCI_SETCODEPAGE, SC_CP_UTF8);
-        }
-        viewFlags &= ~uint32_t(FlagSyntax);
-        Send(SCI_SETLEXER, 0);
-    }
     Send(SCI_SETREADONLY, 0);
     Send(SCI_SETMODEVENTMASK, 0);
     Send(SCI_SETUNDOCOLLECTION, 0);
     Send(SCI_CLEARALL);
     Send(SCI_SETSAVEPOINT);
     SetDocumentEncoding(enc);
-    const qint64 estimate = utf16 ? fileSize * 3 / 4 : enc == EncodingAnsi ? fileSize + fileSize / 16 : fileSize;
-    Send(SCI_ALLOCATE, static_cast<uintptr_t>(estimate + 1024));
+    if (plain) {
+        viewFlags &= ~uint32_t(FlagSyntax);
+        Send(SCI_SETLEXER, 0);
+    }
     Send(SCI_SETREADONLY, 1);
+    blockLoad.awaitingDocument = true;
+    NewReader();
+    // The text goes into a new document with room for all of it, made on
+    // the worker: the component zero-fills the room it reserves, which for
+    // hundreds of megabytes would hold the window for a large part of a
+    // second. A document without style bytes when nothing is coloured: the
+    // text then takes about its own size in memory instead of twice that.
+    // (UTF-16 needs at most 3 bytes per 2; ANSI text grows where it holds
+    // letters beyond ASCII.)
+    const qint64 estimate = utf16 ? fileSize * 3 / 4 : enc == EncodingAnsi ? fileSize + fileSize / 16 : fileSize;
+    const int options = plain ? SC_DOCUMENTOPTION_STYLES_NONE : SC_DOCUMENTOPTION_DEFAULT;
+    const auto direct = reinterpret_cast<DirectFunction>(Send(SCI_GETDIRECTFUNCTION));
+    void* const component = reinterpret_cast<void*>(Send(SCI_GETDIRECTPOINTER));
+    reader->Start(path, fileSize, enc == EncodingAnsi,
+                  [direct, component, estimate, options]() -> void* {
+                      return CreateLoadDocument(direct, component, estimate + 1024, options);
+                  },
+                  [](void* loader) { ReleaseLoadDocument(loader); });
+    emit loadProgress(0, fileSize);
+    return true;
+}
 
+void CTextView::NewReader()
+{
     if (!pumpTimer) {
         pumpTimer = new QTimer(this);
         pumpTimer->setSingleShot(true);
@@ -346,17 +417,97 @@ bool CTextView::BeginOpenDocument(const QString& path, int requested, bool plain
         if (reader && !pumpTimer->isActive())
             pumpTimer->start();
     });
-    reader->Start(path, fileSize, enc == EncodingAnsi);
+}
+
+bool CTextView::BeginReloadDocument(const QString& path)
+{
+    if (IsLoading())
+        CancelLoad();
+    QFile file(path);
+    const qint64 fileSize = OpenForLoad(file, fileError);
+    if (fileSize < 0)
+        return false;
+    std::string head(filetext::kDetectBytes, '\0');
+    const qint64 got = ReadBlock(file, &head[0], static_cast<qint64>(head.size()));
+    if (got < 0) {
+        fileError = file.errorString();
+        return false;
+    }
+    head.resize(size_t(got));
+    file.close();
+    // The encoding stays; a byte-order mark still decides between the forms
+    // of Unicode, as for a whole load.
+    const bool utf16 = head.size() >= 2
+        && ((uchar(head[0]) == 0xFF && uchar(head[1]) == 0xFE) || (uchar(head[0]) == 0xFE && uchar(head[1]) == 0xFF))
+        && encoding != EncodingAnsi;
+
+    blockLoad = BlockLoad();
+    blockLoad.path = path;
+    blockLoad.fileSize = fileSize;
+    blockLoad.reload = true;
+    blockLoad.wasReadOnly = Send(SCI_GETREADONLY) != 0;
+    blockLoad.eventMask = Send(SCI_GETMODEVENTMASK);
+    blockLoad.caret = Send(SCI_GETCURRENTPOS);
+    blockLoad.topDocLine = Send(SCI_DOCLINEFROMVISIBLE, Send(SCI_GETFIRSTVISIBLELINE));
+    blockLoad.removeLeft = Send(SCI_GETLENGTH);
+    blockLoad.eol = utf16 ? -1 : filetext::DetectLineEnd(head.data(), head.size());
+    // As LoadFileText: no modification notices while the text is replaced.
+    Send(SCI_SETMODEVENTMASK, 0);
+    Send(SCI_SETUNDOCOLLECTION, 1);
+    Send(SCI_BEGINUNDOACTION);
+    Send(SCI_SETREADONLY, 1);
+    NewReader();
+    reader->Start(path, fileSize, encoding == EncodingAnsi);
     emit loadProgress(0, fileSize);
+    // The old text goes first, from the next turn on.
+    pumpTimer->start();
     return true;
+}
+
+bool CTextView::RemoveOldText(const QElapsedTimer& clock)
+{
+    // From the end, so the component moves no text; a slice ends on a
+    // character boundary. Each slice is kept in the undo action.
+    constexpr qint64 kSliceBytes = 4 << 20;
+    Send(SCI_SETREADONLY, 0);
+    while (blockLoad.removeLeft > 0 && clock.nsecsElapsed() < kPumpBudgetNs) {
+        long start = long(std::max<qint64>(0, blockLoad.removeLeft - kSliceBytes));
+        if (start > 0) {
+            const long boundary = Send(SCI_POSITIONBEFORE, start + 1);
+            if (boundary > 0 && boundary < blockLoad.removeLeft)
+                start = boundary;
+        }
+        Send(SCI_DELETERANGE, start, long(blockLoad.removeLeft) - start);
+        blockLoad.removeLeft = start;
+    }
+    Send(SCI_SETREADONLY, 1);
+    return blockLoad.removeLeft == 0;
 }
 
 void CTextView::PumpLoad()
 {
     if (!reader)
         return;
+    if (blockLoad.awaitingDocument) {
+        void* loader = nullptr;
+        if (!reader->TakePrepared(&loader))
+            return;   // the reader wakes this when the document is ready
+        blockLoad.awaitingDocument = false;
+        if (!AttachLoadDocument(loader)) {
+            fileError = SystemError(ENOMEM);
+            EndLoad(false);
+            return;
+        }
+    }
     QElapsedTimer clock;
     clock.start();
+    if (blockLoad.reload && blockLoad.removeLeft > 0) {
+        // The new text goes in from the turn after the old is out: the
+        // reader's wakes are not heard meanwhile, so the timer brings it.
+        RemoveOldText(clock);
+        pumpTimer->start();
+        return;
+    }
     std::string piece;
     bool took = false;
     while (clock.nsecsElapsed() < kPumpBudgetNs && reader->Take(piece, kPumpPieceBytes)) {
@@ -404,6 +555,10 @@ void CTextView::EndLoad(bool ok)
     const BlockLoad done = blockLoad;
     blockLoad = BlockLoad();
     Send(SCI_SETREADONLY, 0);
+    if (done.reload) {
+        EndReload(done, ok, bytesRead, grew);
+        return;
+    }
     if (!ok) {
         // Never leave a partial text that a later save would write over
         // the whole file.
@@ -440,6 +595,50 @@ void CTextView::EndLoad(bool ok)
     }
     viewport()->update();
     emit loadFinished(ok);
+}
+
+void CTextView::EndReload(const BlockLoad& done, bool ok, qint64 bytesRead, bool grew)
+{
+    Send(SCI_ENDUNDOACTION);
+    if (!ok) {
+        // The old text comes back whole: a partial text must never be saved
+        // over the file.
+        Send(SCI_UNDO);
+    }
+    Send(SCI_SETMODEVENTMASK, done.eventMask);
+    if (ok) {
+        filetext::LineEndCounter counter = done.counter;
+        counter.Finish();
+        lineEndCounts[LineEndCrLf] = counter.crlf;
+        lineEndCounts[LineEndCr] = counter.cr;
+        lineEndCounts[LineEndLf] = counter.lf;
+        Send(SCI_SETEOLMODE, done.eol < 0 ? LineEndCrLf : done.eol);
+        Send(SCI_SETSAVEPOINT);
+    }
+    if (done.wasReadOnly)
+        Send(SCI_SETREADONLY, 1);
+    if (ok) {
+        SetLineNumberMarginWidth();
+        RestorePlace(done.caret, done.topDocLine);
+        if (done.fileSize > 0 && bytesRead < done.fileSize)
+            emit statusNote(FormatUi(LoadUiString(str::FileShrankWhileRead),
+                                     {QString::number(bytesRead), QString::number(done.fileSize)}));
+        else if (grew)
+            emit statusNote(FormatUi(LoadUiString(str::FileGrewWhileRead), {QString::number(done.fileSize)}));
+    }
+    viewport()->update();
+    emit reloadFinished(ok);
+}
+
+void CTextView::RestorePlace(long caret, long topDocLine)
+{
+    if (caret > Send(SCI_GETLENGTH))
+        return;
+    const long line = Send(SCI_LINEFROMPOSITION, caret);
+    Send(SCI_ENSUREVISIBLEENFORCEPOLICY, line);
+    Send(SCI_SETSEL, caret, caret);
+    const long wantTop = Send(SCI_VISIBLEFROMDOCLINE, topDocLine);
+    Send(SCI_LINESCROLL, 0, wantTop - Send(SCI_GETFIRSTVISIBLELINE));
 }
 
 void CTextView::WaitForLoad()
@@ -480,13 +679,7 @@ void CTextView::ReloadDocument(const QString& path)
     if (!LoadFileText(path, encoding, true))
         return;
     SetLineNumberMarginWidth();
-    if (caret > Send(SCI_GETLENGTH))
-        return;
-    const long line = Send(SCI_LINEFROMPOSITION, caret);
-    Send(SCI_ENSUREVISIBLEENFORCEPOLICY, line);
-    Send(SCI_SETSEL, caret, caret);
-    const long wantTop = Send(SCI_VISIBLEFROMDOCLINE, topDocLine);
-    Send(SCI_LINESCROLL, 0, wantTop - Send(SCI_GETFIRSTVISIBLELINE));
+    RestorePlace(caret, topDocLine);
     viewport()->update();
 }
 

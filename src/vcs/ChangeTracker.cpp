@@ -193,8 +193,12 @@ void ChangeTracker::Compare(QByteArray text, bool reloadBase, double copyMs)
                 data->version = (reloadBase || !use) ? (path.isEmpty() ? BaseVersion() : LoadBase(path, fromIndex))
                                                      : use->version;
                 data->encoding = encoding;
-                if (data->version.kind == BaseVersion::Tracked) {
+                // Each step takes a while on a large file: closing the
+                // document waits for the step under way, not for them all.
+                if (data->version.kind == BaseVersion::Tracked && !w.Cancelled()) {
                     data->compared = ComparedBase(data->version.bytes, encoding);
+                    if (w.Cancelled())
+                        return;
                     data->text = BaseText(data->version.bytes, encoding);
                 }
                 use = data;
@@ -207,6 +211,8 @@ void ChangeTracker::Compare(QByteArray text, bool reloadBase, double copyMs)
                 return;
             }
             const QByteArray compared = ComparedText(text, encoding);
+            if (w.Cancelled())
+                return;
             const quint64 hash = HashOf(compared);
             if (!fresh && hash == previousHash) {
                 Worker::Post(this, [this, use, hash, version, ms = cost()] {

@@ -605,6 +605,69 @@ TEST_F(FrameTest, FailedReloadKeepsTheTextOfferedForSaving)
     EXPECT_TRUE(asked[0].text.startsWith("Save changes to: gone.txt"));
 }
 
+// A large file is reloaded in blocks, whether by Reload from Disk or after
+// an outside change: the document is announced as reloaded once the new
+// text is all in, and a reload cancelled part way keeps the old text,
+// still offered for saving.
+TEST_F(FrameTest, LargeFileReloadsInBlocksAndIsAnnouncedOnceItIsIn)
+{
+    QByteArray before, after;
+    while (before.size() < (3 << 20))
+        before += "before line\n";
+    while (after.size() < (4 << 20))
+        after += "after, a longer line\n";
+    const QString path = Write("big.txt", before);
+    CChildFrame* child = frame->OpenFile(path);
+    ASSERT_TRUE(child);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !child->IsLoading(); }, 20000));
+    CTextView* view = child->TextView();
+    int reloaded = 0;
+    long lengthThen = -1;
+    QObject::connect(&frame->Host().Events(), &DocumentEvents::documentReloaded, view, [&](DocumentWindow* doc) {
+        if (doc == child) {
+            ++reloaded;
+            lengthThen = view->TextLength();
+        }
+    });
+    const struct {
+        const char* name;
+        const QByteArray& text;
+        std::function<void()> trigger;
+    } cases[] = {
+        {"outside change", after, [&] {
+             answers = {QMessageBox::Yes};
+             child->CheckFile();
+         }},
+        {"Reload from Disk", before, [&] { child->Reload(); }},
+    };
+    for (const auto& c : cases) {
+        QTest::qWait(20);
+        Write("big.txt", c.text);
+        reloaded = 0;
+        c.trigger();
+        EXPECT_TRUE(child->IsLoading()) << c.name;
+        EXPECT_EQ(reloaded, 0) << c.name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !child->IsLoading(); }, 20000)) << c.name;
+        EXPECT_EQ(reloaded, 1) << c.name;
+        EXPECT_EQ(lengthThen, long(c.text.size())) << c.name;
+        EXPECT_TRUE(view->TextRange(0, view->TextLength()) == c.text) << c.name;
+        EXPECT_FALSE(child->IsModified()) << c.name;
+        EXPECT_FALSE(child->FileChangedOnDisk()) << c.name;
+    }
+
+    QTest::qWait(20);
+    Write("big.txt", after);
+    reloaded = 0;
+    child->Reload();
+    ASSERT_TRUE(child->IsLoading());
+    child->CancelLoad();
+    EXPECT_FALSE(child->IsLoading());
+    EXPECT_TRUE(view->TextRange(0, view->TextLength()) == before);
+    EXPECT_TRUE(child->IsModified());
+    EXPECT_EQ(reloaded, 0);
+    EXPECT_TRUE(frame->Documents().contains(child));   // a cancelled reload keeps the window
+}
+
 TEST_F(FrameTest, CommandLineOpensRelativeFilesAndMovesTheCaret)
 {
     Write("cl/a.txt", "0\n1\n2\n3\nline four\n");

@@ -311,4 +311,79 @@ TEST_F(BlockLoad, PlainLoadsKeepNoStyleBytesAndFailuresAreReportedBeforeAnyText)
     }
 }
 
+// Reload from Disk in blocks: the file's new text, caret and top line kept,
+// one undo action that brings the old text back; a reload that fails or is
+// cancelled part way leaves the old text, byte for byte.
+TEST_F(BlockLoad, ReloadInBlocksIsOneUndoActionAndAFailureKeepsTheOldText)
+{
+    const QByteArray before = Lines(6 << 20, "old line \xC3\xA9\r\n");
+    const QByteArray after = Lines(5 << 20, "new text, longer than before \xE2\x82\xAC\r\n");
+    const QString path = Write(QStringLiteral("log.txt"), before);
+    CTextView view;
+    view.resize(600, 400);
+    ASSERT_TRUE(view.OpenDocument(path, EncodingDetect));
+    view.Send(B::SCI_GOTOLINE, 5000);
+    view.Send(B::SCI_SETFIRSTVISIBLELINE, 4990);
+    const long caret = view.Send(B::SCI_GETCURRENTPOS);
+    Write(QStringLiteral("log.txt"), after);
+
+    QSignalSpy done(&view, &CTextView::reloadFinished);
+    QSignalSpy opened(&view, &CTextView::loadFinished);
+    ASSERT_TRUE(view.BeginReloadDocument(path));
+    EXPECT_TRUE(view.IsLoading());
+    EXPECT_TRUE(view.IsReadOnly());
+    ASSERT_TRUE(done.wait(20000) || !done.isEmpty());
+    EXPECT_TRUE(done.first().first().toBool()) << view.fileError.toStdString();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_FALSE(view.IsLoading());
+    EXPECT_FALSE(view.IsReadOnly());
+    EXPECT_FALSE(view.IsModified());
+    EXPECT_TRUE(TextOf(view) == after);
+    EXPECT_EQ(view.Send(B::SCI_GETCURRENTPOS), caret);
+    EXPECT_EQ(view.Send(B::SCI_GETFIRSTVISIBLELINE), 4990);
+    EXPECT_EQ(view.lineEndCounts[LineEndCrLf], uint64_t(after.count("\r\n")));
+    // One undo action: the old text whole, then nothing more to undo.
+    view.Undo();
+    EXPECT_TRUE(TextOf(view) == before);
+    EXPECT_FALSE(view.CanUndo());
+    view.Send(B::SCI_REDO);
+    EXPECT_TRUE(TextOf(view) == after);
+
+    // Part way: too large for the component, then a cancel. The old text
+    // (the new one of the reload above) stays, nothing more.
+    textload::SetTextLimitForTest(1 << 20);
+    struct Restore {
+        ~Restore() { textload::SetTextLimitForTest(-1); }
+    } restore;
+    Write(QStringLiteral("log.txt"), before);
+    done.clear();
+    ASSERT_TRUE(view.BeginReloadDocument(path));
+    ASSERT_TRUE(done.wait(20000) || !done.isEmpty());
+    EXPECT_FALSE(done.first().first().toBool());
+    EXPECT_EQ(view.fileError, QString::fromLocal8Bit(strerror(EFBIG)));
+    EXPECT_TRUE(TextOf(view) == after);
+    EXPECT_FALSE(view.IsReadOnly());
+    EXPECT_FALSE(view.IsModified());
+    textload::SetTextLimitForTest(-1);
+
+    done.clear();
+    ASSERT_TRUE(view.BeginReloadDocument(path));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    view.CancelLoad();
+    ASSERT_EQ(done.size(), 1);
+    EXPECT_FALSE(done.first().first().toBool());
+    EXPECT_TRUE(view.fileError.isEmpty());
+    EXPECT_TRUE(TextOf(view) == after);
+    EXPECT_FALSE(view.IsLoading());
+
+    // A file that cannot be opened: false at once, the view untouched.
+    done.clear();
+    EXPECT_FALSE(view.BeginReloadDocument(dir.filePath(QStringLiteral("missing.txt"))));
+    EXPECT_FALSE(view.fileError.isEmpty());
+    EXPECT_FALSE(view.IsLoading());
+    EXPECT_TRUE(done.isEmpty());
+    EXPECT_TRUE(TextOf(view) == after);
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 // Find next with its series rule, find all, marks, replace one and replace
 // all, on real text views.
+#include <QCryptographicHash>
 #include <QTest>
 
 #include "search/DocumentSearch.h"
@@ -300,4 +301,68 @@ TEST_F(DocumentSearch, WordAtCaret)
     SetText(v, QByteArray(300, 'w'));
     v->Send(B::SCI_SETSEL, 5, 5);
     EXPECT_FALSE(WordAtCaret(v, &word));
+}
+
+// Find All and Replace All on many matches give what matching one at a time
+// gave: the figures below (count, selection after, digests of the result
+// lines and of the text) were taken from that way of working. The document
+// has dense runs of matches, matches far apart, matches at line ends, in
+// CRLF lines, in UTF-8 text and in a line longer than a result line keeps.
+TEST_F(DocumentSearch, ManyMatchesGiveWhatOneAtATimeGave)
+{
+    QByteArray text;
+    for (int i = 0; i < 3000; ++i) {
+        text += "ab ab-ab " + QByteArray::number(i) + (i % 7 == 0 ? " \xD0\xB6\xD1\x83\xD0\xBA AB\r\n" : " x ab\n");
+        if (i % 500 == 0)
+            text += QByteArray(5000, 'z') + " ab " + QByteArray(70000, 'q') + "\n";
+    }
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        const char* find;
+        const char* replace;
+        int count;
+        long selStart, selEnd;
+        const char* findAllDigest;
+        const char* textDigest;
+    };
+    const uint32_t wrap = findflag::Wrap | findflag::Forward;
+    const uint32_t re = wrap | findflag::RegularExpression;
+    const Case cases[] = {
+        {"plain, any case", wrap, "ab", "xyz", 12006, 520499, 520499, "3aca3173ee7bf2c2", "799d2481180a8881"},
+        {"plain, match case", wrap | findflag::MatchCase, "AB", "", 429, 507577, 507577, "7796a5986a1e8d8d", "41b532c32260c64d"},
+        {"whole word", wrap | findflag::WholeWord, "ab", "w", 12006, 496487, 496487, "3aca3173ee7bf2c2", "b34d1fe649f80e55"},
+        {"regex with groups", re, "(a)(b)", "$2$1\\1", 12006, 520499, 520499, "3aca3173ee7bf2c2", "d8b7c63f912c9831"},
+        {"regex at line ends", re, "$", ";", 3007, 511501, 511501, "57f8c71bf2f57722", "332acdaba5864c1c"},
+        {"regex empty matches", re, "q*", "", 86779, 88494, 88494, "864808cc29cccb31", "406226edb91546b3"},
+        {"old regex syntax", re | findflag::ClassicRegex, "a\\(b\\)", "\\1", 12006, 496487, 496487, "3aca3173ee7bf2c2", "986b088465ac23d7"},
+        {"selection only", wrap | findflag::RangeSelection, "ab", "ba", 12002, 1000, 508494, "3aca3173ee7bf2c2", "f35e55e0e616d864"},
+    };
+    const auto digest = [](const QByteArray& bytes) {
+        return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(16);
+    };
+    for (const Case& c : cases) {
+        FakeDocument* doc = Document(text);
+        CTextView* v = doc->textView;
+        CFindView pane(host, 1);
+        Options().flags = c.flags;
+        Options().findText = QString::fromUtf8(c.find);
+        Options().replaceText = QString::fromUtf8(c.replace);
+        v->Send(B::SCI_SETSEL, 1000, 900000);
+        FindAllInDocument(doc, Options(), &pane);
+        QByteArray lines;
+        for (int i = 0; i < pane.List()->Count(); ++i)
+            lines += pane.List()->Line(i).text.toUtf8() + '\x01';
+        const int replaced = ReplaceAll(v, Options());
+        const long selStart = v->Send(B::SCI_GETSELECTIONSTART), selEnd = v->Send(B::SCI_GETSELECTIONEND);
+        EXPECT_EQ(replaced, c.count) << c.name;
+        EXPECT_EQ(selStart, c.selStart) << c.name;
+        EXPECT_EQ(selEnd, c.selEnd) << c.name;
+        EXPECT_EQ(digest(lines), QByteArray(c.findAllDigest)) << c.name;
+        EXPECT_EQ(digest(Text(v)), QByteArray(c.textDigest)) << c.name;
+        // One undo action.
+        v->Send(B::SCI_UNDO);
+        EXPECT_TRUE(Text(v) == text) << c.name;
+        EXPECT_FALSE(v->Send(B::SCI_CANUNDO)) << c.name;
+    }
 }
