@@ -222,6 +222,7 @@ private:
         // the new text goes in, all in one undo action; the caret and the
         // top line to restore.
         bool reload = false;
+        bool touched = false;   // the reload has changed the text
         qint64 removeLeft = 0;
         long caret = 0;
         long topDocLine = 0;
@@ -231,6 +232,11 @@ private:
     // Makes the loader's document the view's (read-only, no undo, UTF-8);
     // false when there is none.
     bool AttachLoadDocument(void* loader);
+    // loadFinished, due on the next turn after the load ended (or sooner,
+    // when WaitForLoad or another load needs it).
+    void DeliverLoadFinished();
+    bool finishPending = false;
+    bool finishOk = false;
     std::unique_ptr<textload::Reader> reader;
     BlockLoad blockLoad;
     QTimer* pumpTimer = nullptr;
@@ -302,10 +308,11 @@ public:
     // never counts as modified. plain: no syntax highlighting and no style
     // bytes for the text (a file too large to colour keeps its memory near
     // its size). False, with fileError, when the file cannot be opened;
-    // otherwise loadFinished follows (also when the view is destroyed first:
-    // then nothing follows).
+    // otherwise loadFinished follows, on the turn after the text is all in
+    // (also when the view is destroyed first: then nothing follows).
     bool BeginOpenDocument(const QString& path, int requested, bool plain);
-    bool IsLoading() const { return reader != nullptr; }
+    // Until loadFinished has been emitted.
+    bool IsLoading() const { return reader != nullptr || finishPending; }
     // Reload from Disk without holding the window, as BeginOpenDocument
     // loads: the old text is taken out and the file's put in over many
     // turns, in one undo action (Undo brings the old text back), the view

@@ -336,6 +336,7 @@ bool CTextView::BeginOpenDocument(const QString& path, int requested, bool plain
 {
     if (IsLoading())
         CancelLoad();
+    DeliverLoadFinished();   // the end of the load before comes first
     QFile file(path);
     const qint64 fileSize = OpenForLoad(file, fileError);
     if (fileSize < 0)
@@ -423,6 +424,7 @@ bool CTextView::BeginReloadDocument(const QString& path)
 {
     if (IsLoading())
         CancelLoad();
+    DeliverLoadFinished();
     QFile file(path);
     const qint64 fileSize = OpenForLoad(file, fileError);
     if (fileSize < 0)
@@ -479,6 +481,7 @@ bool CTextView::RemoveOldText(const QElapsedTimer& clock)
         }
         Send(SCI_DELETERANGE, start, long(blockLoad.removeLeft) - start);
         blockLoad.removeLeft = start;
+        blockLoad.touched = true;
     }
     Send(SCI_SETREADONLY, 1);
     return blockLoad.removeLeft == 0;
@@ -525,6 +528,7 @@ void CTextView::PumpLoad()
         Send(SCI_APPENDTEXT, piece.size(), reinterpret_cast<intptr_t>(piece.data()));
         Send(SCI_SETREADONLY, 1);
         blockLoad.appended += qint64(piece.size());
+        blockLoad.touched = true;
         if (Send(SCI_GETSTATUS) == SC_STATUS_BADALLOC) {
             Send(SCI_SETSTATUS, SC_STATUS_OK);
             fileError = SystemError(ENOMEM);
@@ -594,15 +598,33 @@ void CTextView::EndLoad(bool ok)
             emit statusNote(FormatUi(LoadUiString(str::FileGrewWhileRead), {QString::number(done.fileSize)}));
     }
     viewport()->update();
-    emit loadFinished(ok);
+    // Those who wait for the load (the document window and the modules it
+    // tells) hear of it on the next turn: the language, the settings and
+    // their work together held the window too long in one turn for a large
+    // file. A cancel is told at once, as its caller expects.
+    finishPending = true;
+    finishOk = ok;
+    if (!ok && fileError.isEmpty())
+        DeliverLoadFinished();
+    else
+        QTimer::singleShot(0, this, [this] { DeliverLoadFinished(); });
+}
+
+void CTextView::DeliverLoadFinished()
+{
+    if (!finishPending)
+        return;
+    finishPending = false;
+    emit loadFinished(finishOk);
 }
 
 void CTextView::EndReload(const BlockLoad& done, bool ok, qint64 bytesRead, bool grew)
 {
     Send(SCI_ENDUNDOACTION);
-    if (!ok) {
+    if (!ok && done.touched) {
         // The old text comes back whole: a partial text must never be saved
-        // over the file.
+        // over the file. (A reload that changed nothing has no undo action
+        // of its own: Undo would take back the edit before it.)
         Send(SCI_UNDO);
     }
     Send(SCI_SETMODEVENTMASK, done.eventMask);
@@ -648,6 +670,7 @@ void CTextView::WaitForLoad()
         if (reader)
             QThread::msleep(1);   // the worker is reading the next block
     }
+    DeliverLoadFinished();
 }
 
 void CTextView::CancelLoad()

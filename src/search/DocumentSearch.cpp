@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QObject>
 #include <algorithm>
+#include <vector>
 
 #include "host/AppDialogs.h"
 #include "host/DocumentWindow.h"
@@ -18,6 +19,9 @@ namespace search {
 namespace {
 
 using Sci = QsciScintillaBase;
+
+// Find All hands the pane this many lines at a time.
+constexpr int kFindAllBatchLines = 4096;
 
 // The SearchState lives in a child object of the view, so it goes with it.
 class SearchStateHolder : public QObject {
@@ -324,15 +328,34 @@ int FindAllInDocument(DocumentWindow* doc, const FindOptions& o, CFindView* pane
     const int codePage = CodePageOf(view);
     const long targetStart = view->Send(Sci::SCI_GETTARGETSTART);
     const long targetEnd = view->Send(Sci::SCI_GETTARGETEND);
+    // The lines go to the pane in batches: one at a time, each made the
+    // list grow and announce itself, which for a hundred thousand matches
+    // held the window for seconds. A line with several matches is read once.
+    const QString path = doc->FilePath();
+    const bool attach = path.startsWith(QLatin1Char('<'));   // reached by its window, not a path
+    ResultBatch batch;
+    long lastLine = -1;
+    QString lineText;
     auto add = [&](long at, long) {
         const long line = view->Send(Sci::SCI_LINEFROMPOSITION, at);
-        const long start = view->Send(Sci::SCI_POSITIONFROMLINE, line);
-        const long end = start + view->Send(Sci::SCI_LINELENGTH, line);
-        const QString text = ComponentText(view->TextRange(start, end), codePage);
-        pane->AddDocumentResultLine(doc, int(line + 1), text);
+        if (line != lastLine) {
+            const long start = view->Send(Sci::SCI_POSITIONFROMLINE, line);
+            const long end = start + view->Send(Sci::SCI_LINELENGTH, line);
+            lineText = ComponentText(view->TextRange(start, end), codePage);
+            lastLine = line;
+        }
+        batch.AddResult(path, int(line + 1), lineText);
+        if (attach)
+            batch.AttachDocument(doc->Widget());
+        if (batch.Count() >= kFindAllBatchLines) {
+            pane->AppendBatch(std::move(batch));
+            batch = ResultBatch();
+        }
     };
     const int count = ModernRegex(o.flags) ? ForEachModernMatch(view, o, problem, add)
                                            : ForEachMatch(view, pattern, o.flags, add);
+    if (!batch.Empty())
+        pane->AppendBatch(std::move(batch));
     view->Send(Sci::SCI_SETTARGETRANGE, targetStart, targetEnd);
     return count;
 }
@@ -397,6 +420,75 @@ bool ReplaceOne(CTextView* view, FindOptions& o, QWidget* owner)
 }
 
 namespace {
+
+// Plain text without the whole-word rule: whether text matches depends only
+// on the text from where the search starts, so the matches can be found in
+// the text as it stands and replaced together, one change of the component
+// for a window of nearby matches. One change per match made Replace All on
+// a hundred thousand matches hold the window for about a second. The
+// matches are taken a bounded number at a time, so memory stays small
+// whatever their number. Returns the number replaced; *last is the end of
+// the last replacement and *rangeEnd moves with the text.
+int ReplaceAllPlain(CTextView* view, const QByteArray& pattern, const QByteArray& replacement, long rangeStart,
+                    long* rangeEnd, long* last)
+{
+    // Matches closer than this join one window; a window covers at most
+    // kWindowBytes. The text between joined matches is copied into the undo
+    // history with them, so the gap stays short.
+    constexpr long kJoinGap = 256;
+    constexpr long kWindowBytes = 1 << 20;
+    constexpr size_t kMatchesPerRound = 1 << 16;
+    struct Match {
+        long at, end;
+    };
+    std::vector<Match> matches;
+    matches.reserve(kMatchesPerRound);
+    QByteArray out;
+    int count = 0;
+    long from = rangeStart;
+    while (from < *rangeEnd) {
+        matches.clear();
+        while (from < *rangeEnd && matches.size() < kMatchesPerRound) {
+            const long at = Search(view, pattern, from, *rangeEnd);
+            if (at < 0)
+                break;
+            const long end = view->Send(Sci::SCI_GETTARGETEND);
+            if (at > *rangeEnd || end > *rangeEnd)
+                break;
+            matches.push_back({at, end});
+            from = end;
+        }
+        if (matches.empty())
+            break;
+        if (count == 0)
+            view->Send(Sci::SCI_BEGINUNDOACTION);
+        long shift = 0;
+        for (size_t i = 0; i < matches.size();) {
+            size_t j = i;
+            while (j + 1 < matches.size() && matches[j + 1].at - matches[j].end <= kJoinGap &&
+                   matches[j + 1].end - matches[i].at <= kWindowBytes)
+                ++j;
+            const long start = matches[i].at + shift, end = matches[j].end + shift;
+            const char* text = reinterpret_cast<const char*>(view->Send(Sci::SCI_GETRANGEPOINTER, start, end - start));
+            out.clear();
+            long pos = matches[i].at;
+            for (size_t k = i; k <= j; ++k) {
+                out.append(text + (pos - matches[i].at), qsizetype(matches[k].at - pos));
+                out.append(replacement);
+                pos = matches[k].end;
+            }
+            view->Send(Sci::SCI_SETTARGETRANGE, start, end);
+            view->Send(Sci::SCI_REPLACETARGET, out.size(), reinterpret_cast<intptr_t>(out.constData()));
+            shift += long(out.size()) - (end - start);
+            count += int(j - i + 1);
+            i = j + 1;
+        }
+        *rangeEnd += shift;
+        from = matches.back().end + shift;
+        *last = from;
+    }
+    return count;
+}
 
 int ReplaceAllModern(CTextView* view, const FindOptions& o, const QByteArray& replacement, long rangeStart,
                      long rangeEnd, bool inSelection, QString* problem)
@@ -470,6 +562,18 @@ int ReplaceAll(CTextView* view, const FindOptions& o, QString* problem)
     if (ModernRegex(o.flags))
         return ReplaceAllModern(view, o, replacement, rangeStart, rangeEnd, inSelection, problem);
     view->Send(Sci::SCI_SETSEARCHFLAGS, ComponentFlags(o.flags));
+    if (!regex && !o.Has(findflag::WholeWord)) {
+        long last = rangeStart;
+        const int count = ReplaceAllPlain(view, pattern, replacement, rangeStart, &rangeEnd, &last);
+        if (count == 0)
+            return 0;
+        if (inSelection)
+            view->Send(Sci::SCI_SETSEL, rangeStart, rangeEnd);
+        else
+            view->Send(Sci::SCI_SETEMPTYSELECTION, last);
+        view->Send(Sci::SCI_ENDUNDOACTION);
+        return count;
+    }
 
     long at;
     long matchEnd;

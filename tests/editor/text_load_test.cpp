@@ -377,6 +377,15 @@ TEST_F(BlockLoad, ReloadInBlocksIsOneUndoActionAndAFailureKeepsTheOldText)
     EXPECT_TRUE(TextOf(view) == after);
     EXPECT_FALSE(view.IsLoading());
 
+    // Cancelled before its first turn: nothing changed, so nothing is
+    // undone (the reload before it stays).
+    done.clear();
+    ASSERT_TRUE(view.BeginReloadDocument(path));
+    view.CancelLoad();
+    ASSERT_EQ(done.size(), 1);
+    EXPECT_TRUE(TextOf(view) == after);
+    EXPECT_TRUE(view.CanUndo());
+
     // A file that cannot be opened: false at once, the view untouched.
     done.clear();
     EXPECT_FALSE(view.BeginReloadDocument(dir.filePath(QStringLiteral("missing.txt"))));
