@@ -115,6 +115,7 @@ void CMainFrame::ScheduleKeyTable()
     // Every module registers dozens of commands with keys while it attaches;
     // rebuilding the table (one shortcut action per command) for each of
     // them made start-up slow.
+    keyTableStale = true;
     if (keyTablePending)
         return;
     keyTablePending = true;
@@ -128,13 +129,25 @@ void CMainFrame::FlushKeyTable()
     keyTablePending = false;
     if (keyTableReplaced)
         return;
-    keyTable = DefaultKeyTable(registry);
+    RefreshKeyTable();
     ApplyKeyTable();
+}
+
+void CMainFrame::RefreshKeyTable()
+{
+    if (!keyTableStale || keyTableReplaced)
+        return;
+    keyTableStale = false;
+    keyTable = DefaultKeyTable(registry);
 }
 
 const QVector<KeyBinding>& CMainFrame::KeyTable() const
 {
-    const_cast<CMainFrame*>(this)->FlushKeyTable();
+    // Asking for the table brings it up to date, but its shortcuts are still
+    // made once, when the scheduled rebuild runs: a caller reading the table
+    // while the modules attach (menu labels) would otherwise force a rebuild
+    // that the keys module's table replaces a moment later.
+    const_cast<CMainFrame*>(this)->RefreshKeyTable();
     return keyTable;
 }
 
@@ -211,6 +224,7 @@ void CMainFrame::SetKeyTable(const QVector<KeyBinding>& table)
 {
     keyTableReplaced = true;
     keyTablePending = false;
+    keyTableStale = false;
     keyTable = table;
     ApplyKeyTable();
 }

@@ -174,8 +174,10 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     BuildToolbar();
     BuildStatusBar();
     BuildPaneGroups();
-    keyTable = DefaultKeyTable(registry);
-    ApplyKeyTable();
+    // The built-in key table is applied on the next turn of the event loop
+    // (or when start-up begins): the modules register their keys first, and
+    // the keys module usually replaces the table before then.
+    ScheduleKeyTable();
 
     guiFont = QApplication::font();
     resultPaneFont = QFont(QStringLiteral("Monospace"), 9);

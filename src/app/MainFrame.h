@@ -215,8 +215,11 @@ private:
     // table, made on the next turn of the event loop (or when the table is
     // asked for, or when start-up begins), not one per registration.
     bool keyTablePending = false;
+    // The built-in table lags behind the registrations (made again when asked).
+    bool keyTableStale = false;
     void ScheduleKeyTable();
     void FlushKeyTable();
+    void RefreshKeyTable();
     void BuildToolbar();
     void BuildStatusBar();
     void BuildPaneGroups();

@@ -29,6 +29,21 @@ bool EqualNoCase(const char* a, const char* b, size_t n)
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
+// The end of the bytes from `from` (before `limit`) that are neither a line
+// end nor a backslash: searched with memchr, which is far quicker than a
+// test per byte on the long lines of the language files.
+size_t OrdinaryRunEnd(const char* data, size_t from, size_t limit)
+{
+    size_t end = limit;
+    for (const char stop : {'\n', '\r', '\\'}) {
+        if (end <= from)
+            break;
+        if (const void* hit = std::memchr(data + from, stop, end - from))
+            end = static_cast<size_t>(static_cast<const char*>(hit) - data);
+    }
+    return end;
+}
+
 bool StartsWith(const std::string& s, const std::string& prefix)
 {
     return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
@@ -136,6 +151,15 @@ void PropSetFile::ParseText(const char* data, size_t length, const std::string& 
         while (i < length) {
             if (line.size() >= kBufferSize - 1)
                 break;  // buffer full: process what we have, resume with the next byte
+            // Copy the run of ordinary bytes up to the next line end or
+            // backslash (or until the buffer is full) in one piece.
+            const size_t limit = std::min(length, i + (kBufferSize - 1 - line.size()));
+            const size_t runEnd = OrdinaryRunEnd(data, i, limit);
+            if (runEnd > i) {
+                line.append(data + i, runEnd - i);
+                i = runEnd;
+                continue;
+            }
             const char c = data[i];
             if (IsLineEnd(c)) {
                 ++i;

@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 #include "config/AppSettings.h"
 #include "config/StringTable.h"
-#include "symbols/SymbolIcons.h"
 #include "symbols/TagsTreeCtrl.h"
 
 CFunctionDocker::CFunctionDocker(QWidget* parent)
@@ -14,7 +13,6 @@ CFunctionDocker::CFunctionDocker(QWidget* parent)
 {
     setObjectName(QStringLiteral("symbolPane"));
     setAccessibleName(tr("Symbol"));
-    setWindowIcon(SymbolPaneIcon());
     blank->setObjectName(QStringLiteral("symbolPaneBlank"));
     blank->setAccessibleName(tr("No symbols"));
     blank->setAutoFillBackground(true);

@@ -109,8 +109,3 @@ QIcon SymbolImage(int index)
     const QVector<QIcon>& images = SymbolImages();
     return index >= 0 && index < images.size() ? images[index] : QIcon();
 }
-
-QIcon SymbolPaneIcon()
-{
-    return Make(QStringLiteral("S"), QColor(120, 80, 170), Frame::Box);
-}

@@ -10,6 +10,3 @@ constexpr int kSymbolImageCount = 18;
 // Built once, on first use (interface thread). Index 0 to 17.
 const QVector<QIcon>& SymbolImages();
 QIcon SymbolImage(int index);  // an empty icon for an index out of range
-
-// The symbol pane's own small icon.
-QIcon SymbolPaneIcon();
