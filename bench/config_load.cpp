@@ -77,7 +77,7 @@ int main(int argc, char** argv)
     std::printf("LanguageForFile: %.2f us per call (%d)\n", Ms(t) * 1000.0 / rounds, sink & 1);
 
     CTextView view;
-    view.viewFlags |= 2u;
+    view.SetViewFlag(CTextView::FlagSyntax, true);
     view.resize(800, 600);
     const int cpp = cfg->LanguageForFile("big.c");
     view.ApplyLanguage(cpp, "big.c");  // warm-up (api file read)

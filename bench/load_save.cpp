@@ -218,7 +218,7 @@ void Run(const char* name, const QString& path, const QString& outPath)
     Print("read + one SCI_ADDTEXT (reference)", bare, size);
     Print("OpenDocument (no undo)", open, size);
     std::printf("    %.2fx the reference (goal: 1.15x or less)\n", open.ms / bare.ms);
-    std::printf("    ok=%d encoding=%s length=%ld lines=%ld\n", ok, filetext::EncodingStatusText(view->encoding),
+    std::printf("    ok=%d encoding=%s length=%ld lines=%ld\n", ok, filetext::EncodingStatusText(view->DocumentEncoding()),
                 view->Send(QsciScintillaBase::SCI_GETLENGTH), view->Send(QsciScintillaBase::SCI_GETLINECOUNT));
     QApplication::processEvents();
     Print("SaveDocument", Measure([&] { ok = view->SaveDocument(outPath); }), size);
@@ -228,7 +228,7 @@ void Run(const char* name, const QString& path, const QString& outPath)
         b.open(QIODevice::ReadOnly);
         return a.readAll() == b.readAll();
     }());
-    Print("LoadDocument (reload, undoable)", Measure([&] { ok = view->LoadDocument(path, view->encoding); }), size);
+    Print("LoadDocument (reload, undoable)", Measure([&] { ok = view->LoadDocument(path, view->DocumentEncoding()); }), size);
     std::printf("    total RSS after both loads: %.1f MB\n", StatusKb("VmRSS:") / 1024.0);
     delete view;
     QApplication::processEvents();

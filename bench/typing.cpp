@@ -143,7 +143,7 @@ int main(int argc, char** argv)
     // Typing into a 9 MB C file.
     const std::string text = BigCFile(9 * 1024 * 1024);
     CTextView view;
-    view.viewFlags |= CTextView::FlagSyntax;
+    view.SetViewFlag(CTextView::FlagSyntax, true);
     view.resize(800, 600);
     view.show();
     view.ApplyLanguage(config.LanguageForFile("big.c"), "big.c");

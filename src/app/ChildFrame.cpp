@@ -196,7 +196,7 @@ docio::IoResult CChildFrame::LoadFile(int request)
         // arrives in blocks. Above the highlighting limit it stays plain.
         const bool plain = size > (qint64(Settings().Get(setting::HighlightLimitMB)) << 20);
         if (!text->BeginOpenDocument(filePath, request, plain))
-            return FinishLoad(docio::IoResult::Fail(text->fileError));
+            return FinishLoad(docio::IoResult::Fail(text->FileError()));
         ShowLoadBar(size);
         mainFrame->UpdateStatus();
         return {};
@@ -237,14 +237,14 @@ void CChildFrame::OnBlockLoadFinished(bool ok)
     if (loadBar)
         loadBar->hide();
     CTextView* t = TextView();
-    if (!ok && t && t->fileError.isEmpty()) {
+    if (!ok && t && t->FileError().isEmpty()) {
         // Cancelled: the window showed only part of the file; it goes.
         QMetaObject::invokeMethod(this, &CChildFrame::CloseWithoutAsking, Qt::QueuedConnection);
         return;
     }
-    FinishLoad(ok ? docio::IoResult{} : docio::IoResult::Fail(t ? t->fileError : QString()));
+    FinishLoad(ok ? docio::IoResult{} : docio::IoResult::Fail(t ? t->FileError() : QString()));
     if (!ok && t)
-        ui::Message(this, QMessageBox::Critical, FormatUi(LoadUiString(str::OpenFailure), {filePath, t->fileError}));
+        ui::Message(this, QMessageBox::Critical, FormatUi(LoadUiString(str::OpenFailure), {filePath, t->FileError()}));
 }
 
 bool CChildFrame::RefuseWhileLoading()

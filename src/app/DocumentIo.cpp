@@ -36,7 +36,7 @@ QString ErrnoText(int err)
 // stays modified, so nothing is lost on close).
 void ReportLossySave(CTextView* view)
 {
-    if (view->saveLossy)
+    if (view->SaveLossy())
         ui::Message(view, QMessageBox::Warning, view->SaveWarningText());
 }
 
@@ -69,7 +69,7 @@ bool FitsAnsiCodePage(CTextView* view)
 // the only ways on are UTF-8 or not saving. False when the user cancels.
 bool AgreeOnEncoding(CTextView* view)
 {
-    if (view->encoding != EncodingAnsi || FitsAnsiCodePage(view))
+    if (view->DocumentEncoding() != EncodingAnsi || FitsAnsiCodePage(view))
         return true;
     const QString codePage = QString::fromLatin1(cp::IconvName(cp::ProcessCodePage()));
     const auto answer = ui::Message(view, QMessageBox::Warning,
@@ -103,7 +103,7 @@ docio::IoResult TextWrite(CTextView* view, const QString& path, bool as)
         return docio::IoResult::Cancel();
     const bool ok = as ? view->SaveDocumentAs(path) : view->SaveDocument(path);
     if (!ok)
-        return docio::IoResult::Fail(view->fileError);
+        return docio::IoResult::Fail(view->FileError());
     ReportLossySave(view);
     return {};
 }
@@ -138,7 +138,7 @@ IoResult Load(CDocView* view, const QString& path, int request)
     if (CTextView* t = AsText(view)) {
         if (t->OpenDocument(path, request == EncodingHex ? EncodingDetect : request))
             return {};
-        return IoResult::Fail(t->fileError);
+        return IoResult::Fail(t->FileError());
     }
     if (CHexView* h = AsHex(view)) {
         errno = 0;
@@ -179,8 +179,8 @@ IoResult Reload(CDocView* view, const QString& path)
     // The view keeps its text when the file cannot be read; its error text
     // is cleared by every load and set by every failed one.
     t->ReloadDocument(path);
-    if (!t->fileError.isEmpty())
-        return IoResult::Fail(t->fileError);
+    if (!t->FileError().isEmpty())
+        return IoResult::Fail(t->FileError());
     return {};
 }
 
@@ -224,7 +224,7 @@ QString EncodingName(CDocView* view)
         return QString();
     if (view->IsHexView())
         return QStringLiteral("Hex");
-    return EncodingText(static_cast<CTextView*>(view)->encoding);
+    return EncodingText(static_cast<CTextView*>(view)->DocumentEncoding());
 }
 
 bool IsOvertype(CDocView* view)
@@ -248,7 +248,7 @@ void SetUpNewDocument(CTextView* view, const QString& defaultScheme, int encodin
     view->Send(Sci::SCI_SETSAVEPOINT);
 }
 
-int Encoding(CTextView* view) { return view ? view->encoding : -1; }
+int Encoding(CTextView* view) { return view ? view->DocumentEncoding() : -1; }
 
 QString WordAtCaret(CTextView* view)
 {
@@ -260,11 +260,11 @@ QString WordAtCaret(CTextView* view)
     return text.left(256);
 }
 
-int LanguageIndex(CTextView* view) { return view ? view->languageIndex : -1; }
+int LanguageIndex(CTextView* view) { return view ? view->LanguageIndex() : -1; }
 
 void SelectLanguage(CTextView* view, int index)
 {
-    if (view && view->languageIndex != index)
+    if (view && view->LanguageIndex() != index)
         view->SelectLanguage(index);
 }
 

@@ -16,7 +16,7 @@ std::string Marker(const CTextView& view, const char* key)
 {
     if (!g_languageConfig)
         return std::string();
-    const std::string& lexer = g_languageConfig->Language(view.languageIndex).lexer;
+    const std::string& lexer = g_languageConfig->Language(view.LanguageIndex()).lexer;
     if (lexer.empty())
         return std::string();
     return g_languageConfig->props.Lookup(std::string(key) + lexer);
@@ -192,7 +192,7 @@ bool StreamComment(CTextView& view)
     const std::string open = Marker(view, "comment.stream.start."), close = Marker(view, "comment.stream.end.");
     if (open.empty() || close.empty() || view.IsReadOnly())
         return false;
-    const std::string& wordChars = view.aids.wordCharacters;
+    const std::string& wordChars = view.Aids().wordCharacters;
     auto isWord = [&wordChars](char c) { return c != 0 && wordChars.find(c) != std::string::npos; };
     Selection sel(view);
     if (sel.start == sel.end) {

@@ -112,7 +112,7 @@ void Apply(CTextView& view, const EditorConfigSettings& s, const QString& path, 
 
     // Line ends: a file's own line ends are kept (converting them would
     // change every line silently); a text without any takes the tree's.
-    const bool noLineEnds = view.lineEndCounts[0] == 0 && view.lineEndCounts[1] == 0 && view.lineEndCounts[2] == 0;
+    const bool noLineEnds = view.LineEndCount(0) == 0 && view.LineEndCount(1) == 0 && view.LineEndCount(2) == 0;
     if (s.lineEnd >= 0 && noLineEnds)
         view.Send(Sci::SCI_SETEOLMODE, s.lineEnd);
 

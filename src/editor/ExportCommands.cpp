@@ -31,8 +31,8 @@ ExportSource SourceFor(QsciScintillaBase* view, const QString& documentPath)
     src.documentPath = documentPath;
     int languageIndex = 0;
     if (auto* textView = dynamic_cast<CTextView*>(view)) {
-        src.ansi = textView->encoding == EncodingAnsi;
-        languageIndex = textView->languageIndex;
+        src.ansi = textView->DocumentEncoding() == EncodingAnsi;
+        languageIndex = textView->LanguageIndex();
     }
     if (g_languageConfig) {
         src.props = &g_languageConfig->props;

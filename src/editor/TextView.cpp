@@ -668,7 +668,6 @@ void CTextView::OnUpdateUi(int updated)
     // line numbers readable (cheap: the line count is kept by the component).
     if ((updated & SC_UPDATE_CONTENT) && (viewFlags & FlagLineNumbers))
         SetLineNumberMarginWidth();
-    selectionLength = int(Send(SCI_GETSELECTIONEND) - Send(SCI_GETSELECTIONSTART));
     emit statusChanged();
     SmartHighlight();
 }
@@ -774,7 +773,6 @@ void CTextView::contextMenuEvent(QContextMenuEvent* e)
         if (pos < selStart || pos > selEnd)
             Send(SCI_GOTOPOS, pos);
     }
-    selectionLength = int(Send(SCI_GETSELECTIONEND) - Send(SCI_GETSELECTIONSTART));
 
     QMenu menu(this);
     auto add = [&](int id, const char* text, bool enabled = true) {
@@ -782,7 +780,7 @@ void CTextView::contextMenuEvent(QContextMenuEvent* e)
         a->setData(id);
         a->setEnabled(enabled);
     };
-    const bool sel = selectionLength > 0;
+    const bool sel = SelectionLength() > 0;
     const QMimeData* data = QApplication::clipboard()->mimeData();
     add(cmd::EditUndo, "&Undo", CanUndo());
     add(cmd::EditRedo, "&Redo", CanRedo());

@@ -61,10 +61,13 @@ public:
     // Markers and indicators the view uses.
     enum { BookmarkMarker = 1, SmartIndicator = 29, MarkIndicator = 31 };
 
-    uint32_t viewFlags = 0;
-    int selectionLength = 0;
-    int initialZoom = 0;
-    bool clipboardMonitor = false;
+    // The view's display state (the Flag bits above).
+    uint32_t ViewFlags() const { return viewFlags; }
+    // Sets or clears bits of the state without applying them to the
+    // component (ApplyViewFlags and ApplyLanguage read them).
+    void SetViewFlag(uint32_t flags, bool on) { viewFlags = on ? (viewFlags | flags) : (viewFlags & ~flags); }
+    int SelectionLength() const { return int(Send(SCI_GETSELECTIONEND) - Send(SCI_GETSELECTIONSTART)); }
+    bool ClipboardMonitor() const { return clipboardMonitor; }
 
     // Sets bits 0-5 of viewFlags from "EditorMask" (defaults without
     // settings) and applies them to the component. Runs when the view is
@@ -249,26 +252,26 @@ private:
 public:
     // Indentation, completion, call tips, closing tags and braces while
     // typing; owned by the view (TypingAids.cpp).
-    CTypingAids* typingAids = nullptr;
+    CTypingAids* TypingAids() const { return typingAids; }
 
     // ===== TextViewFile.cpp: files and encodings ===========================
-    // The document's file form. The component always holds UTF-8 (code page
-    // 65001); ANSI files are converted at load and save.
-    TextEncoding encoding = EncodingUtf8;
     // OpenDocument found the file not writable and made the view read-only.
-    bool readOnlyOnOpen = false;
+    bool ReadOnlyOnOpen() const { return readOnlyOnOpen; }
     // After a failed load or save: the system's reason ("No such file or
     // directory", "Is a directory", ...), for the failure message.
-    QString fileError;
+    const QString& FileError() const { return fileError; }
     // After a successful save of an ANSI document: some characters could not
     // be held by the code page and were written as "?". The document then
     // stays modified so the text is not lost on close; SaveWarningText()
     // gives the message to show.
-    bool saveLossy = false;
+    bool SaveLossy() const { return saveLossy; }
     // After a load: the first block held zero bytes (not UTF-16), and how
-    // many line ends of each form (index LineEnd) the text holds.
-    bool loadedZeroBytes = false;
-    uint64_t lineEndCounts[3] = {0, 0, 0};
+    // many line ends of the form (index LineEnd) the text holds.
+    bool LoadedZeroBytes() const { return loadedZeroBytes; }
+    uint64_t LineEndCount(int form) const { return form >= 0 && form < 3 ? lineEndCounts[form] : 0; }
+    // For text put into the view without loading (pasted, recovered, made by
+    // a test): the line ends it holds, counted as a load would.
+    void CountLineEnds();
 
     // Load (detecting when requested is EncodingDetect), empty the undo
     // history, make the view read-only for a read-only file, apply the
@@ -336,20 +339,14 @@ public:
     // the feature is off or none apply). Read and applied by OpenDocument
     // after the language, again by Save As; the save-time clean-ups run in
     // SaveDocument and the overrides survive a language change.
-    EditorConfigSettings editorConfig;
-    // The indentation the file itself uses, found when it was opened
-    // (IndentDetect.h); kept for a change of language.
-    IndentStyle detectedIndent;
+    const EditorConfigSettings& EditorConfig() const { return editorConfig; }
     // Reads the settings for path and applies them (loaded: the file was
     // just read into the view). A malformed file is ignored with a statusNote.
     void ApplyEditorConfig(const QString& path, bool loaded);
 
     // ===== TextViewLanguage.cpp: language and styles =======================
-    QString documentPath = QStringLiteral("<new>");
-    int languageIndex = 0;      // current language (index into g_languageConfig)
-    std::string languageLookup; // the name per-file keys were matched against
-    int lexerNumber = 0;        // SCI_GETLEXER after the lexer was set
-    int styleCharacterSet = 1;  // "character.set" read by the last ApplyLanguage
+    int LanguageIndex() const { return languageIndex; }   // index into g_languageConfig
+    int LexerNumber() const { return lexerNumber; }       // SCI_GETLEXER after the lexer was set
 
     // A style number and a word list, as "statement.indent." and friends hold
     // them ("<style> <words>").
@@ -374,7 +371,8 @@ public:
         bool autoCompleteIgnoreCase = false;
         int autoCompleteChooseSingle = 0;
         std::string wordCharacters = "_abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    } aids;
+    };
+    const TypingAidSettings& Aids() const { return aids; }
 
     bool SyntaxHighlight() const { return (viewFlags & 2u) != 0; }
     // Configures the view for language index; fileName (8-bit) is the name
@@ -402,4 +400,29 @@ public:
     bool OnLanguageCommand(int id);
     // The user's default style string (current font scheme, or the built-in one).
     static std::string DefaultStyleString();
+
+private:
+    // ===== state, read through the accessors above =========================
+    uint32_t viewFlags = 0;
+    int initialZoom = 0;
+    bool clipboardMonitor = false;
+    CTypingAids* typingAids = nullptr;
+    // The document's file form. The component always holds UTF-8 (code page
+    // 65001); ANSI files are converted at load and save.
+    TextEncoding encoding = EncodingUtf8;
+    bool readOnlyOnOpen = false;
+    QString fileError;
+    bool saveLossy = false;
+    bool loadedZeroBytes = false;
+    uint64_t lineEndCounts[3] = {0, 0, 0};
+    EditorConfigSettings editorConfig;
+    // The indentation the file itself uses, found when it was opened
+    // (IndentDetect.h); kept for a change of language.
+    IndentStyle detectedIndent;
+    QString documentPath = QStringLiteral("<new>");
+    int languageIndex = 0;
+    std::string languageLookup; // the name per-file keys were matched against
+    int lexerNumber = 0;
+    int styleCharacterSet = 1;  // "character.set" read by the last ApplyLanguage
+    TypingAidSettings aids;
 };

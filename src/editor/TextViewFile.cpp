@@ -818,6 +818,19 @@ void CTextView::SetDocumentEncoding(int e)
         emit encodingChanged();
 }
 
+void CTextView::CountLineEnds()
+{
+    filetext::LineEndCounter counter;
+    const long length = TextLength();
+    const char* text = reinterpret_cast<const char*>(Send(SCI_GETCHARACTERPOINTER));
+    if (text)
+        counter.Add(text, size_t(length));
+    counter.Finish();
+    lineEndCounts[LineEndCrLf] = counter.crlf;
+    lineEndCounts[LineEndCr] = counter.cr;
+    lineEndCounts[LineEndLf] = counter.lf;
+}
+
 bool CTextView::HasMixedLineEnds() const
 {
     return (lineEndCounts[0] ? 1 : 0) + (lineEndCounts[1] ? 1 : 0) + (lineEndCounts[2] ? 1 : 0) > 1;

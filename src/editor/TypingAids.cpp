@@ -323,7 +323,7 @@ const ApiList& CTypingAids::Apis()
 {
     // The view keeps the "api." value ApplyLanguage read; the lists behind it
     // are shared by every view through the store.
-    const std::string& value = view->aids.apiValue;
+    const std::string& value = view->Aids().apiValue;
     if (!apisLoaded || value != apisValue) {
         apisValue = value;
         apisLoaded = true;
@@ -346,7 +346,7 @@ void CTypingAids::OnCharAdded(int ch)
     const long selStart = view->Send(Sci::SCI_GETSELECTIONSTART), selEnd = view->Send(Sci::SCI_GETSELECTIONEND);
     if (selStart != selEnd || selStart == 0)
         return;
-    const auto& aids = view->aids;
+    const auto& aids = view->Aids();
     if (view->Send(Sci::SCI_CALLTIPACTIVE)) {
         if (InSet(aids.callTipParametersEnd, ch)) {
             --braceCount;
@@ -449,7 +449,7 @@ static std::string InnermostOpenTag(const QByteArray& text, bool html)
 
 bool CTypingAids::HandleXmlClose(int ch)
 {
-    if ((ch != '>' && ch != '/') || (view->lexerNumber != kLexerHtml && view->lexerNumber != kLexerXml))
+    if ((ch != '>' && ch != '/') || (view->LexerNumber() != kLexerHtml && view->LexerNumber() != kLexerXml))
         return false;
     const std::string setting = Props().LookupExpanded("xml.auto.close.tags");
     if (setting.empty() || setting == "0")
@@ -460,7 +460,7 @@ bool CTypingAids::HandleXmlClose(int ch)
         if (caret < 2 || view->Send(Sci::SCI_GETCHARAT, caret - 2) != '<')
             return false;
         const long from = std::max(0L, caret - 65536);
-        const std::string name = InnermostOpenTag(view->TextRange(from, caret - 2), view->lexerNumber == kLexerHtml);
+        const std::string name = InnermostOpenTag(view->TextRange(from, caret - 2), view->LexerNumber() == kLexerHtml);
         if (name.empty())
             return false;
         const std::string rest = name + ">";
@@ -523,7 +523,7 @@ void CTypingAids::SetLineIndentation(long line, int indent)
 
 CTypingAids::IndentState CTypingAids::LineIndentState(long line) const
 {
-    const auto& aids = view->aids;
+    const auto& aids = view->Aids();
     const long start = view->Send(Sci::SCI_POSITIONFROMLINE, line);
     const long end = view->Send(Sci::SCI_GETLINEENDPOSITION, line);
     if (start < 0 || end <= start)
@@ -576,7 +576,7 @@ int CTypingAids::BlockIndentation(long line) const
 {
     if (line < 0)
         return 0;
-    const auto& aids = view->aids;
+    const auto& aids = view->Aids();
     const int indentSize = IndentSize(view);
     int indentBlock = static_cast<int>(view->Send(Sci::SCI_GETLINEINDENTATION, line));
     if (aids.statementIndent.words.empty() && aids.blockStart.words.empty() && aids.blockEnd.words.empty())
@@ -611,7 +611,7 @@ void CTypingAids::MaintainIndentation(int ch)
         return;
     const long line = view->Send(Sci::SCI_LINEFROMPOSITION, view->Send(Sci::SCI_GETCURRENTPOS));
     long above = line - 1;
-    if (view->aids.indentAutomatic)
+    if (view->Aids().indentAutomatic)
         while (above >= 0
                && view->Send(Sci::SCI_GETLINEENDPOSITION, above) == view->Send(Sci::SCI_POSITIONFROMLINE, above))
             --above;
@@ -624,7 +624,7 @@ void CTypingAids::MaintainIndentation(int ch)
 
 void CTypingAids::AutomaticIndentation(int ch)
 {
-    const auto& aids = view->aids;
+    const auto& aids = view->Aids();
     const long selStart = view->Send(Sci::SCI_GETSELECTIONSTART);
     const long line = view->Send(Sci::SCI_LINEFROMPOSITION, selStart);
     const long lineStart = view->Send(Sci::SCI_POSITIONFROMLINE, line);
@@ -678,7 +678,7 @@ void CTypingAids::AutomaticIndentation(int ch)
 
 void CTypingAids::ShowCallTip()
 {
-    const auto& aids = view->aids;
+    const auto& aids = view->Aids();
     long current = 0;
     const std::string line = LineToCaret(&current);
     long pos = view->Send(Sci::SCI_GETCURRENTPOS);
@@ -722,7 +722,7 @@ void CTypingAids::ShowCallTip()
 
 void CTypingAids::FillCallTip(long pos)
 {
-    const auto& aids = view->aids;
+    const auto& aids = view->Aids();
     if (pos > 0)
         callTipPosition = pos;
     const ApiList& list = Apis();
@@ -774,7 +774,7 @@ void CTypingAids::OnCallTipClick(int position)
 
 void CTypingAids::UpdateCallTipHighlight()
 {
-    const auto& aids = view->aids;
+    const auto& aids = view->Aids();
     long current = 0;
     const std::string line = LineToCaret(&current);
     const long caretLine = view->Send(Sci::SCI_LINEFROMPOSITION, view->Send(Sci::SCI_GETCURRENTPOS));
@@ -818,7 +818,7 @@ void CTypingAids::UpdateCallTipHighlight()
 
 void CTypingAids::ShowApiCompletion()
 {
-    const auto& aids = view->aids;
+    const auto& aids = view->Aids();
     long current = 0;
     const std::string line = LineToCaret(&current);
     long start = current;
@@ -861,7 +861,7 @@ void CTypingAids::ShowApiCompletion()
 
 void CTypingAids::ShowWordCompletion(bool single)
 {
-    const auto& aids = view->aids;
+    const auto& aids = view->Aids();
     long current = 0;
     const std::string line = LineToCaret(&current);
     long start = current;
@@ -1045,9 +1045,9 @@ void CTypingAids::MatchBrace(bool select)
 {
     const long caret = view->Send(Sci::SCI_GETCURRENTPOS);
     const long length = view->TextLength();
-    const int braceStyle = view->aids.braceStyle;
+    const int braceStyle = view->Aids().braceStyle;
     const int mask = StyleMask(view);
-    const bool python = view->lexerNumber == kLexerPython;
+    const bool python = view->LexerNumber() == kLexerPython;
     long brace = -1;
     bool colon = false;
     bool after = true;  // the brace is before the caret

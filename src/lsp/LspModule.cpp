@@ -1223,9 +1223,9 @@ void LspModule::OnCompletion(DocEntry* d, long start, const QJsonValue& result)
         list.append(shown);
     }
     // Then the api file's words and the document's own.
-    if (view->typingAids && !prefix.isEmpty()) {
+    if (view->TypingAids() && !prefix.isEmpty()) {
         int added = 0;
-        for (std::string_view entry : view->typingAids->Apis().Matches(prefix.toStdString(), view->aids.autoCompleteIgnoreCase, '(', false)) {
+        for (std::string_view entry : view->TypingAids()->Apis().Matches(prefix.toStdString(), view->Aids().autoCompleteIgnoreCase, '(', false)) {
             const QString word = QString::fromUtf8(ApiList::Cut(entry, '(').data(), int(ApiList::Cut(entry, '(').size()));
             if (added >= kMaxExtraWords)
                 break;
@@ -1239,7 +1239,7 @@ void LspModule::OnCompletion(DocEntry* d, long start, const QJsonValue& result)
     if (!prefix.isEmpty()) {
         const long scan = std::min<long>(view->TextLength(), kWordScanBytes);
         const QByteArray text(CharacterPointer(view), scan);
-        const QByteArray wordChars = QByteArray::fromStdString(view->aids.wordCharacters);
+        const QByteArray wordChars = QByteArray::fromStdString(view->Aids().wordCharacters);
         int added = 0;
         auto isWord = [&wordChars](char c) { return wordChars.contains(c) || (static_cast<unsigned char>(c) >= 0x80); };
         for (qsizetype at = text.indexOf(prefix); at >= 0 && added < kMaxExtraWords; at = text.indexOf(prefix, at + 1)) {
@@ -1576,7 +1576,7 @@ bool LspModule::ApplyWorkspaceEdit(DocEntry* origin, const QJsonObject& edit, QS
         // the way the editor saves every file (a complete new file renamed
         // over the old one), keeping its encoding and line ends.
         CTextView scratch;
-        if (!scratch.OpenDocument(f.path, EncodingDetect) || scratch.readOnlyOnOpen ||
+        if (!scratch.OpenDocument(f.path, EncodingDetect) || scratch.ReadOnlyOnOpen() ||
             !ApplyEdits(&scratch, f.edits, enc) || !scratch.SaveDocument(f.path)) {
             skipped->append(f.path);
             continue;

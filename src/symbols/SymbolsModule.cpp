@@ -113,8 +113,8 @@ std::string SymbolsModule::LexerOf(DocumentWindow* doc)
     CTextView* view = doc ? doc->TextView() : nullptr;
     if (!view)
         return std::string();
-    if (g_languageConfig && view->languageIndex >= 0 && view->languageIndex < g_languageConfig->LanguageCount())
-        return g_languageConfig->Language(view->languageIndex).lexer;
+    if (g_languageConfig && view->LanguageIndex() >= 0 && view->LanguageIndex() < g_languageConfig->LanguageCount())
+        return g_languageConfig->Language(view->LanguageIndex()).lexer;
     // Without a language table (tests, a failed start-up) the component
     // still knows the lexer it was given.
     const long length = view->Send(QsciScintillaBase::SCI_GETLEXERLANGUAGE, 0, 0);

@@ -28,7 +28,7 @@ struct CommentView : ::testing::Test {
                                     "comment.stream.end.cpp=*/\n"
                                     + extra);
         global.cfg->BuildLanguageTable();
-        view.viewFlags |= CTextView::FlagSyntax;
+        view.SetViewFlag(CTextView::FlagSyntax, true);
         view.ApplyLanguage(1, "x.c");
     }
     void SetUp() override { Configure(); }

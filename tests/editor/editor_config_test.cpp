@@ -90,7 +90,7 @@ TEST_F(EditorConfigTree, AppliedAfterTheLanguageAndBeforeSaving)
     view.Send(Sci::SCI_SETTABWIDTH, 4);
     view.Send(Sci::SCI_SETEOLMODE, Sci::SC_EOL_LF);
     SetText(view, "int a;   \nint b;");
-    view.lineEndCounts[LineEndLf] = 1;  // as loading the text counted them
+    view.CountLineEnds();  // as loading the text counts them
     EditorConfigSettings s;
     ASSERT_TRUE(editorconfig::Read(dir.filePath("a.c"), s));
     editorconfig::Apply(view, s, dir.filePath("a.c"), true);
@@ -152,7 +152,7 @@ TEST_F(EditorConfigTree, OpeningAndSavingTheDocumentUseTheTree)
     EXPECT_EQ(view.Send(Sci::SCI_GETUSETABS), 1);
     EXPECT_EQ(view.Send(Sci::SCI_GETTABWIDTH), 8);
     // Choosing another language keeps the tree's overrides.
-    view.ReapplyLanguage(view.languageIndex);
+    view.ReapplyLanguage(view.LanguageIndex());
     EXPECT_EQ(view.Send(Sci::SCI_GETTABWIDTH), 8);
     // Saving trims the trailing blanks.
     ASSERT_TRUE(view.SaveDocument(dir.filePath("run.sh")));
@@ -176,7 +176,7 @@ TEST_F(EditorConfigTree, OpeningAndSavingTheDocumentUseTheTree)
     QSignalSpy notes(&view, &CTextView::statusNote);
     ASSERT_TRUE(view.SaveDocumentAs(dir.filePath("sub/run.sh")));
     EXPECT_EQ(notes.count(), 1);
-    EXPECT_FALSE(view.editorConfig.found);
+    EXPECT_FALSE(view.EditorConfig().found);
 
     // Turned off in the options: the tree is not read.
     QTemporaryDir settingsDir;
@@ -184,7 +184,7 @@ TEST_F(EditorConfigTree, OpeningAndSavingTheDocumentUseTheTree)
     ScopedSettings scoped(settings);
     settings.WriteInt(QStringLiteral("EDITOR"), QStringLiteral("EditorConfig"), 0);
     ASSERT_TRUE(view.OpenDocument(dir.filePath("run.sh"), EncodingDetect));
-    EXPECT_FALSE(view.editorConfig.found);
+    EXPECT_FALSE(view.EditorConfig().found);
 }
 
 namespace {

@@ -74,7 +74,7 @@ TEST(IndentDetect, OpeningAFileIndentedBySpacesMakesEnterIndentBySpaces)
     Type(view, "\nx");
     EXPECT_EQ(Text(view), "int f(void)\n{\n    return 0;\n    x\n}\n");
     // A change of language keeps it.
-    view.ReapplyLanguage(view.languageIndex);
+    view.ReapplyLanguage(view.LanguageIndex());
     EXPECT_EQ(view.Send(Sci::SCI_GETUSETABS), 0);
     EXPECT_EQ(view.Send(Sci::SCI_GETINDENT), 4);
 
@@ -99,7 +99,7 @@ TEST(IndentDetect, EditorConfigAndTheUsersChoiceComeFirst)
     QSignalSpy notes(&view, &CTextView::statusNote);
     ASSERT_TRUE(view.OpenDocument(dir.filePath("ec/a.c"), EncodingDetect));
     EXPECT_EQ(view.Send(Sci::SCI_GETUSETABS), 1);
-    view.ReapplyLanguage(view.languageIndex);
+    view.ReapplyLanguage(view.LanguageIndex());
     EXPECT_EQ(view.Send(Sci::SCI_GETUSETABS), 1);
     EXPECT_EQ(notes.count(), 0);
 

@@ -113,7 +113,7 @@ TEST_F(BlockLoad, TheTextIsTheFilesInEveryFormAndTheViewIsReadOnlyUntilItIsIn)
         EXPECT_TRUE(view.IsReadOnly()) << c.name;
         QCoreApplication::processEvents();
         EXPECT_FALSE(view.IsModified()) << c.name;
-        ASSERT_TRUE(Finish(view, done)) << c.name << ": " << view.fileError.toStdString();
+        ASSERT_TRUE(Finish(view, done)) << c.name << ": " << view.FileError().toStdString();
         EXPECT_FALSE(view.IsLoading());
         EXPECT_FALSE(view.IsReadOnly()) << c.name;
         EXPECT_FALSE(view.IsModified()) << c.name;
@@ -169,14 +169,14 @@ TEST_F(BlockLoad, TextBeyondWhatTheComponentCanHoldIsRefusedWithoutAPartialText)
         QSignalSpy done(&view, &CTextView::loadFinished);
         ASSERT_TRUE(view.BeginOpenDocument(path, EncodingAnsi, true));
         EXPECT_FALSE(Finish(view, done));
-        EXPECT_EQ(view.fileError, tooLarge);
+        EXPECT_EQ(view.FileError(), tooLarge);
         EXPECT_EQ(view.TextLength(), 0);
         EXPECT_FALSE(view.IsModified());
     }
     {
         CTextView view;
         EXPECT_FALSE(view.OpenDocument(path, EncodingAnsi));
-        EXPECT_EQ(view.fileError, tooLarge);
+        EXPECT_EQ(view.FileError(), tooLarge);
         EXPECT_EQ(view.TextLength(), 0);
         // A reload that fails so keeps the text there was.
         ASSERT_TRUE(view.OpenDocument(Write(QStringLiteral("small.txt"), "small\n"), EncodingDetect));
@@ -208,7 +208,7 @@ TEST_F(BlockLoad, Utf16WithLoneSurrogatesAndControlCharactersSavesBackUnchanged)
     CTextView view;
     QSignalSpy done(&view, &CTextView::loadFinished);
     ASSERT_TRUE(view.BeginOpenDocument(path, EncodingDetect, true));
-    ASSERT_TRUE(Finish(view, done)) << view.fileError.toStdString();
+    ASSERT_TRUE(Finish(view, done)) << view.FileError().toStdString();
     EXPECT_EQ(view.DocumentEncoding(), EncodingUtf16LE);
     const QString out = dir.filePath(QStringLiteral("u16-out.txt"));
     ASSERT_TRUE(view.SaveDocument(out));
@@ -228,7 +228,7 @@ TEST_F(BlockLoad, CancelLeavesAnEmptyViewAndDestroyingTheViewStopsTheReader)
         view.CancelLoad();
         ASSERT_EQ(done.size(), 1);
         EXPECT_FALSE(done.first().first().toBool());
-        EXPECT_TRUE(view.fileError.isEmpty());
+        EXPECT_TRUE(view.FileError().isEmpty());
         EXPECT_EQ(view.TextLength(), 0);
         EXPECT_FALSE(view.IsLoading());
         EXPECT_FALSE(view.IsModified());
@@ -274,7 +274,7 @@ TEST_F(BlockLoad, AFileThatShrinksOrGrowsWhileItIsReadLoadsAsFarAsItGoesAndSaysS
             f.resize(c.newSize);
         }
         f.close();
-        ASSERT_TRUE(Finish(view, done)) << c.name << ": " << view.fileError.toStdString();
+        ASSERT_TRUE(Finish(view, done)) << c.name << ": " << view.FileError().toStdString();
         EXPECT_EQ(view.TextLength(), c.loaded) << c.name;
         EXPECT_TRUE(TextOf(view) == text.left(int(c.loaded))) << c.name;
         bool said = false;
@@ -306,7 +306,7 @@ TEST_F(BlockLoad, PlainLoadsKeepNoStyleBytesAndFailuresAreReportedBeforeAnyText)
     for (const QString& bad : {dir.path(), dir.filePath(QStringLiteral("missing.txt"))}) {
         CTextView v;
         EXPECT_FALSE(v.BeginOpenDocument(bad, EncodingDetect, false)) << bad.toStdString();
-        EXPECT_FALSE(v.fileError.isEmpty());
+        EXPECT_FALSE(v.FileError().isEmpty());
         EXPECT_FALSE(v.IsLoading());
     }
 }

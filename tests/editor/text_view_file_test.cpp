@@ -158,7 +158,7 @@ TEST_F(FileView, AsciiFilesAreUtf8OnAUtf8System)
     view.Send(B::SCI_APPENDTEXT, 2, reinterpret_cast<intptr_t>("\xC3\xA9"));
     ASSERT_TRUE(view.SaveDocument(Path("ascii.txt")));
     EXPECT_EQ(ReadAll(Path("ascii.txt")), QByteArray("int x;\n\xC3\xA9"));
-    EXPECT_FALSE(view.saveLossy);
+    EXPECT_FALSE(view.SaveLossy());
 
     // A byte that is not UTF-8 past the detection window stays as it was.
     const QByteArray late = QByteArray(200000, 'a') + "\xE9" + "z";
@@ -243,7 +243,7 @@ TEST_F(FileView, LoadFailuresAndOddFiles)
     QDir(dir.path()).mkdir("folder");
     for (const char* name : {"missing.txt", "folder"}) {
         EXPECT_FALSE(view.OpenDocument(Path(name), EncodingDetect)) << name;
-        EXPECT_FALSE(view.fileError.isEmpty()) << name;
+        EXPECT_FALSE(view.FileError().isEmpty()) << name;
         EXPECT_EQ(Text(), QByteArray("keep me")) << name;
     }
     EXPECT_FALSE(view.OpenDocument("/dev/zero", EncodingDetect));  // would never end
@@ -256,7 +256,7 @@ TEST_F(FileView, LoadFailuresAndOddFiles)
         EXPECT_TRUE(testutil::AsNobody([&] {
             if (view.OpenDocument(Path("locked.txt"), EncodingDetect))
                 return testutil::Check(false, "opened a file without read permission");
-            return testutil::Check(!view.fileError.isEmpty() && Text() == "keep me", "no reason or text lost");
+            return testutil::Check(!view.FileError().isEmpty() && Text() == "keep me", "no reason or text lost");
         }));
     }
 
@@ -269,18 +269,18 @@ TEST_F(FileView, LoadFailuresAndOddFiles)
     binary[10] = binary[11] = '\0';
     WriteAll(Path("data.bin"), binary);
     ASSERT_TRUE(view.OpenDocument(Path("data.bin"), EncodingDetect));
-    EXPECT_TRUE(view.loadedZeroBytes);
+    EXPECT_TRUE(view.LoadedZeroBytes());
     EXPECT_EQ(Text(), binary);
     ASSERT_TRUE(view.SaveDocument(Path("data-out.bin")));
     EXPECT_EQ(ReadAll(Path("data-out.bin")), binary);
 
     WriteAll(Path("mixed.txt"), "a\r\nb\nc\rd\ne");
     ASSERT_TRUE(view.OpenDocument(Path("mixed.txt"), EncodingDetect));
-    EXPECT_FALSE(view.loadedZeroBytes);
+    EXPECT_FALSE(view.LoadedZeroBytes());
     EXPECT_TRUE(view.HasMixedLineEnds());
-    EXPECT_EQ(view.lineEndCounts[LineEndCrLf], 1u);
-    EXPECT_EQ(view.lineEndCounts[LineEndLf], 2u);
-    EXPECT_EQ(view.lineEndCounts[LineEndCr], 1u);
+    EXPECT_EQ(view.LineEndCount(LineEndCrLf), 1u);
+    EXPECT_EQ(view.LineEndCount(LineEndLf), 2u);
+    EXPECT_EQ(view.LineEndCount(LineEndCr), 1u);
     EXPECT_EQ(view.LineEndMode(), B::SC_EOL_CRLF);  // the first one decides
 }
 
@@ -308,14 +308,14 @@ TEST_F(FileView, LossyAnsiSaveIsReported)
     view.SetDocumentEncoding(EncodingAnsi);
     SetText("a \xE6\x97\xA5\xE6\x9C\xAC b \xE2\x82\xAC");
     ASSERT_TRUE(view.SaveDocument(Path("lossy.txt")));
-    EXPECT_TRUE(view.saveLossy);
+    EXPECT_TRUE(view.SaveLossy());
     EXPECT_FALSE(view.SaveWarningText().isEmpty());
     EXPECT_EQ(ReadAll(Path("lossy.txt")), QByteArray("a ?? b \x80"));
     EXPECT_TRUE(Modified());
 
     SetText("plain \xE2\x82\xAC");
     ASSERT_TRUE(view.SaveDocument(Path("lossy.txt")));
-    EXPECT_FALSE(view.saveLossy);
+    EXPECT_FALSE(view.SaveLossy());
     EXPECT_FALSE(Modified());
 }
 
@@ -330,14 +330,14 @@ TEST_F(FileView, FailedSaveKeepsOriginal)
     SetText(QByteArray(3 << 20, 'x'));
     filetext::SetWriteLimitForTest(1 << 20);
     EXPECT_FALSE(view.SaveDocument(path));
-    EXPECT_FALSE(view.fileError.isEmpty());
+    EXPECT_FALSE(view.FileError().isEmpty());
     EXPECT_EQ(ReadAll(path), QByteArray("original"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"doc.txt"});
     EXPECT_TRUE(Modified());
     filetext::SetWriteLimitForTest(-1);
 
     EXPECT_FALSE(view.SaveDocument(Path("gone/doc.txt")));
-    EXPECT_FALSE(view.fileError.isEmpty());
+    EXPECT_FALSE(view.FileError().isEmpty());
     EXPECT_FALSE(view.SaveDocument(dir.path()));  // a folder
     EXPECT_TRUE(Modified());
 
@@ -352,8 +352,8 @@ TEST_F(FileView, FailedSaveKeepsOriginal)
         EXPECT_TRUE(testutil::AsNobody([&] {
             if (view.SaveDocument(locked))
                 return testutil::Check(false, "saved over a read-only file");
-            if (view.fileError != QString::fromLocal8Bit(strerror(EACCES)))
-                return testutil::Check(false, "reason: " + view.fileError.toStdString());
+            if (view.FileError() != QString::fromLocal8Bit(strerror(EACCES)))
+                return testutil::Check(false, "reason: " + view.FileError().toStdString());
             return testutil::Check(ReadAll(locked) == "original", "file changed");
         }));
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -510,7 +510,7 @@ TEST_F(FileView, SaveIntoFullDiskKeepsOriginal)
     view.SetDocumentEncoding(EncodingUtf8);
     SetText(QByteArray(1 << 20, 'x'));
     EXPECT_FALSE(view.SaveDocument(path));
-    EXPECT_FALSE(view.fileError.isEmpty());
+    EXPECT_FALSE(view.FileError().isEmpty());
     EXPECT_EQ(ReadAll(path), before);
     EXPECT_EQ(QDir(small).entryList(QDir::Files), QStringList{"full-disk-doc.txt"});
     EXPECT_TRUE(Modified());
@@ -530,7 +530,7 @@ TEST_F(FileView, SaveKeepsOwnerLinksAndTheWholeFile)
     WriteAll(a, "old");
     ASSERT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(b).constData()), 0);
     SetText("new text");
-    ASSERT_TRUE(view.SaveDocument(a)) << view.fileError.toStdString();
+    ASSERT_TRUE(view.SaveDocument(a)) << view.FileError().toStdString();
     EXPECT_EQ(ReadAll(b), QByteArray("new text"));
 
     // Root saving a user's 640 file: the user still owns and reads it.
@@ -542,7 +542,7 @@ TEST_F(FileView, SaveKeepsOwnerLinksAndTheWholeFile)
         ASSERT_EQ(::chmod(QFile::encodeName(users).constData(), 0640), 0);
         ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
         SetText("edited by root");
-        ASSERT_TRUE(view.SaveDocument(users)) << view.fileError.toStdString();
+        ASSERT_TRUE(view.SaveDocument(users)) << view.FileError().toStdString();
         struct stat st;
         ASSERT_EQ(::stat(QFile::encodeName(users).constData(), &st), 0);
         EXPECT_EQ(st.st_uid, n.uid);
@@ -569,8 +569,8 @@ TEST_F(FileView, SaveKeepsOwnerLinksAndTheWholeFile)
         ::setrlimit(RLIMIT_FSIZE, &lim);
         if (view.SaveDocument(doc))
             return testutil::Check(false, "saved past the limit");
-        if (view.fileError != QString::fromLocal8Bit(strerror(EFBIG)))
-            return testutil::Check(false, "reason: " + view.fileError.toStdString());
+        if (view.FileError() != QString::fromLocal8Bit(strerror(EFBIG)))
+            return testutil::Check(false, "reason: " + view.FileError().toStdString());
         if (ReadAll(doc) != QByteArray(1000, 'o'))
             return testutil::Check(false, "old text lost");
         if (!Modified())
@@ -578,7 +578,7 @@ TEST_F(FileView, SaveKeepsOwnerLinksAndTheWholeFile)
         lim.rlim_cur = RLIM_INFINITY;
         ::setrlimit(RLIMIT_FSIZE, &lim);
         if (!view.SaveDocument(doc))
-            return testutil::Check(false, "in-place save: " + view.fileError.toStdString());
+            return testutil::Check(false, "in-place save: " + view.FileError().toStdString());
         return testutil::Check(ReadAll(doc) == QByteArray(300000, 'n') && !Modified(), "new text not saved");
     }));
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -40,7 +40,7 @@ struct ShippedView : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(global.cfg->Load(std::string(SV_SOURCE_DIR) + "/data/properties"));
-        view.viewFlags |= 2u;  // syntax highlighting on
+        view.SetViewFlag(CTextView::FlagSyntax, true);  // syntax highlighting on
     }
     int Language(const std::string& name)
     {
@@ -58,8 +58,8 @@ TEST_F(ShippedView, CppFileGetsLexerKeywordsAndStyles)
     const int cpp = global.cfg->LanguageForFile("/src/widget.cpp");
     ASSERT_EQ(global.cfg->Language(cpp).lexer, "cpp");
     view.ApplyLanguage(cpp, "widget.cpp");
-    EXPECT_EQ(view.languageIndex, cpp);
-    EXPECT_EQ(view.lexerNumber, 3);  // SCLEX_CPP
+    EXPECT_EQ(view.LanguageIndex(), cpp);
+    EXPECT_EQ(view.LexerNumber(), 3);  // SCLEX_CPP
     EXPECT_EQ(view.Send(Sci::SCI_GETLEXER), 3);
 
     // Keywords: "class" and "return" are words of set 0 (style 5), "size_t"
@@ -88,11 +88,11 @@ TEST_F(ShippedView, CppFileGetsLexerKeywordsAndStyles)
     EXPECT_EQ(view.Send(Sci::SCI_MARKERSYMBOLDEFINED, 31), Sci::SC_MARK_BOXMINUS);
 
     // Typing-aid settings were read.
-    EXPECT_EQ(view.aids.apiValue, "c.api");
-    EXPECT_FALSE(view.typingAids->Apis().Empty());
-    EXPECT_EQ(view.aids.blockStart.styleNumber, 10);
-    EXPECT_EQ(view.aids.blockStart.words, "{");
-    EXPECT_EQ(view.aids.braceStyle, 10);
+    EXPECT_EQ(view.Aids().apiValue, "c.api");
+    EXPECT_FALSE(view.TypingAids()->Apis().Empty());
+    EXPECT_EQ(view.Aids().blockStart.styleNumber, 10);
+    EXPECT_EQ(view.Aids().blockStart.words, "{");
+    EXPECT_EQ(view.Aids().braceStyle, 10);
     EXPECT_EQ(view.Send(Sci::SCI_GETINDENT), 4);
     EXPECT_EQ(view.Send(Sci::SCI_GETUSETABS), 1);  // C and C++ keep the global "use.tabs"
 }
@@ -154,8 +154,8 @@ TEST_F(ShippedView, LanguageMenuRecoloursAndHighlightToggle)
     // Choosing Python from the menu re-colours: "return" is a Python keyword too
     // (style 5), but the lexer is now Python's.
     EXPECT_TRUE(view.OnLanguageCommand(LanguageConfig::kFirstMenuId + python));
-    EXPECT_EQ(view.languageIndex, python);
-    EXPECT_EQ(view.lexerNumber, 2);  // SCLEX_PYTHON
+    EXPECT_EQ(view.LanguageIndex(), python);
+    EXPECT_EQ(view.LexerNumber(), 2);  // SCLEX_PYTHON
     view.SendStr(Sci::SCI_SETTEXT, 0, "# comment\n");
     view.Send(Sci::SCI_COLOURISE, 0, -1);
     EXPECT_EQ(view.Send(Sci::SCI_GETSTYLEAT, 2), 1);
@@ -177,7 +177,7 @@ TEST_F(ShippedView, LanguageMenuRecoloursAndHighlightToggle)
 
     // Ids past the table are taken but change nothing; others are not ours.
     EXPECT_TRUE(view.OnLanguageCommand(cmd::LanguageLast));
-    EXPECT_EQ(view.languageIndex, python);
+    EXPECT_EQ(view.LanguageIndex(), python);
     EXPECT_FALSE(view.OnLanguageCommand(cmd::EditSelectAll));
 }
 
@@ -201,7 +201,7 @@ TEST(LanguageView, StylesFromHandMadeConfiguration)
         "word.characters.*.c=abc\n");
     global.cfg->BuildLanguageTable();
     CTextView view;
-    view.viewFlags |= 2u;
+    view.SetViewFlag(CTextView::FlagSyntax, true);
     view.ApplyLanguage(1, nullptr);  // per-file keys matched against "*.c"
     EXPECT_EQ(view.Send(Sci::SCI_STYLEGETSIZE, 32), 9);
     EXPECT_EQ(view.Send(Sci::SCI_STYLEGETSIZE, 11), 9);  // copied from 32
@@ -215,7 +215,7 @@ TEST(LanguageView, StylesFromHandMadeConfiguration)
     EXPECT_EQ(view.Send(Sci::SCI_GETTABWIDTH), 3);
     EXPECT_EQ(view.Send(Sci::SCI_GETUSETABS), 0);
     EXPECT_EQ(view.Send(Sci::SCI_GETINDENT), 6);
-    EXPECT_EQ(view.aids.wordCharacters, "abc");
+    EXPECT_EQ(view.Aids().wordCharacters, "abc");
 
     // Restyling after the font scheme changed keeps the language's styles.
     view.Send(Sci::SCI_STYLESETFORE, 5, 0x123456);
@@ -227,13 +227,13 @@ TEST(LanguageView, EmptyTableAndUnknownLexerAreHarmless)
 {
     GlobalConfig global;  // nothing loaded: an empty table
     CTextView view;
-    view.viewFlags |= 2u;
+    view.SetViewFlag(CTextView::FlagSyntax, true);
     view.SendStr(Sci::SCI_SETTEXT, 0, "int x;\n");
     view.ApplyLanguage(0, "a.cpp");
     view.ReapplyLanguage(0);
     EXPECT_EQ(view.Send(Sci::SCI_GETLEXER), 1);  // the null lexer
     view.SelectLanguage(5);                       // outside the table: ignored
-    EXPECT_EQ(view.languageIndex, 0);
+    EXPECT_EQ(view.LanguageIndex(), 0);
 
     global.cfg->props.ParseText("menu.language=Odd|*.odd|\nlexer.*.odd=no-such-lexer\n");
     global.cfg->BuildLanguageTable();
@@ -245,7 +245,7 @@ TEST(LanguageView, EmptyTableAndUnknownLexerAreHarmless)
     LanguageConfig* saved = g_languageConfig;
     g_languageConfig = nullptr;
     CTextView bare;
-    bare.viewFlags |= 2u;
+    bare.SetViewFlag(CTextView::FlagSyntax, true);
     bare.ApplyLanguage(0, nullptr);
     EXPECT_EQ(bare.Send(Sci::SCI_STYLEGETBACK, 32), 0xCFE8CC);
     g_languageConfig = saved;
@@ -270,7 +270,7 @@ TEST(LanguageView, UserSettingsOverrideTheLanguage)
     global.cfg->props.ParseText("menu.language=C|*.c|\nlexer.*.c=cpp\nuse.tabs=1\nuse.tabs.*.c=1\n");
     global.cfg->BuildLanguageTable();
     CTextView view;
-    view.viewFlags |= 2u;
+    view.SetViewFlag(CTextView::FlagSyntax, true);
     view.ApplyLanguage(0, "a.c");
 
     EXPECT_EQ(CTextView::DefaultStyleString(), "font:Courier New,size:13,back:#102030");

@@ -34,7 +34,6 @@ struct ViewFixture {
     void Select(long anchor, long caret)
     {
         view.Send(B::SCI_SETSEL, anchor, caret);
-        view.selectionLength = int(std::abs(caret - anchor));
     }
     void CaretToLine(long line) { view.Send(B::SCI_GOTOLINE, line); }
     int Indicator(int indicator, long pos) const { return int(view.Send(B::SCI_INDICATORVALUEAT, indicator, pos)); }
@@ -299,7 +298,7 @@ TEST(ViewDisplay, LineNumberMarginGrowsWithLineCount)
         text += "x\n";
     f.SetText(text);  // 9999 lines
     f.view.OnCommand(cmd::ViewLineNumbers);
-    if (!(f.view.viewFlags & CTextView::FlagLineNumbers))
+    if (!(f.view.ViewFlags() & CTextView::FlagLineNumbers))
         f.view.OnCommand(cmd::ViewLineNumbers);
     EXPECT_EQ(f.view.Send(B::SCI_GETMARGINWIDTHN, 0), MarginFor(f.view, 4));
     f.view.Send(B::SCI_APPENDTEXT, 2, reinterpret_cast<intptr_t>("x\n"));  // 10000 lines
@@ -326,7 +325,7 @@ TEST(ViewDisplay, LineNumberMarginFollowsZoomAndGrowth)
     for (int i = 1; i < 9999; ++i)
         text += "x\n";
     f.SetText(text);  // 9999 lines
-    if (!(f.view.viewFlags & CTextView::FlagLineNumbers))
+    if (!(f.view.ViewFlags() & CTextView::FlagLineNumbers))
         f.view.OnCommand(cmd::ViewLineNumbers);
     f.view.resize(400, 300);
     f.view.show();
@@ -350,16 +349,16 @@ TEST(ViewDisplay, LineNumberMarginFollowsZoomAndGrowth)
 TEST(ViewDisplay, TogglesAndZoom)
 {
     ViewFixture f;
-    const uint32_t before = f.view.viewFlags;
+    const uint32_t before = f.view.ViewFlags();
     f.view.OnCommand(cmd::ViewWordWrap);
-    EXPECT_EQ(f.view.Send(B::SCI_GETWRAPMODE) != 0, (f.view.viewFlags & CTextView::FlagWordWrap) != 0);
+    EXPECT_EQ(f.view.Send(B::SCI_GETWRAPMODE) != 0, (f.view.ViewFlags() & CTextView::FlagWordWrap) != 0);
     f.view.OnCommand(cmd::ViewWhiteSpace);
-    EXPECT_EQ(f.view.Send(B::SCI_GETVIEWWS) != 0, (f.view.viewFlags & CTextView::FlagWhiteSpace) != 0);
+    EXPECT_EQ(f.view.Send(B::SCI_GETVIEWWS) != 0, (f.view.ViewFlags() & CTextView::FlagWhiteSpace) != 0);
     f.view.OnCommand(cmd::ViewLineEnds);
-    EXPECT_EQ(f.view.Send(B::SCI_GETVIEWEOL) != 0, (f.view.viewFlags & CTextView::FlagLineEnds) != 0);
+    EXPECT_EQ(f.view.Send(B::SCI_GETVIEWEOL) != 0, (f.view.ViewFlags() & CTextView::FlagLineEnds) != 0);
     f.view.OnCommand(cmd::ViewIndentGuides);
-    EXPECT_EQ(f.view.Send(B::SCI_GETINDENTATIONGUIDES) != 0, (f.view.viewFlags & CTextView::FlagIndentGuides) != 0);
-    EXPECT_EQ(f.view.viewFlags ^ before, CTextView::FlagWordWrap | CTextView::FlagWhiteSpace
+    EXPECT_EQ(f.view.Send(B::SCI_GETINDENTATIONGUIDES) != 0, (f.view.ViewFlags() & CTextView::FlagIndentGuides) != 0);
+    EXPECT_EQ(f.view.ViewFlags() ^ before, CTextView::FlagWordWrap | CTextView::FlagWhiteSpace
                                              | CTextView::FlagLineEnds | CTextView::FlagIndentGuides);
 
     f.view.resize(400, 300);
@@ -434,7 +433,7 @@ TEST(ViewSmartHighlight, WholeWordOnScreenOnly)
         QApplication::processEvents();
     };
     selectAndUpdate(0, 3);
-    EXPECT_EQ(f.view.selectionLength, 3);
+    EXPECT_EQ(f.view.SelectionLength(), 3);
     EXPECT_EQ(f.Indicator(CTextView::SmartIndicator, 0), 0) << "the selection itself is not marked";
     EXPECT_EQ(f.Indicator(CTextView::SmartIndicator, 8), 1);
     EXPECT_EQ(f.Indicator(CTextView::SmartIndicator, 12), 1);
@@ -524,7 +523,7 @@ TEST(ViewClipboard, SwapAndMonitor)
 
     f.view.Send(B::SCI_GOTOPOS, 5);
     f.view.OnCommand(cmd::MonitorClipboard);
-    EXPECT_TRUE(f.view.clipboardMonitor);
+    EXPECT_TRUE(f.view.ClipboardMonitor());
     clipboard->setText(QStringLiteral("!?"));
     QApplication::processEvents();
     EXPECT_EQ(f.Text(), QByteArray("XY cd!?"));

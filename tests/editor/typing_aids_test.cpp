@@ -62,7 +62,7 @@ struct AidsView : ::testing::Test {
                                     "xml.auto.close.tags=1\n"
                                     + extra);
         global.cfg->BuildLanguageTable();
-        view.viewFlags |= CTextView::FlagSyntax;
+        view.SetViewFlag(CTextView::FlagSyntax, true);
         AidsOf(view);
     }
     void SetUp() override

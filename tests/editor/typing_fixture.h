@@ -55,7 +55,7 @@ struct ShippedLanguages {
     ShippedLanguages()
     {
         global.cfg->Load(std::string(SV_SOURCE_DIR) + "/data/properties");
-        view.viewFlags |= CTextView::FlagSyntax;
+        view.SetViewFlag(CTextView::FlagSyntax, true);
     }
     // Applies the language the file name selects, as opening the file does.
     void Open(const std::string& fileName, const std::string& text = std::string())
