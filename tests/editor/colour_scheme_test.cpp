@@ -81,7 +81,7 @@ protected:
                 break;
             presets.push_back({n, value.toStdString()});
         }
-        view.viewFlags |= 2u;  // syntax highlighting on
+        view.SetViewFlag(CTextView::FlagSyntax, true);  // syntax highlighting on
     }
     void TearDown() override { g_languageConfig = previous; }
 
