@@ -324,8 +324,10 @@ Gatherer Walk(const QString& dataDir)
         messages.push_back(text);
         return QMessageBox::No;
     };
-    // The first-run database: the shipped tools and templates.
-    QFile::copy(QStringLiteral(SV_BIN_DIR "/scrivlet.db"), dataDir + "/scrivlet.db");
+    // The first-run database: the shipped tools and templates, as built from
+    // the SQL text (the copy beside the program is changed by every run of
+    // the build tree's editor that edits its tools).
+    QFile::copy(QStringLiteral(SV_BIN_DIR "/../db/scrivlet.db"), dataDir + "/scrivlet.db");
     QFile::setPermissions(dataDir + "/scrivlet.db", QFile::ReadOwner | QFile::WriteOwner);
     paths::OverrideProgramDir(dataDir);
     auto* frame = new CMainFrame();
