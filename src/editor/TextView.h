@@ -285,7 +285,8 @@ public:
     // Write through a temporary file renamed over the original only when all
     // bytes were written; true when written (the save point is then set).
     bool SaveDocument(const QString& path);
-    // SaveDocument, then re-apply the language for the new name (always).
+    // SaveDocument, then re-apply the language for the new name; a failed
+    // write leaves the language and settings of the document's own file.
     bool SaveDocumentAs(const QString& path);
     void SetDocumentEncoding(int e);
     TextEncoding DocumentEncoding() const { return encoding; }

@@ -790,6 +790,15 @@ bool CTextView::SaveDocumentAs(const QString& path)
     // the language is applied again, the indentation.
     ApplyEditorConfig(path, false);
     const bool ok = SaveDocument(path);
+    if (!ok) {
+        // Nothing was written: the document is still the file it was, so it
+        // goes back to that file's tree settings and keeps its language.
+        editorConfig = EditorConfigSettings();
+        if (editorconfig::Enabled() && documentPath != QStringLiteral("<new>"))
+            editorconfig::Read(documentPath, editorConfig);
+        ReapplyLanguage(languageIndex);
+        return false;
+    }
     if (g_languageConfig)
         ReapplyLanguage(g_languageConfig->LanguageForFile(AnsiFileName(path)));
     return ok;

@@ -187,6 +187,33 @@ TEST_F(EditorConfigTree, OpeningAndSavingTheDocumentUseTheTree)
     EXPECT_FALSE(view.EditorConfig().found);
 }
 
+TEST_F(EditorConfigTree, AFailedSaveAsKeepsTheFilesLanguageAndSettings)
+{
+    ShippedLanguages shipped;
+    CTextView& view = shipped.view;
+    WriteFile(dir.filePath("run.sh"), "echo hi\n");
+    ASSERT_TRUE(view.OpenDocument(dir.filePath("run.sh"), EncodingDetect));
+    view.SetDocumentPath(dir.filePath("run.sh"));
+    const int shell = view.LanguageIndex();
+    ASSERT_EQ(view.Send(Sci::SCI_GETUSETABS), 1);
+
+    // "x.py" is a folder: nothing can be written there, so the document is
+    // still run.sh, with its language and its tree's tabs (not Python's
+    // spaces from the *.py section).
+    QDir(dir.path()).mkpath("sub/x.py");
+    EXPECT_FALSE(view.SaveDocumentAs(dir.filePath("sub/x.py")));
+    EXPECT_FALSE(view.FileError().isEmpty());
+    EXPECT_EQ(view.LanguageIndex(), shell);
+    EXPECT_EQ(view.Send(Sci::SCI_GETUSETABS), 1);
+    EXPECT_EQ(view.Send(Sci::SCI_GETTABWIDTH), 8);
+    EXPECT_EQ(view.EditorConfig().indentSize, -1);
+
+    // A Save As that writes takes the new name's language and tree.
+    ASSERT_TRUE(view.SaveDocumentAs(dir.filePath("sub/y.py")));
+    EXPECT_NE(view.LanguageIndex(), shell);
+    EXPECT_EQ(view.Send(Sci::SCI_GETUSETABS), 0);
+}
+
 namespace {
 
 // The indent size a one-section tree gives `relative` below it, or -1.
