@@ -379,7 +379,7 @@ bool CChildFrame::BeginBlockReload()
     if (!t || !info.isFile() || info.size() <= kBlockLoadBytes)
         return false;
     if (!t->BeginReloadDocument(filePath)) {
-        ui::Message(this, QMessageBox::Critical, FormatUi(LoadUiString(str::OpenFailure), {filePath, t->fileError}));
+        ui::Message(this, QMessageBox::Critical, FormatUi(LoadUiString(str::OpenFailure), {filePath, t->FileError()}));
         forcedModified = true;
         mainFrame->UpdateStatus();
         return true;
@@ -398,8 +398,8 @@ void CChildFrame::OnBlockReloadFinished(bool ok)
         // The old text is back and differs from the file (also after a
         // cancel): it is still offered for saving on close.
         forcedModified = true;
-        if (t && !t->fileError.isEmpty())
-            ui::Message(this, QMessageBox::Critical, FormatUi(LoadUiString(str::OpenFailure), {filePath, t->fileError}));
+        if (t && !t->FileError().isEmpty())
+            ui::Message(this, QMessageBox::Critical, FormatUi(LoadUiString(str::OpenFailure), {filePath, t->FileError()}));
         mainFrame->UpdateStatus();
         return;
     }

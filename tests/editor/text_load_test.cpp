@@ -333,7 +333,7 @@ TEST_F(BlockLoad, ReloadInBlocksIsOneUndoActionAndAFailureKeepsTheOldText)
     EXPECT_TRUE(view.IsLoading());
     EXPECT_TRUE(view.IsReadOnly());
     ASSERT_TRUE(done.wait(20000) || !done.isEmpty());
-    EXPECT_TRUE(done.first().first().toBool()) << view.fileError.toStdString();
+    EXPECT_TRUE(done.first().first().toBool()) << view.FileError().toStdString();
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_FALSE(view.IsLoading());
     EXPECT_FALSE(view.IsReadOnly());
@@ -341,7 +341,7 @@ TEST_F(BlockLoad, ReloadInBlocksIsOneUndoActionAndAFailureKeepsTheOldText)
     EXPECT_TRUE(TextOf(view) == after);
     EXPECT_EQ(view.Send(B::SCI_GETCURRENTPOS), caret);
     EXPECT_EQ(view.Send(B::SCI_GETFIRSTVISIBLELINE), 4990);
-    EXPECT_EQ(view.lineEndCounts[LineEndCrLf], uint64_t(after.count("\r\n")));
+    EXPECT_EQ(view.LineEndCount(LineEndCrLf), uint64_t(after.count("\r\n")));
     // One undo action: the old text whole, then nothing more to undo.
     view.Undo();
     EXPECT_TRUE(TextOf(view) == before);
@@ -360,7 +360,7 @@ TEST_F(BlockLoad, ReloadInBlocksIsOneUndoActionAndAFailureKeepsTheOldText)
     ASSERT_TRUE(view.BeginReloadDocument(path));
     ASSERT_TRUE(done.wait(20000) || !done.isEmpty());
     EXPECT_FALSE(done.first().first().toBool());
-    EXPECT_EQ(view.fileError, QString::fromLocal8Bit(strerror(EFBIG)));
+    EXPECT_EQ(view.FileError(), QString::fromLocal8Bit(strerror(EFBIG)));
     EXPECT_TRUE(TextOf(view) == after);
     EXPECT_FALSE(view.IsReadOnly());
     EXPECT_FALSE(view.IsModified());
@@ -373,7 +373,7 @@ TEST_F(BlockLoad, ReloadInBlocksIsOneUndoActionAndAFailureKeepsTheOldText)
     view.CancelLoad();
     ASSERT_EQ(done.size(), 1);
     EXPECT_FALSE(done.first().first().toBool());
-    EXPECT_TRUE(view.fileError.isEmpty());
+    EXPECT_TRUE(view.FileError().isEmpty());
     EXPECT_TRUE(TextOf(view) == after);
     EXPECT_FALSE(view.IsLoading());
 
@@ -389,7 +389,7 @@ TEST_F(BlockLoad, ReloadInBlocksIsOneUndoActionAndAFailureKeepsTheOldText)
     // A file that cannot be opened: false at once, the view untouched.
     done.clear();
     EXPECT_FALSE(view.BeginReloadDocument(dir.filePath(QStringLiteral("missing.txt"))));
-    EXPECT_FALSE(view.fileError.isEmpty());
+    EXPECT_FALSE(view.FileError().isEmpty());
     EXPECT_FALSE(view.IsLoading());
     EXPECT_TRUE(done.isEmpty());
     EXPECT_TRUE(TextOf(view) == after);
