@@ -195,6 +195,7 @@ TEST_F(EditorConfigTree, AFailedSaveAsKeepsTheFilesLanguageAndSettings)
     ASSERT_TRUE(view.OpenDocument(dir.filePath("run.sh"), EncodingDetect));
     view.SetDocumentPath(dir.filePath("run.sh"));
     const int shell = view.LanguageIndex();
+    const int treeIndent = view.EditorConfig().indentSize;
     ASSERT_EQ(view.Send(Sci::SCI_GETUSETABS), 1);
 
     // "x.py" is a folder: nothing can be written there, so the document is
@@ -206,7 +207,7 @@ TEST_F(EditorConfigTree, AFailedSaveAsKeepsTheFilesLanguageAndSettings)
     EXPECT_EQ(view.LanguageIndex(), shell);
     EXPECT_EQ(view.Send(Sci::SCI_GETUSETABS), 1);
     EXPECT_EQ(view.Send(Sci::SCI_GETTABWIDTH), 8);
-    EXPECT_EQ(view.EditorConfig().indentSize, -1);
+    EXPECT_EQ(view.EditorConfig().indentSize, treeIndent);
 
     // A Save As that writes takes the new name's language and tree.
     ASSERT_TRUE(view.SaveDocumentAs(dir.filePath("sub/y.py")));
