@@ -13,6 +13,7 @@
 // `less` showing its first screen and its end in a pseudo-terminal.
 // LS_LARGE_MB sets the log's size (0 skips this part); LS_SMALL=0 skips the
 // smaller files.
+#include "ProcStatus.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -39,17 +40,6 @@
 namespace {
 
 constexpr qint64 kFileBytes = 40LL << 20;
-
-long StatusKb(const char* key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const size_t n = strlen(key);
-    while (std::getline(in, line))
-        if (line.compare(0, n, key) == 0)
-            return std::stol(line.substr(n + 1));
-    return -1;
-}
 
 double ThreadCpuMs()
 {

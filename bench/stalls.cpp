@@ -17,6 +17,7 @@
 // 200 MB open is printed as a multiple of the file.
 // ST_LARGE_MB sets the large log's size (default 200; 0 skips it); ST_MID=0
 // skips the 45 MB log, ST_FIND=0 the find part.
+#include "ProcStatus.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -48,17 +49,6 @@
 #include "search/FindView.h"
 
 namespace {
-
-long StatusKb(const char* key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const size_t n = strlen(key);
-    while (std::getline(in, line))
-        if (line.compare(0, n, key) == 0)
-            return std::stol(line.substr(n + 1));
-    return -1;
-}
 
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 

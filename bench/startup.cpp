@@ -17,6 +17,7 @@
 // most 1.5x the bare window, its peak memory within 1.3x; a 30-file session
 // under 15 ms per file over the empty start; the longest stall after the
 // window appeared under 50 ms.
+#include "ProcStatus.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -55,17 +56,6 @@ double CpuMs()
     rusage use{};
     getrusage(RUSAGE_SELF, &use);
     return (use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1e3 + (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e3;
-}
-
-long StatusKb(const char* key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const size_t n = strlen(key);
-    while (std::getline(in, line))
-        if (line.compare(0, n, key) == 0)
-            return std::stol(line.substr(n + 1));
-    return -1;
 }
 
 // Notes the end of the first paint of a top-level window: the paint event

@@ -347,17 +347,19 @@ void CChildFrame::Reload()
         return;
     if (!isHex && BeginBlockReload())
         return;   // OnBlockReloadFinished ends it
-    if (!isHex && !ReloadText()) {
-        // The view keeps text that no longer matches the file (or that has no
-        // file any more): it must still be offered for saving on close.
-        forcedModified = true;
-        mainFrame->UpdateStatus();
-        return;
-    }
-    signature = fileinfo::FileSignature(filePath);
-    forcedModified = false;
+    // A failed reload leaves text that no longer matches the file (or that
+    // has no file any more): it must still be offered for saving on close.
+    EndReload(isHex || ReloadText());
+}
+
+void CChildFrame::EndReload(bool ok)
+{
+    forcedModified = !ok;
+    if (ok)
+        signature = fileinfo::FileSignature(filePath);
     mainFrame->UpdateStatus();
-    emit mainFrame->Events().documentReloaded(this);
+    if (ok)
+        emit mainFrame->Events().documentReloaded(this);
 }
 
 bool CChildFrame::ReloadText()
@@ -394,19 +396,11 @@ void CChildFrame::OnBlockReloadFinished(bool ok)
     if (loadBar)
         loadBar->hide();
     CTextView* t = TextView();
-    if (!ok) {
-        // The old text is back and differs from the file (also after a
-        // cancel): it is still offered for saving on close.
-        forcedModified = true;
-        if (t && !t->FileError().isEmpty())
-            ui::Message(this, QMessageBox::Critical, FormatUi(LoadUiString(str::OpenFailure), {filePath, t->FileError()}));
-        mainFrame->UpdateStatus();
-        return;
-    }
-    signature = fileinfo::FileSignature(filePath);
-    forcedModified = false;
-    mainFrame->UpdateStatus();
-    emit mainFrame->Events().documentReloaded(this);
+    // After a failure or cancel the old text is back and differs from the
+    // file: it is still offered for saving on close.
+    if (!ok && t && !t->FileError().isEmpty())
+        ui::Message(this, QMessageBox::Critical, FormatUi(LoadUiString(str::OpenFailure), {filePath, t->FileError()}));
+    EndReload(ok);
 }
 
 bool CChildFrame::FileChangedOnDisk() const

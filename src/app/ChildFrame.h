@@ -126,6 +126,9 @@ private:
     // OnBlockReloadFinished ends it.
     bool BeginBlockReload();
     void OnBlockReloadFinished(bool ok);
+    // The end of every reload: the window's modified state, signature and
+    // status, and documentReloaded when the file's text is in.
+    void EndReload(bool ok);
     // The bar with the progress of a load in blocks and its Cancel button.
     void ShowLoadBar(qint64 size);
     // Save, Save As and Reload wait for a load in blocks; true (and a note in

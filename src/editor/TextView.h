@@ -232,6 +232,10 @@ private:
         filetext::LineEndCounter counter;
     };
     void EndReload(const BlockLoad& done, bool ok, qint64 bytesRead, bool grew);
+    // The line-end counts of a finished count, and the note on a file that
+    // changed size while it was read.
+    void StoreLineEnds(const filetext::LineEndCounter& counter);
+    void NoteSizeChange(qint64 bytesRead, qint64 fileSize, bool grew);
     // Makes the loader's document the view's (read-only, no undo, UTF-8);
     // false when there is none.
     bool AttachLoadDocument(void* loader);

@@ -283,9 +283,7 @@ bool CTextView::LoadFileText(const QString& path, int requested, bool keepUndo)
         Send(SCI_EMPTYUNDOBUFFER);
     Send(SCI_SETEOLMODE, eol);
     Send(SCI_SETSAVEPOINT);
-    lineEndCounts[LineEndCrLf] = counter.crlf;
-    lineEndCounts[LineEndCr] = counter.cr;
-    lineEndCounts[LineEndLf] = counter.lf;
+    StoreLineEnds(counter);
     Send(SCI_SETMODEVENTMASK, eventMask);
     if (wasReadOnly)
         Send(SCI_SETREADONLY, 1);
@@ -575,9 +573,7 @@ void CTextView::EndLoad(bool ok)
     if (ok) {
         filetext::LineEndCounter counter = done.counter;
         counter.Finish();
-        lineEndCounts[LineEndCrLf] = counter.crlf;
-        lineEndCounts[LineEndCr] = counter.cr;
-        lineEndCounts[LineEndLf] = counter.lf;
+        StoreLineEnds(counter);
         Send(SCI_SETEOLMODE, done.eol < 0 ? LineEndCrLf : done.eol);
     }
     Send(SCI_SETSAVEPOINT);
@@ -591,11 +587,7 @@ void CTextView::EndLoad(bool ok)
             Send(SCI_SETLEXER, 0);
             Send(SCI_STYLECLEARALL);
         }
-        if (done.fileSize > 0 && bytesRead < done.fileSize)
-            emit statusNote(FormatUi(LoadUiString(str::FileShrankWhileRead),
-                                     {QString::number(bytesRead), QString::number(done.fileSize)}));
-        else if (grew)
-            emit statusNote(FormatUi(LoadUiString(str::FileGrewWhileRead), {QString::number(done.fileSize)}));
+        NoteSizeChange(bytesRead, done.fileSize, grew);
     }
     viewport()->update();
     // Those who wait for the load (the document window and the modules it
@@ -631,9 +623,7 @@ void CTextView::EndReload(const BlockLoad& done, bool ok, qint64 bytesRead, bool
     if (ok) {
         filetext::LineEndCounter counter = done.counter;
         counter.Finish();
-        lineEndCounts[LineEndCrLf] = counter.crlf;
-        lineEndCounts[LineEndCr] = counter.cr;
-        lineEndCounts[LineEndLf] = counter.lf;
+        StoreLineEnds(counter);
         Send(SCI_SETEOLMODE, done.eol < 0 ? LineEndCrLf : done.eol);
         Send(SCI_SETSAVEPOINT);
     }
@@ -642,11 +632,7 @@ void CTextView::EndReload(const BlockLoad& done, bool ok, qint64 bytesRead, bool
     if (ok) {
         SetLineNumberMarginWidth();
         RestorePlace(done.caret, done.topDocLine);
-        if (done.fileSize > 0 && bytesRead < done.fileSize)
-            emit statusNote(FormatUi(LoadUiString(str::FileShrankWhileRead),
-                                     {QString::number(bytesRead), QString::number(done.fileSize)}));
-        else if (grew)
-            emit statusNote(FormatUi(LoadUiString(str::FileGrewWhileRead), {QString::number(done.fileSize)}));
+        NoteSizeChange(bytesRead, done.fileSize, grew);
     }
     viewport()->update();
     emit reloadFinished(ok);
@@ -835,9 +821,23 @@ void CTextView::CountLineEnds()
     if (text)
         counter.Add(text, size_t(length));
     counter.Finish();
+    StoreLineEnds(counter);
+}
+
+void CTextView::StoreLineEnds(const filetext::LineEndCounter& counter)
+{
     lineEndCounts[LineEndCrLf] = counter.crlf;
     lineEndCounts[LineEndCr] = counter.cr;
     lineEndCounts[LineEndLf] = counter.lf;
+}
+
+void CTextView::NoteSizeChange(qint64 bytesRead, qint64 fileSize, bool grew)
+{
+    if (fileSize > 0 && bytesRead < fileSize)
+        emit statusNote(FormatUi(LoadUiString(str::FileShrankWhileRead),
+                                 {QString::number(bytesRead), QString::number(fileSize)}));
+    else if (grew)
+        emit statusNote(FormatUi(LoadUiString(str::FileGrewWhileRead), {QString::number(fileSize)}));
 }
 
 bool CTextView::HasMixedLineEnds() const

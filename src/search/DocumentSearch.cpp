@@ -490,6 +490,18 @@ int ReplaceAllPlain(CTextView* view, const QByteArray& pattern, const QByteArray
     return count;
 }
 
+// Closes a Replace All that changed something: the replaced range stays
+// selected when the search ran in a selection, else the caret goes after the
+// last replacement; the changes end as one undo action.
+void EndReplaceAll(CTextView* view, bool inSelection, long rangeStart, long rangeEnd, long last)
+{
+    if (inSelection)
+        view->Send(Sci::SCI_SETSEL, rangeStart, rangeEnd);
+    else
+        view->Send(Sci::SCI_SETEMPTYSELECTION, last);
+    view->Send(Sci::SCI_ENDUNDOACTION);
+}
+
 int ReplaceAllModern(CTextView* view, const FindOptions& o, const QByteArray& replacement, long rangeStart,
                      long rangeEnd, bool inSelection, QString* problem)
 {
@@ -528,11 +540,7 @@ int ReplaceAllModern(CTextView* view, const FindOptions& o, const QByteArray& re
     Report(problem, re.problem);
     if (count == 0)
         return 0;
-    if (inSelection)
-        view->Send(Sci::SCI_SETSEL, rangeStart, rangeEnd);
-    else
-        view->Send(Sci::SCI_SETEMPTYSELECTION, last);
-    view->Send(Sci::SCI_ENDUNDOACTION);
+    EndReplaceAll(view, inSelection, rangeStart, rangeEnd, last);
     return count;
 }
 
@@ -567,11 +575,7 @@ int ReplaceAll(CTextView* view, const FindOptions& o, QString* problem)
         const int count = ReplaceAllPlain(view, pattern, replacement, rangeStart, &rangeEnd, &last);
         if (count == 0)
             return 0;
-        if (inSelection)
-            view->Send(Sci::SCI_SETSEL, rangeStart, rangeEnd);
-        else
-            view->Send(Sci::SCI_SETEMPTYSELECTION, last);
-        view->Send(Sci::SCI_ENDUNDOACTION);
+        EndReplaceAll(view, inSelection, rangeStart, rangeEnd, last);
         return count;
     }
 
@@ -621,11 +625,7 @@ int ReplaceAll(CTextView* view, const FindOptions& o, QString* problem)
             break;
         matchEnd = view->Send(Sci::SCI_GETTARGETEND);
     }
-    if (inSelection)
-        view->Send(Sci::SCI_SETSEL, rangeStart, rangeEnd);
-    else
-        view->Send(Sci::SCI_SETEMPTYSELECTION, last);
-    view->Send(Sci::SCI_ENDUNDOACTION);
+    EndReplaceAll(view, inSelection, rangeStart, rangeEnd, last);
     return count;
 }
 
